@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace tarvelon {
+
+/// Why a picture could not be loaded.
+enum class PictureError { None, Missing, IsDirectory, Unreadable, NotAPicture, TooLarge, Corrupt };
+
+/// Largest picture accepted: 64 megapixels (256 MB as RGB32) and 2^20 pixels a side, whatever
+/// its file says, so that a decompression bomb cannot exhaust memory.
+inline constexpr qint64 kMaxPicturePixels = qint64{64} * 1024 * 1024;
+inline constexpr int kMaxPictureSidePx = 1 << 20;
+
+struct LoadedPicture {
+    QImage picture;  ///< opaque RGB32, transparency flattened over white; null on failure
+    PictureError error = PictureError::None;
+    QString detail;  ///< the decoder's own words, when it gave any
+    bool ok() const { return error == PictureError::None; }
+};
+
+/// Loads a picture in any format Qt reads, checking its size before decoding so that a
+/// decompression bomb is refused. Nothing is kept on failure.
+LoadedPicture LoadPicture(const QString& path);
+/// The same for picture data already in memory (standard input, say).
+LoadedPicture LoadPictureData(const QByteArray& data);
+
+/// A short English reason for an error ("not a picture").
+QString DescribeEnglish(PictureError error);
+
+}  // namespace tarvelon

@@ -1,0 +1,150 @@
+#include "canvas/qimage_canvas.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+
+#include "canvas/qt_text.h"
+
+namespace tarvelon {
+namespace {
+
+// 96 dots per inch, the resolution at which point sizes become the screen's pixel sizes.
+constexpr int kDotsPerMeterAt96Dpi = 3780;
+
+QImage OverWhite(const QImage& picture) {
+    QImage opaque(picture.size(), QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, picture);
+    return opaque;
+}
+
+}  // namespace
+
+QRgb ToQRgb(Colour colour) {
+    const auto c = static_cast<std::uint32_t>(colour);
+    return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+Colour FromQRgb(QRgb rgb) {
+    return static_cast<Colour>(std::uint32_t(qRed(rgb)) | (std::uint32_t(qGreen(rgb)) << 8) |
+                               (std::uint32_t(qBlue(rgb)) << 16));
+}
+
+QImageCanvas::QImageCanvas(QSize sizePx, int scale) : m_sizePx(sizePx), m_scale(scale) {
+    assert(scale >= 1);
+    Cls();
+}
+
+QFont QImageCanvas::Font() const { return QGuiApplication::font(); }
+
+void QImageCanvas::Cls() {
+    const QSize imageSize = m_sizePx * m_scale;
+    if (m_image.size() != imageSize) {
+        m_image = QImage(imageSize, QImage::Format_RGB32);
+        // Text in points renders at the screen's size, times the scale.
+        m_image.setDotsPerMeterX(kDotsPerMeterAt96Dpi * m_scale);
+        m_image.setDotsPerMeterY(kDotsPerMeterAt96Dpi * m_scale);
+    }
+    m_image.fill(Qt::white);
+    if (!m_picture.isNull()) {
+        QPainter painter(&m_image);
+        painter.drawImage(QRect(QPoint(0, 0), m_picture.size() * m_scale), m_picture);
+    }
+    m_x = 0;
+    m_y = 0;
+    m_printedBounds = QRectF();
+}
+
+void QImageCanvas::SetPicture(const QImage& picture) {
+    m_picture = picture.hasAlphaChannel() ? OverWhite(picture)
+                                          : picture.convertToFormat(QImage::Format_RGB32);
+    m_sizePx = m_picture.size();
+    Cls();
+}
+
+void QImageCanvas::Resize(QSize sizePx) {
+    m_sizePx = sizePx;
+    Cls();
+}
+
+void QImageCanvas::Print(std::u16string_view text, PrintForm form) {
+    const QString qtext = ToQString(text);
+    const QFont font = Font();
+    const QFontMetricsF metrics(font, &m_image);
+    const QPointF topLeft(m_x, m_y);
+    const double widthPx = metrics.horizontalAdvance(qtext) / m_scale;
+    const double heightPx = metrics.height() / m_scale;
+    if (!qtext.isEmpty()) {
+        QPainter painter(&m_image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(m_x * m_scale, m_y * m_scale + metrics.ascent()), qtext);
+        m_printedBounds = m_printedBounds.united(QRectF(topLeft, QSizeF(widthPx, heightPx)));
+    }
+    if (form == PrintForm::StayOnLine) {
+        m_x += widthPx;
+    } else {
+        m_x = 0;
+        m_y += heightPx;
+    }
+}
+
+void QImageCanvas::FillCell(std::int32_t x, std::int32_t y, QRgb rgb) {
+    if (x < 0 || y < 0 || x >= m_sizePx.width() || y >= m_sizePx.height()) return;
+    for (int dy = 0; dy < m_scale; ++dy) {
+        auto* row = reinterpret_cast<QRgb*>(m_image.scanLine(y * m_scale + dy));
+        std::fill_n(row + std::size_t(x) * m_scale, m_scale, rgb);
+    }
+}
+
+void QImageCanvas::Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                        Colour colour) {
+    const QRgb rgb = ToQRgb(colour);
+    if (x1 == x2) {
+        // The renderer's only case: a vertical line, rows y1 up to but excluding y2.
+        if (x1 < 0 || x1 >= m_sizePx.width()) return;
+        const std::int64_t step = y2 >= y1 ? 1 : -1;
+        std::int64_t from = y1, to = y2;  // `to` excluded
+        // Clip to the rows of the canvas so that long lines cost nothing off it.
+        if (step > 0) {
+            from = std::max<std::int64_t>(from, 0);
+            to = std::min<std::int64_t>(to, m_sizePx.height());
+        } else {
+            from = std::min<std::int64_t>(from, m_sizePx.height() - 1);
+            to = std::max<std::int64_t>(to, -1);
+        }
+        for (std::int64_t y = from; step > 0 ? y < to : y > to; y += step) {
+            FillCell(x1, static_cast<std::int32_t>(y), rgb);
+        }
+        return;
+    }
+    // Bresenham, end point excluded.
+    std::int64_t x = x1, y = y1;
+    const std::int64_t dx = std::llabs(std::int64_t{x2} - x1), dy = -std::llabs(std::int64_t{y2} - y1);
+    const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+    std::int64_t err = dx + dy;
+    while (x != x2 || y != y2) {
+        FillCell(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), rgb);
+        const std::int64_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+Colour QImageCanvas::Point(std::int32_t x, std::int32_t y) const {
+    if (x < 0 || y < 0 || x >= m_sizePx.width() || y >= m_sizePx.height()) return kOutside;
+    return FromQRgb(m_image.pixel(x * m_scale, y * m_scale));
+}
+
+}  // namespace tarvelon
