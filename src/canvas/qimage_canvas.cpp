@@ -79,7 +79,10 @@ void QImageCanvas::Print(std::u16string_view text, PrintForm form) {
     const QPointF topLeft(m_x, m_y);
     const double widthPx = metrics.horizontalAdvance(qtext) / m_scale;
     const double heightPx = metrics.height() / m_scale;
-    if (!qtext.isEmpty()) {
+    // Text that starts right of or below the image cannot show; skipping the painting halves
+    // the cost of a very long line, which is shaped only once, for its width.
+    const bool visible = m_x < m_sizePx.width() && m_y < m_sizePx.height();
+    if (!qtext.isEmpty() && visible) {
         QPainter painter(&m_image);
         painter.setFont(font);
         painter.setPen(Qt::black);

@@ -42,7 +42,7 @@ public:
     QSize SizePx() const { return m_sizePx; }
     int Scale() const { return m_scale; }
 
-    /// Where text has been printed since the last Cls, in canvas pixels; empty when none.
+    /// Where text has been painted since the last Cls, in canvas pixels; empty when none.
     QRectF PrintedBounds() const { return m_printedBounds; }
     /// The font that Print uses: the application's default font.
     QFont Font() const;
