@@ -9,8 +9,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-microhei fonts-dejavu-core
-    xvfb xauth x11-utils imagemagick
-    zint zbar-tools zxing-cpp-tools barcode ghostscript hyperfine
+    xvfb xauth x11-utils xdotool imagemagick
+    zint zbar-tools zxing-cpp-tools barcode ghostscript hyperfine python3
 )
 
 missing=()
