@@ -1,0 +1,251 @@
+#include "cli/symbol_file.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImageWriter>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "canvas/picture_loader.h"
+#include "canvas/qimage_canvas.h"
+#include "canvas/qt_text.h"
+
+namespace tarvelon {
+namespace {
+
+// Qt's PNG writer maps its compression setting 0..100 onto zlib levels as value * 9 / 91, so
+// 11 is level 1: these pictures (long runs of identical rows) shrink almost as much as at
+// the default level 6, in half the time.
+constexpr int kPngCompression = 11;
+
+// Bars run from row 1 to row 57 without the human-readable line (8 rows shorter with it);
+// the picture keeps one white row under whatever is lowest, as row 0 is white above the bars.
+constexpr int kBarsEndRowWithoutText = 58;
+constexpr int kBarsShortenedByText = 8;
+constexpr int kQuietRowsBelow = 1;
+
+// Passes every call on to the canvas it wraps and keeps the lines and printed texts, so that
+// the same drawing can be written as vectors or recognised as the renderer's error text.
+class RecordingCanvas : public Canvas {
+public:
+    struct LineCall {
+        std::int32_t x1, y1, x2, y2;
+    };
+    struct PrintCall {
+        std::u16string text;
+        double x, y;
+    };
+
+    explicit RecordingCanvas(Canvas& inner) : m_inner(inner) {}
+
+    void Cls() override {
+        m_inner.Cls();
+        m_lines.clear();
+        m_prints.clear();
+    }
+    double CurrentX() const override { return m_inner.CurrentX(); }
+    double CurrentY() const override { return m_inner.CurrentY(); }
+    void SetCurrentX(double x) override { m_inner.SetCurrentX(x); }
+    void SetCurrentY(double y) override { m_inner.SetCurrentY(y); }
+    void Print(std::u16string_view text, PrintForm form) override {
+        m_prints.push_back({std::u16string(text), CurrentX(), CurrentY()});
+        m_inner.Print(text, form);
+    }
+    void Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+              Colour colour) override {
+        m_lines.push_back({x1, y1, x2, y2});
+        m_inner.Line(x1, y1, x2, y2, colour);
+    }
+    Colour Point(std::int32_t x, std::int32_t y) const override { return m_inner.Point(x, y); }
+
+    const std::vector<LineCall>& Lines() const { return m_lines; }
+    const std::vector<PrintCall>& Prints() const { return m_prints; }
+
+private:
+    Canvas& m_inner;
+    std::vector<LineCall> m_lines;
+    std::vector<PrintCall> m_prints;
+};
+
+QString XmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
+
+QString Number(double value) { return QString::number(value, 'g', 10); }
+
+// The drawing as SVG in canvas pixels: a white background, one rectangle per bar (the
+// renderer draws a bar as adjacent one-pixel lines) and each printed text at its pen.
+QByteArray EncodeSvg(const RecordingCanvas& drawing, const QImageCanvas& canvas, int scale) {
+    const QSize sizePx = canvas.SizePx();
+    const QFont font = canvas.Font();
+    const QFontMetricsF metrics(font, &canvas.Image());
+    const double fontSizePx = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+
+    QString svg;
+    svg += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    svg += QStringLiteral(
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
+               "viewBox=\"0 0 %3 %4\" shape-rendering=\"crispEdges\">\n")
+               .arg(sizePx.width() * scale)
+               .arg(sizePx.height() * scale)
+               .arg(sizePx.width())
+               .arg(sizePx.height());
+    svg += QStringLiteral("<rect x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" fill=\"#ffffff\"/>\n")
+               .arg(sizePx.width())
+               .arg(sizePx.height());
+    svg += QStringLiteral("<g fill=\"#000000\">\n");
+    const auto& lines = drawing.Lines();
+    for (std::size_t i = 0; i < lines.size();) {
+        const auto& first = lines[i];
+        std::size_t j = i + 1;
+        while (j < lines.size() && lines[j].x1 == first.x1 + std::int32_t(j - i) &&
+               lines[j].x2 == lines[j].x1 && lines[j].y1 == first.y1 && lines[j].y2 == first.y2) {
+            ++j;
+        }
+        // Lines cover rows y1 up to y2 - 1.
+        svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\"/>\n")
+                   .arg(first.x1)
+                   .arg(std::min(first.y1, first.y2))
+                   .arg(j - i)
+                   .arg(std::abs(first.y2 - first.y1));
+        i = j;
+    }
+    svg += QStringLiteral("</g>\n");
+    for (const auto& print : drawing.Prints()) {
+        if (print.text.empty()) continue;
+        // Print puts the text's top-left at the pen; SVG places the baseline.
+        svg += QStringLiteral(
+                   "<text x=\"%1\" y=\"%2\" font-family=\"%3\" font-size=\"%4\" "
+                   "fill=\"#000000\" xml:space=\"preserve\">%5</text>\n")
+                   .arg(Number(print.x), Number(print.y + metrics.ascent()),
+                        XmlEscaped(font.family()), Number(fontSizePx),
+                        XmlEscaped(ToQString(print.text)));
+    }
+    svg += QStringLiteral("</svg>\n");
+    return svg.toUtf8();
+}
+
+QByteArray EncodeImage(const QImage& image, SymbolFormat format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (format == SymbolFormat::Png) {
+        QImageWriter writer(&buffer, "png");
+        writer.setCompression(kPngCompression);
+        // Grey pixels convert to 8-bit grey exactly, a quarter of the data to compress.
+        writer.write(image.allGray() ? image.convertToFormat(QImage::Format_Grayscale8) : image);
+    } else {
+        QImageWriter writer(&buffer, "bmp");
+        writer.write(image);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+bool FormatFromName(const QString& name, bool isExtension, SymbolFormat* format) {
+    QString word = name.toLower();
+    if (isExtension) {
+        const qsizetype dot = word.lastIndexOf(u'.');
+        const qsizetype slash = word.lastIndexOf(u'/');
+        if (dot < 0 || dot < slash) return false;
+        word = word.mid(dot + 1);
+    }
+    if (word == u"png") {
+        *format = SymbolFormat::Png;
+    } else if (word == u"bmp") {
+        *format = SymbolFormat::Bmp;
+    } else if (word == u"svg") {
+        *format = SymbolFormat::Svg;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QString FormatExtension(SymbolFormat format) {
+    switch (format) {
+        case SymbolFormat::Png: return QStringLiteral("png");
+        case SymbolFormat::Bmp: return QStringLiteral("bmp");
+        case SymbolFormat::Svg: return QStringLiteral("svg");
+    }
+    return {};
+}
+
+qint64 SymbolWidthPx(qint64 dataLength, const BarOptions& options) {
+    const qint64 symbolChars = dataLength + 2 + options.CheckChar;
+    const qint64 lastColumn =
+        20 + symbolChars * (16 + 5 * options.PrintOptimize) - options.PrintOptimize - 2;
+    return lastColumn + 21;
+}
+
+SymbolEncoder::SymbolEncoder(const BarOptions& options, int scale, SymbolFormat format)
+    : m_options(options),
+      m_scale(scale),
+      m_format(format),
+      m_heightPx(kBarsEndRowWithoutText - kBarsShortenedByText * options.HumanReadable +
+                 kQuietRowsBelow) {}
+
+SymbolEncoder::~SymbolEncoder() = default;
+
+EncodedSymbol SymbolEncoder::Encode(std::u16string_view data) {
+    if (data.empty()) return {{}, QStringLiteral("no data to draw")};
+    const qint64 widthPx = SymbolWidthPx(qint64(data.size()), m_options);
+    if (widthPx > kMaxSymbolWidthPx) {
+        return {{},
+                QStringLiteral("data too long: %1 characters make a symbol %2 pixels wide, more "
+                               "than %3")
+                    .arg(data.size())
+                    .arg(widthPx)
+                    .arg(kMaxSymbolWidthPx)};
+    }
+    const int canvasScale = m_format == SymbolFormat::Svg ? 1 : m_scale;
+    const auto tooLarge = [&](qint64 heightPx) {
+        const qint64 w = widthPx * canvasScale, h = heightPx * canvasScale;
+        return w > kMaxPictureSidePx || h > kMaxPictureSidePx || w * h > kMaxPicturePixels;
+    };
+    const auto tooLargeError = [&](qint64 heightPx) {
+        return EncodedSymbol{{},
+                             QStringLiteral("picture too large: %1 x %2 pixels, more than %3 "
+                                            "megapixels; use a smaller --scale or less data")
+                                 .arg(widthPx * canvasScale)
+                                 .arg(heightPx * canvasScale)
+                                 .arg(kMaxPicturePixels / (1024 * 1024))};
+    };
+    const int barsEndRow = kBarsEndRowWithoutText - kBarsShortenedByText * m_options.HumanReadable;
+    if (tooLarge(std::max(m_heightPx, barsEndRow + kQuietRowsBelow))) return tooLargeError(m_heightPx);
+
+    // The height that fits the human-readable line is only known once it is printed; it is
+    // the same for all data with these options, so at most the first symbol is drawn twice.
+    for (;;) {
+        const QSize sizePx(int(widthPx), m_heightPx);
+        if (!m_canvas) {
+            m_canvas = std::make_unique<QImageCanvas>(sizePx, canvasScale);
+        } else if (m_canvas->SizePx() != sizePx) {
+            m_canvas->Resize(sizePx);
+        }
+        RecordingCanvas drawing(*m_canvas);
+        DrawBarcode(drawing, data, m_options, QtUpperCaseUnit);
+        if (drawing.Lines().empty()) {
+            // Refused data: the renderer printed its error text instead of bars.
+            QString text;
+            for (const auto& print : drawing.Prints()) text += ToQString(print.text);
+            return {{}, text};
+        }
+        const QRectF printed = m_canvas->PrintedBounds();
+        const int lowest =
+            std::max(barsEndRow, printed.isEmpty() ? 0 : int(std::ceil(printed.bottom())));
+        const int neededPx = lowest + kQuietRowsBelow;
+        if (neededPx != m_heightPx) {
+            m_heightPx = neededPx;
+            if (tooLarge(m_heightPx)) return tooLargeError(m_heightPx);
+            continue;
+        }
+        m_lastSizePx = sizePx;
+        if (m_format == SymbolFormat::Svg) return {EncodeSvg(drawing, *m_canvas, m_scale), {}};
+        return {EncodeImage(m_canvas->Image(), m_format), {}};
+    }
+}
+
+}  // namespace tarvelon

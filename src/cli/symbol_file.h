@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <memory>
+#include <string_view>
+
+#include "render/draw_barcode.h"
+
+namespace tarvelon {
+
+class QImageCanvas;
+
+/// The file formats that draw writes.
+enum class SymbolFormat { Png, Bmp, Svg };
+
+/// The format named by a file name's extension (.png, .bmp, .svg, any case) or by the word
+/// itself ("png"); false when it names none of them.
+bool FormatFromName(const QString& name, bool isExtension, SymbolFormat* format);
+QString FormatExtension(SymbolFormat format);
+
+/// The largest symbol drawn: the renderer's pen columns are 16-bit, and the picture must stay
+/// within what the picture loader accepts, so that every drawing reads back.
+inline constexpr int kMaxSymbolWidthPx = 32767;
+
+/// Canvas width for data of dataLength characters: the symbol's last drawn column plus the
+/// same 20-column quiet zone on the right as on the left, plus that column itself.
+qint64 SymbolWidthPx(qint64 dataLength, const BarOptions& options);
+
+/// One symbol's file contents, or why there are none.
+struct EncodedSymbol {
+    QByteArray bytes;  ///< the whole file; empty when refused
+    QString error;     ///< the renderer's error text, or why the symbol is too large
+    bool ok() const { return error.isEmpty(); }
+};
+
+/// Draws symbols with DrawBarcode on a QImageCanvas sized to fit them and encodes the
+/// canvas as a file. One encoder serves one thread; it reuses its canvas between symbols.
+class SymbolEncoder {
+public:
+    /// scale: 1..20 output pixels per canvas pixel (SVG keeps canvas units and scales its
+    /// outer size).
+    SymbolEncoder(const BarOptions& options, int scale, SymbolFormat format);
+    ~SymbolEncoder();
+    SymbolEncoder(const SymbolEncoder&) = delete;
+    SymbolEncoder& operator=(const SymbolEncoder&) = delete;
+
+    /// Empty data is refused too: the renderer draws nothing for it.
+    EncodedSymbol Encode(std::u16string_view data);
+
+    /// Size in canvas pixels of the last symbol encoded.
+    QSize LastSizePx() const { return m_lastSizePx; }
+
+private:
+    BarOptions m_options;
+    int m_scale;
+    SymbolFormat m_format;
+    int m_heightPx;
+    QSize m_lastSizePx;
+    std::unique_ptr<QImageCanvas> m_canvas;
+};
+
+}  // namespace tarvelon
