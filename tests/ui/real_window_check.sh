@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The real program in a real X window: starts its own Xvfb display, starts the built binary
+# with no arguments, waits for the window, checks its size and centred place, types "a1",
+# presses a mouse button left of the bars, checks the bars and the read-back on screen, saves
+# a screenshot, and exits by Alt+Q.
+#
+# Usage: real_window_check.sh TARVELON_BINARY SCREENSHOT.png
+set -euo pipefail
+
+binary=$1
+screenshot=$2
+screen_w=1024 screen_h=768
+
+work=$(mktemp -d)
+xvfb_pid='' app_pid=''
+cleanup() {
+    for pid in $app_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "real window check: $*" >&2
+    [ -s "$work/app.log" ] && sed 's/^/  tarvelon: /' "$work/app.log" >&2
+    exit 1
+}
+
+# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds or the time is up.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+for tool in Xvfb xdotool xwininfo import; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
+done
+
+# Xvfb chooses a free display number itself and writes it to fd 3 once it accepts clients.
+Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -dpi 96 -nolisten tcp \
+    3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for 30 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+"$binary" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+find_window() {
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before showing its window"
+    window=$(xdotool search --onlyvisible --name '^Tarvelon$' 2>/dev/null | head -n 1)
+    [ -n "$window" ]
+}
+wait_for 30 find_window || fail "no window named Tarvelon appeared"
+
+info=$(xwininfo -id "$window")
+field() { sed -n "s/^ *$1: *//p" <<<"$info"; }
+width=$(field Width) height=$(field Height)
+left=$(field 'Absolute upper-left X') top=$(field 'Absolute upper-left Y')
+[ "$width" = 420 ] && [ "$height" = 220 ] || fail "client area is ${width}x${height}, not 420x220"
+# Without a window manager there is no frame, so the client area itself is centred.
+[ "$left" = $(((screen_w - 420) / 2)) ] && [ "$top" = $(((screen_h - 220) / 2)) ] ||
+    fail "window at $left,$top is not centred on the ${screen_w}x${screen_h} screen"
+
+# pixel X Y: the colour of one pixel of the window as #RRGGBB.
+pixel() { import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}'; }
+is_black() { [ "$(pixel "$1" "$2")" = "#000000" ]; }
+# The canvas's inner area starts at (10, 120): the canvas at (8, 118) and its 2-pixel border.
+canvas_x=10 canvas_y=120
+
+is_black $((canvas_x + 20)) $((canvas_y + 1)) && fail "the canvas is not blank at start"
+xdotool mousemove --window "$window" 200 100
+xdotool windowfocus --sync "$window"
+xdotool type --delay 20 a1
+wait_for 20 is_black $((canvas_x + 20)) $((canvas_y + 1)) ||
+    fail "typing a1 drew no bar at column 20 of the canvas"
+is_black $((canvas_x + 19)) $((canvas_y + 1)) && fail "a bar left of column 20"
+
+# A right-button press at column 19 reads A1 into Label2, whose box lies at (156, 70).
+label_dark() {
+    local pixels
+    pixels=$(import -window "$window" -crop 228x16+156+70 -depth 8 txt:-)
+    grep -q -E '#([0-3][0-9A-F]){3}' <<<"$pixels"
+}
+label_dark && fail "Label2 is not empty at start"
+xdotool mousemove --window "$window" $((canvas_x + 19)) $((canvas_y + 20)) click 3
+wait_for 20 label_dark || fail "a press left of the bars showed nothing in Label2"
+
+mkdir -p "$(dirname "$screenshot")"
+import -window "$window" -strip -define png:exclude-chunks=date,time "$screenshot"
+
+# Alt+Q presses the exit button and the program ends with status 0.
+xdotool key alt+q
+exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for 20 exited || fail "Alt+Q did not end the program"
+status=0
+wait "$app_pid" || status=$?
+app_pid=''
+[ "$status" = 0 ] || fail "the program ended with status $status"
+echo "real window check: window 420x220 centred, a1 drawn and read; screenshot in $screenshot"
