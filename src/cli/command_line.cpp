@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "canvas/picture_loader.h"
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
@@ -120,6 +123,32 @@ QString Quoted(const QString& text) { return u'\'' + text + u'\''; }
 void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg) PrintError(message);
 }
+
+// libpng reports some broken files straight to standard error, past Qt's message handler;
+// while a picture is decoded, standard error goes nowhere, so the only message about a
+// file is ours.
+class StderrSilenced {
+public:
+    StderrSilenced() {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~StderrSilenced() {
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+        }
+    }
+    StderrSilenced(const StderrSilenced&) = delete;
+    StderrSilenced& operator=(const StderrSilenced&) = delete;
+
+private:
+    int m_saved = -1;
+};
 
 // Walks the arguments after the command: options in any order before "--", with their
 // values as the next argument or after "=".
@@ -537,6 +566,7 @@ int RunRead(Arguments args) {
             } else if (bytes.isEmpty()) {
                 error = QStringLiteral("empty input");
             } else {
+                const StderrSilenced quiet;
                 loaded = LoadPictureData(bytes);
             }
         } else {
@@ -544,6 +574,7 @@ int RunRead(Arguments args) {
             if (info.isFile() && info.size() == 0) {
                 error = QStringLiteral("empty file");
             } else {
+                const StderrSilenced quiet;
                 loaded = LoadPicture(file);
             }
         }
