@@ -552,7 +552,8 @@ int RunRead(Arguments args) {
         return UsageError(QStringLiteral("read: standard input (\"-\") can be read only once"));
     }
 
-    HeadlessApp app;
+    // Loading and reading a picture needs no fonts and no platform, so no application object
+    // is made: that is most of the start-up time of a read.
     int status = kExitOk;
     QImageCanvas canvas;
     const bool several = files.size() > 1;

@@ -304,19 +304,23 @@ TEST_F(CommandLine, ReadWithoutAStartPointFindsTheSymbol) {
                   .status,
               0);
     const QImage symbol(Path(QStringLiteral("s.png")));
-    QImage picture(600, 400, QImage::Format_RGB32);
+    QImage picture(256, 250, QImage::Format_RGB32);
     picture.fill(Qt::white);
     {
         QPainter painter(&picture);
-        painter.drawImage(130, 10, symbol);
-        painter.fillRect(0, 0, 5, 400, Qt::black);      // a black edge at the left
-        painter.fillRect(100, 0, 3, 400, Qt::black);    // a lone bar on every row
-        painter.fillRect(20, 200, 60, 10, Qt::black);   // a block across the middle
+        painter.drawImage(50, 10, symbol);
+        painter.fillRect(0, 0, 5, 250, Qt::black);     // a black edge at the left
+        painter.fillRect(30, 0, 3, 250, Qt::black);    // a lone bar on every row
+        painter.fillRect(40, 120, 150, 10, Qt::black); // a block across the middle
     }
-    ASSERT_TRUE(picture.save(Path(QStringLiteral("p.bmp"))));
-    const Result found = Run({QStringLiteral("read"), QStringLiteral("p.bmp")});
-    EXPECT_EQ(found.status, 0) << found.err.toStdString();
-    EXPECT_EQ(found.out, "FOUND\n");
+    // ICO comes from an image plugin rather than from Qt's own code.
+    for (const char* name : {"p.bmp", "p.ico"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(picture.save(Path(QLatin1String(name))));
+        const Result found = Run({QStringLiteral("read"), QLatin1String(name)});
+        EXPECT_EQ(found.status, 0) << found.err.toStdString();
+        EXPECT_EQ(found.out, "FOUND\n");
+    }
 }
 
 // --at is the window's click: the start column itself is not read, X and Y may be negative,
