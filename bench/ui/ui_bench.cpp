@@ -46,7 +46,8 @@ void KeystrokeIntoLongData(benchmark::State& state, bool validData) {
 
 void ValidData(benchmark::State& state) { KeystrokeIntoLongData(state, true); }
 void InvalidLastCharacter(benchmark::State& state) { KeystrokeIntoLongData(state, false); }
-BENCHMARK(ValidData)->Arg(40)->Arg(1000)->Arg(10000)->Arg(32767)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ValidData)->Arg(40)->Arg(1000)->Arg(10000)->Arg(32767)->Arg(100000)->Unit(
+    benchmark::kMillisecond);
 BENCHMARK(InvalidLastCharacter)->Arg(40)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The redraw alone, as a click on a check box starts it: DrawBarcode and the repaint.
@@ -60,7 +61,13 @@ void RedrawOnCheckClick(benchmark::State& state) {
         window.Picture1->repaint();
     }
 }
-BENCHMARK(RedrawOnCheckClick)->Arg(40)->Arg(1000)->Arg(10000)->Arg(32767)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RedrawOnCheckClick)
+    ->Arg(40)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(32767)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 // QLineEdit's own share of a keystroke: a bare text box with no handler behind it.
 void BareLineEditKeystroke(benchmark::State& state) {
@@ -75,7 +82,13 @@ void BareLineEditKeystroke(benchmark::State& state) {
         typed = !typed;
     }
 }
-BENCHMARK(BareLineEditKeystroke)->Arg(40)->Arg(1000)->Arg(10000)->Arg(32767)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareLineEditKeystroke)
+    ->Arg(40)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(32767)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 // A paste of 100,000 characters into the empty text box, with its redraw and repaint.
 void Paste100000(benchmark::State& state) {

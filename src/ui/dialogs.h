@@ -8,7 +8,7 @@ namespace tarvelon {
 
 /// The file-open dialog behind CD1. Tests replace it with one that returns a path.
 class FileDialog {
-public:
+  public:
     virtual ~FileDialog() = default;
     /// Shows a modal file-open dialog with the given title and no file-type filter; returns
     /// the full path of the chosen file, or an empty string when the user cancelled.
@@ -18,7 +18,7 @@ public:
 /// A modal message box with one OK button and no icon. Tests replace it with one that
 /// records what it was asked to show.
 class MessageBox {
-public:
+  public:
     virtual ~MessageBox() = default;
     /// Shows text under title and returns when the user has closed the box. Line breaks in
     /// text may be CR LF or LF.
@@ -27,13 +27,13 @@ public:
 
 /// The platform's file-open dialog.
 class QtFileDialog : public FileDialog {
-public:
+  public:
     QString ShowOpen(QWidget* parent, const QString& title) override;
 };
 
 /// QMessageBox.
 class QtMessageBox : public MessageBox {
-public:
+  public:
     void Show(QWidget* parent, const QString& text, const QString& title) override;
 };
 

@@ -70,7 +70,8 @@ QString Reason(const LoadedPicture& failure) {
         case PictureError::NotAPicture:
             return QStringLiteral("文件不是图片，或者是不支持的图片格式");
         case PictureError::TooLarge:
-            return QStringLiteral("图片太大（%1 像素），最多只能打开 %2 像素、每边不超过 %3 像素的图片")
+            return QStringLiteral(
+                       "图片太大（%1 像素），最多只能打开 %2 像素、每边不超过 %3 像素的图片")
                 .arg(failure.detail.isEmpty() ? QStringLiteral("?") : failure.detail)
                 .arg(kMaxPicturePixels)
                 .arg(kMaxPictureSidePx);
@@ -140,9 +141,9 @@ void FrmBarMaker::CreateControls() {
                             true, QStringLiteral("Increases spacing"));
     Check1[1] = NewCheckBox(Frame1[0], QStringLiteral("添加标志"), TwipsRect(120, 600, 1545, 195),
                             true, QStringLiteral("Human readable"));
-    Check1[2] = NewCheckBox(Frame1[0], QStringLiteral("添加校验字符"),
-                            TwipsRect(120, 840, 1575, 195), false,
-                            QStringLiteral("Not commonly used"));
+    Check1[2] =
+        NewCheckBox(Frame1[0], QStringLiteral("添加校验字符"), TwipsRect(120, 840, 1575, 195),
+                    false, QStringLiteral("Not commonly used"));
 
     Picture1 = new PictureBox(this);
     Picture1->move(TwipsRect(120, 1770, 0, 0).topLeft());
@@ -176,7 +177,7 @@ void FrmBarMaker::SetTabOrder() {
 void FrmBarMaker::SetStacking() {
     // Back to front: each raise() puts the control above those raised before it. The labels
     // lie behind everything, on the surface of their container.
-    QWidget* backToFront[] = {Label1[0], Label3,    Picture1,  Text1,    Command1,
+    QWidget* backToFront[] = {Label1[0], Label3,    Picture1, Text1,    Command1,
                               Frame1[0], Frame1[1], Command2, Command3, Command4};
     for (QWidget* control : backToFront) control->raise();
     for (QWidget* check : {Check1[0], Check1[2], Check1[1]}) check->raise();
@@ -197,8 +198,8 @@ void FrmBarMaker::Connect() {
 void FrmBarMaker::CentreOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                    screen->availableGeometry()));
+    setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
 }
 
 void FrmBarMaker::SetOuterSizeTwips(double widthTwips, double heightTwips) {

@@ -24,7 +24,7 @@ class PictureBox;
 class FrmBarMaker : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     /// Caption, dialog titles and texts the window shows.
     static const QString kCaption;
     static const QString kOpenTitle;
@@ -66,10 +66,10 @@ public:
     QPushButton* Command3 = nullptr;
     QPushButton* Command4 = nullptr;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void CreateControls();
     void SetTabOrder();
     void SetStacking();

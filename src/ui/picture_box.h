@@ -12,7 +12,7 @@ namespace tarvelon {
 class PictureBox : public QFrame {
     Q_OBJECT
 
-public:
+  public:
     /// Inner coordinates in pixels, the only unit the canvas has.
     static constexpr int kScaleModePixels = 3;
 
@@ -37,16 +37,16 @@ public:
     double WidthTwips() const;
     double HeightTwips() const;
 
-signals:
+  signals:
     /// A mouse button went down at (x, y), in inner canvas pixels: the border lies at
     /// negative values and beyond the inner size.
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, float x, float y);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void FitToCanvas();
 
     QImageCanvas m_canvas;

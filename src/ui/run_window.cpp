@@ -24,9 +24,10 @@ bool HasDisplay() {
 
 int RunWindow(int argc, char** argv) {
     if (!HasDisplay()) {
-        std::fputs("tarvelon: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
-                   "not set); 'tarvelon --help' lists the commands that need none\n",
-                   stderr);
+        std::fputs(
+            "tarvelon: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
+            "not set); 'tarvelon --help' lists the commands that need none\n",
+            stderr);
         return 1;
     }
     QApplication app(argc, argv);

@@ -14,7 +14,9 @@ TEST(AppIcon, EverySizeHasTheLabelWithItsMaskAndEdges) {
         ASSERT_EQ(icon.size(), QSize(sizePx, sizePx));
         ASSERT_TRUE(icon.hasAlphaChannel());
         const int u = sizePx / 16;  // pixels per design cell
-        auto at = [&](int cellX, int cellY) { return icon.pixel(cellX * u + u / 2, cellY * u + u / 2); };
+        auto at = [&](int cellX, int cellY) {
+            return icon.pixel(cellX * u + u / 2, cellY * u + u / 2);
+        };
 
         // A one-bit mask: no pixel is half transparent, at any size.
         for (int y = 0; y < sizePx; ++y) {

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <vector>
 
 #include "canvas/qt_text.h"
@@ -41,25 +43,25 @@ struct Dialogs {
 };
 
 class StubFileDialog : public FileDialog {
-public:
+  public:
     explicit StubFileDialog(Dialogs& dialogs) : m_dialogs(dialogs) {}
     QString ShowOpen(QWidget*, const QString& title) override {
         m_dialogs.openTitles << title;
         return m_dialogs.nextFileName;
     }
 
-private:
+  private:
     Dialogs& m_dialogs;
 };
 
 class RecordingMessageBox : public MessageBox {
-public:
+  public:
     explicit RecordingMessageBox(Dialogs& dialogs) : m_dialogs(dialogs) {}
     void Show(QWidget*, const QString& text, const QString& title) override {
         m_dialogs.messages.push_back({text, title});
     }
 
-private:
+  private:
     Dialogs& m_dialogs;
 };
 
@@ -112,7 +114,7 @@ void ExpectSamePixels(const QImage& actual, const QImage& expected) {
 }
 
 class FrmBarMakerTest : public ::testing::Test {
-protected:
+  protected:
     FrmBarMakerTest() {
         m_window.SetFileDialog(std::make_unique<StubFileDialog>(m_dialogs));
         m_window.SetMessageBox(std::make_unique<RecordingMessageBox>(m_dialogs));
@@ -204,7 +206,10 @@ TEST_F(FrmBarMakerTest, ControlsStandWhereDesigned) {
         {"Label2", w.Label2, w.Frame1[1], "", {225, 300, 3420, 240}},
         {"Command2", w.Command2, &m_window, "打开条码图片", {2100, 2880, 1365, 360}},
         {"Command3", w.Command3, &m_window, "退出(&Q)", {5190, 2895, 1065, 345}},
-        {"Label3", w.Label3, &m_window, "识别条码时,请把鼠标移动到bmp图像的前面单击!",
+        {"Label3",
+         w.Label3,
+         &m_window,
+         "识别条码时,请把鼠标移动到bmp图像的前面单击!",
          {4020, 240, 2235, 435}},
         {"Command4", w.Command4, &m_window, "关于", {3810, 2895, 1065, 345}},
     };
@@ -250,8 +255,8 @@ TEST_F(FrmBarMakerTest, StartsCentredOnTheScreen) {
     ShowActive();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QPoint offset = m_window.frameGeometry().center() - screen.center();
-    EXPECT_LE(offset.manhattanLength(), 2 + m_window.frameGeometry().height() -
-                                            m_window.geometry().height());
+    EXPECT_LE(offset.manhattanLength(),
+              2 + m_window.frameGeometry().height() - m_window.geometry().height());
 }
 
 TEST_F(FrmBarMakerTest, StackingKeepsButtonsAndFramesInFront) {
@@ -263,10 +268,9 @@ TEST_F(FrmBarMakerTest, StackingKeepsButtonsAndFramesInFront) {
         return widgets;
     };
     const FrmBarMaker& w = m_window;
-    EXPECT_EQ(order(&m_window),
-              (std::vector<QWidget*>{w.Label1[0], w.Label3, w.Picture1, w.Text1, w.Command1,
-                                     w.Frame1[0], w.Frame1[1], w.Command2, w.Command3,
-                                     w.Command4}));
+    EXPECT_EQ(order(&m_window), (std::vector<QWidget*>{w.Label1[0], w.Label3, w.Picture1, w.Text1,
+                                                       w.Command1, w.Frame1[0], w.Frame1[1],
+                                                       w.Command2, w.Command3, w.Command4}));
     EXPECT_EQ(order(w.Frame1[0]), (std::vector<QWidget*>{w.Check1[0], w.Check1[2], w.Check1[1]}));
 }
 
@@ -304,15 +308,15 @@ TEST_F(FrmBarMakerTest, TabVisitsTheControlsInDesignOrder) {
 TEST_F(FrmBarMakerTest, AltQExitsAndEnterOrEscPressNoButton) {
     ShowActive();
     std::vector<std::unique_ptr<QSignalSpy>> spies;
-    for (QPushButton* b : {m_window.Command1, m_window.Command2, m_window.Command3,
-                           m_window.Command4}) {
+    for (QPushButton* b :
+         {m_window.Command1, m_window.Command2, m_window.Command3, m_window.Command4}) {
         EXPECT_FALSE(b->isDefault());
         EXPECT_FALSE(b->autoDefault());
         spies.push_back(std::make_unique<QSignalSpy>(b, &QPushButton::clicked));
     }
     // Enter and Esc, from the text box and from a check box.
-    for (QWidget* focus : {static_cast<QWidget*>(m_window.Text1),
-                           static_cast<QWidget*>(m_window.Check1[2])}) {
+    for (QWidget* focus :
+         {static_cast<QWidget*>(m_window.Text1), static_cast<QWidget*>(m_window.Check1[2])}) {
         focus->setFocus();
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
             QTest::keyClick(m_window.windowHandle(), key);
@@ -435,7 +439,8 @@ TEST_F(FrmBarMakerTest, PressWhereNothingIsDrawnShowsTheReaderError) {
     EXPECT_EQ(m_window.Label2->text(), ToQString(kErrorBlank));
     QTest::keyClicks(m_window.Text1, "a1");
     PressCanvas(200, 20);  // right of the symbol
-    EXPECT_TRUE(IsReadError(ToU16(m_window.Label2->text()))) << m_window.Label2->text().toStdString();
+    EXPECT_TRUE(IsReadError(ToU16(m_window.Label2->text())))
+        << m_window.Label2->text().toStdString();
 }
 
 TEST_F(FrmBarMakerTest, PressAnywhereOnTheCanvasBorderIncludedShowsAResult) {
@@ -632,6 +637,27 @@ TEST_F(FrmBarMakerTest, ResizingTheWindowMovesNothing) {
         EXPECT_EQ(ControlGeometries(), controls);
         EXPECT_EQ(m_window.Picture1->geometry(), canvasBox);
     }
+}
+
+// The real message box: modal, no icon, one OK button, CR LF shown as plain line breaks.
+TEST(QtMessageBoxTest, ShowsTitleTextAndOneOkButton) {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    int buttons = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = int(box->buttons().size());
+        box->button(QMessageBox::Ok)->click();
+    });
+    QtMessageBox().Show(nullptr, FrmBarMaker::AboutText(), FrmBarMaker::kAboutTitle);
+    EXPECT_EQ(title, "关于程序");
+    EXPECT_EQ(text, "Tarvelon\n\n网址：" TARVELON_HOME_PAGE);
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(buttons, 1);
 }
 
 }  // namespace

@@ -24,10 +24,10 @@ TEST(Units, RoundHalfToEven) {
         std::int32_t rounded;
     };
     // Rounding half away from zero (std::lround) would turn 0.5 into 1 and 2.5 into 3.
-    for (const Row& row : {Row{0.5f, 0}, Row{1.5f, 2}, Row{2.5f, 2}, Row{3.5f, 4}, Row{-0.5f, 0},
-                           Row{-1.5f, -2}, Row{-2.5f, -2}, Row{2.4999f, 2}, Row{2.5001f, 3},
-                           Row{19.f, 19}, Row{-1.75f, -2}, Row{1e20f, INT32_MAX},
-                           Row{-1e20f, INT32_MIN}}) {
+    for (const Row& row :
+         {Row{0.5f, 0}, Row{1.5f, 2}, Row{2.5f, 2}, Row{3.5f, 4}, Row{-0.5f, 0}, Row{-1.5f, -2},
+          Row{-2.5f, -2}, Row{2.4999f, 2}, Row{2.5001f, 3}, Row{19.f, 19}, Row{-1.75f, -2},
+          Row{1e20f, INT32_MAX}, Row{-1e20f, INT32_MIN}}) {
         SCOPED_TRACE(row.value);
         EXPECT_EQ(RoundHalfToEven(row.value), row.rounded);
     }
