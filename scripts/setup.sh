@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
     fonts-wqy-microhei fonts-dejavu-core
     xvfb xauth x11-utils xdotool imagemagick
     zint zbar-tools zxing-cpp-tools barcode ghostscript hyperfine python3

@@ -12,14 +12,10 @@
 #include "canvas/picture_loader.h"
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
+#include "cli/png_writer.h"
 
 namespace tarvelon {
 namespace {
-
-// Qt's PNG writer maps its compression setting 0..100 onto zlib levels as value * 9 / 91, so
-// 11 is level 1: these pictures (long runs of identical rows) shrink almost as much as at
-// the default level 6, in half the time.
-constexpr int kPngCompression = 11;
 
 // Bars run from row 1 to row 57 without the human-readable line (8 rows shorter with it);
 // the picture keeps one white row under whatever is lowest, as row 0 is white above the bars.
@@ -126,19 +122,12 @@ QByteArray EncodeSvg(const RecordingCanvas& drawing, const QImageCanvas& canvas,
     return svg.toUtf8();
 }
 
-QByteArray EncodeImage(const QImage& image, SymbolFormat format) {
+QByteArray EncodeBmp(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (format == SymbolFormat::Png) {
-        QImageWriter writer(&buffer, "png");
-        writer.setCompression(kPngCompression);
-        // Grey pixels convert to 8-bit grey exactly, a quarter of the data to compress.
-        writer.write(image.allGray() ? image.convertToFormat(QImage::Format_Grayscale8) : image);
-    } else {
-        QImageWriter writer(&buffer, "bmp");
-        writer.write(image);
-    }
+    QImageWriter writer(&buffer, "bmp");
+    writer.write(image);
     return bytes;
 }
 
@@ -244,7 +233,8 @@ EncodedSymbol SymbolEncoder::Encode(std::u16string_view data) {
         }
         m_lastSizePx = sizePx;
         if (m_format == SymbolFormat::Svg) return {EncodeSvg(drawing, *m_canvas, m_scale), {}};
-        return {EncodeImage(m_canvas->Image(), m_format), {}};
+        if (m_format == SymbolFormat::Png) return {EncodePng(m_canvas->Image()), {}};
+        return {EncodeBmp(m_canvas->Image()), {}};
     }
 }
 
