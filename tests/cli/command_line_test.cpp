@@ -226,6 +226,23 @@ TEST_F(CommandLine, StandardOutputGetsTheSamePngAsAFile) {
     EXPECT_EQ(read.out, "HELLO\n");
 }
 
+// Replacing goes through a temporary name; what is left is the new file alone.
+TEST_F(CommandLine, DrawReplacesAnExistingFileWhole) {
+    for (const char* data : {"FIRST", "SECOND"}) {
+        ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("x.png"), QLatin1String(data)}).status, 0);
+    }
+    EXPECT_EQ(Run({QStringLiteral("read"), QStringLiteral("x.png")}).out, "SECOND\n");
+    EXPECT_EQ(Files(), (std::set<QString>{QStringLiteral("x.png")}));
+    QDir().mkpath(Path(QStringLiteral("out")));
+    for (const QByteArray& list : {QByteArray("OLD\n"), QByteArray("NEW\n")}) {
+        ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("--batch"), QStringLiteral("-")}, list)
+                      .status,
+                  0);
+    }
+    EXPECT_EQ(Run({QStringLiteral("read"), QStringLiteral("out/00001.png")}).out, "NEW\n");
+    EXPECT_EQ(Files(QStringLiteral("out")), (std::set<QString>{QStringLiteral("00001.png")}));
+}
+
 TEST_F(CommandLine, DoubleDashLetsDataBeginWithAMinus) {
     const Result drawn = Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("m.bmp"), QStringLiteral("--"),
                               QStringLiteral("-42")});
