@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdlib>
 
@@ -73,21 +74,36 @@ void QImageCanvas::Resize(QSize sizePx) {
 }
 
 void QImageCanvas::Print(std::u16string_view text, PrintForm form) {
-    const QString qtext = ToQString(text);
     const QFont font = Font();
     const QFontMetricsF metrics(font, &m_image);
-    const QPointF topLeft(m_x, m_y);
-    const double widthPx = metrics.horizontalAdvance(qtext) / m_scale;
     const double heightPx = metrics.height() / m_scale;
-    // Text that starts right of or below the image cannot show; skipping the painting halves
-    // the cost of a very long line, which is shaped only once, for its width.
+    // Text that starts right of or below the image cannot show. It is neither painted nor
+    // shaped: for a line of 100,000 characters shaping alone costs milliseconds. The pen
+    // still moves on by the sum of the characters' own advances.
     const bool visible = m_x < m_sizePx.width() && m_y < m_sizePx.height();
-    if (!qtext.isEmpty() && visible) {
+    double widthPx = 0;
+    if (visible && !text.empty()) {
+        const QString qtext = ToQString(text);
+        widthPx = metrics.horizontalAdvance(qtext) / m_scale;
         QPainter painter(&m_image);
         painter.setFont(font);
         painter.setPen(Qt::black);
         painter.drawText(QPointF(m_x * m_scale, m_y * m_scale + metrics.ascent()), qtext);
-        m_printedBounds = m_printedBounds.united(QRectF(topLeft, QSizeF(widthPx, heightPx)));
+        m_printedBounds =
+            m_printedBounds.united(QRectF(QPointF(m_x, m_y), QSizeF(widthPx, heightPx)));
+    } else if (form == PrintForm::StayOnLine) {
+        std::array<double, 128> asciiAdvance;
+        asciiAdvance.fill(-1);
+        double sum = 0;
+        for (char16_t c : text) {
+            if (c >= asciiAdvance.size()) {
+                sum += metrics.horizontalAdvance(QChar(c));
+                continue;
+            }
+            if (asciiAdvance[c] < 0) asciiAdvance[c] = metrics.horizontalAdvance(QChar(c));
+            sum += asciiAdvance[c];
+        }
+        widthPx = sum / m_scale;
     }
     if (form == PrintForm::StayOnLine) {
         m_x += widthPx;

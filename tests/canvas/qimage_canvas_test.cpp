@@ -72,6 +72,21 @@ TEST(QImageCanvas, PrintMovesThePenAndClsResetsIt) {
     EXPECT_TRUE(canvas.PrintedBounds().isEmpty());
 }
 
+TEST(QImageCanvas, TextBeyondTheRightEdgeMovesThePenWithoutPainting) {
+    QImageCanvas canvas;
+    canvas.Print(u"CODE 39", PrintForm::StayOnLine);
+    const double shownWidth = canvas.CurrentX();
+    canvas.Cls();
+    canvas.SetCurrentX(500);
+    canvas.SetCurrentY(50);
+    canvas.Print(u"CODE 39", PrintForm::StayOnLine);
+    EXPECT_NEAR(canvas.CurrentX() - 500, shownWidth, 1.0);
+    EXPECT_TRUE(canvas.PrintedBounds().isEmpty());
+    QImage white(canvas.Image().size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    EXPECT_EQ(canvas.Image(), white);
+}
+
 TEST(QImageCanvas, PictureStaysUnderDrawingsAndResizesTheCanvas) {
     QImage picture(30, 20, QImage::Format_ARGB32);
     picture.fill(qRgb(0, 0, 255));
