@@ -1,14 +1,14 @@
 #include "cli/atomic_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tarvelon {
 namespace {
@@ -47,11 +47,13 @@ QByteArray TemporaryName(const QFileInfo& target) {
 // Returns 0 or errno; ENOENT and EOPNOTSUPP mean "cannot link here, write a named file".
 int LinkNameless(int fd, const QFileInfo& target, const QByteArray& path) {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
     if (errno != EEXIST) return errno;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const QByteArray temp = TemporaryName(target);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) != 0) {
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) !=
+            0) {
             if (errno == EEXIST) continue;
             return errno;
         }
@@ -73,7 +75,8 @@ QString WriteFileAtomically(const QString& path, const QByteArray& bytes, bool s
 
     // A nameless file in the target's directory: if the write is interrupted, nothing is
     // left behind at all, and a new file takes one directory operation instead of two.
-    int fd = ::open(QFile::encodeName(target.path()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = ::open(QFile::encodeName(target.path()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                    0666);
     if (fd >= 0) {
         int error = WriteAll(fd, bytes, syncFile);
         if (error == 0) error = LinkNameless(fd, target, encodedPath);
@@ -95,7 +98,8 @@ QString WriteFileAtomically(const QString& path, const QByteArray& bytes, bool s
     if (fd < 0) return SystemError(EEXIST);
     int error = WriteAll(fd, bytes, syncFile);
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(tempName.constData(), encodedPath.constData()) != 0) error = errno;
+    if (error == 0 && std::rename(tempName.constData(), encodedPath.constData()) != 0)
+        error = errno;
     if (error != 0) {
         ::unlink(tempName.constData());
         return SystemError(error);

@@ -1,5 +1,8 @@
 #include "cli/command_line.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -15,9 +18,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "canvas/picture_loader.h"
 #include "canvas/qimage_canvas.h"
@@ -108,7 +108,9 @@ void PrintLine(std::FILE* stream, const QString& text) {
     std::fputc('\n', stream);
 }
 
-void PrintError(const QString& message) { PrintLine(stderr, QStringLiteral("tarvelon: ") + message); }
+void PrintError(const QString& message) {
+    PrintLine(stderr, QStringLiteral("tarvelon: ") + message);
+}
 
 int UsageError(const QString& message) {
     PrintError(message);
@@ -128,7 +130,7 @@ void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QStrin
 // while a picture is decoded, standard error goes nowhere, so the only message about a
 // file is ours.
 class StderrSilenced {
-public:
+  public:
     StderrSilenced() {
         std::fflush(stderr);
         m_saved = ::dup(STDERR_FILENO);
@@ -146,14 +148,14 @@ public:
     StderrSilenced(const StderrSilenced&) = delete;
     StderrSilenced& operator=(const StderrSilenced&) = delete;
 
-private:
+  private:
     int m_saved = -1;
 };
 
 // Walks the arguments after the command: options in any order before "--", with their
 // values as the next argument or after "=".
 class Arguments {
-public:
+  public:
     explicit Arguments(QStringList args) : m_args(std::move(args)) {}
 
     bool AtEnd() const { return m_next >= m_args.size(); }
@@ -196,7 +198,7 @@ public:
 
     bool HasInlineValue() const { return m_inlineValue.has_value(); }
 
-private:
+  private:
     QStringList m_args;
     qsizetype m_next = 0;
     bool m_afterDashes = false;
@@ -286,7 +288,8 @@ QString CheckOutputDirectory(const QString& dir) {
     if (!info.exists()) return QStringLiteral("no such directory");
     if (!info.isDir()) return QStringLiteral("not a directory");
     QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".tarvelon-probe-XXXXXX")));
-    if (!probe.open()) return QStringLiteral("directory not writable (%1)").arg(probe.errorString());
+    if (!probe.open())
+        return QStringLiteral("directory not writable (%1)").arg(probe.errorString());
     return {};
 }
 
@@ -294,13 +297,15 @@ int DrawOne(const DrawRequest& request) {
     SymbolFormat format = SymbolFormat::Png;
     const bool toStdout = request.output == u"-";
     if (!toStdout && !FormatFromName(request.output, true, &format)) {
-        return UsageError(QStringLiteral("draw: cannot tell the format of %1: use .png, .bmp or .svg")
-                              .arg(Quoted(request.output)));
+        return UsageError(
+            QStringLiteral("draw: cannot tell the format of %1: use .png, .bmp or .svg")
+                .arg(Quoted(request.output)));
     }
     if (!toStdout) {
         const QFileInfo info(request.output);
         if (info.isDir()) {
-            PrintError(QStringLiteral("cannot write %1: is a directory").arg(Quoted(request.output)));
+            PrintError(
+                QStringLiteral("cannot write %1: is a directory").arg(Quoted(request.output)));
             return kExitUsage;
         }
         const QFileInfo parent(info.absolutePath());
@@ -319,14 +324,15 @@ int DrawOne(const DrawRequest& request) {
     }
     if (toStdout) {
         QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly) || out.write(symbol.bytes) != symbol.bytes.size() ||
-            !out.flush()) {
+        if (!out.open(stdout, QIODevice::WriteOnly) ||
+            out.write(symbol.bytes) != symbol.bytes.size() || !out.flush()) {
             PrintError(QStringLiteral("cannot write standard output: %1").arg(out.errorString()));
             return kExitUsage;
         }
         return kExitOk;
     }
-    if (const QString error = WriteFileAtomically(request.output, symbol.bytes, true); !error.isEmpty()) {
+    if (const QString error = WriteFileAtomically(request.output, symbol.bytes, true);
+        !error.isEmpty()) {
         PrintError(QStringLiteral("cannot write %1: %2").arg(Quoted(request.output), error));
         return kExitUsage;
     }
@@ -348,7 +354,8 @@ std::vector<BatchLine> SplitLines(const QByteArray& bytes) {
         ++number;
         qsizetype length = end - start;
         if (length > 0 && bytes[end - 1] == '\r') --length;
-        if (length > 0) lines.push_back({number, QString::fromUtf8(bytes.constData() + start, length)});
+        if (length > 0)
+            lines.push_back({number, QString::fromUtf8(bytes.constData() + start, length)});
         start = end + 1;
     }
     return lines;
@@ -363,7 +370,8 @@ int DrawBatch(const DrawRequest& request) {
     QByteArray listBytes;
     QString readError;
     if (!ReadAllInput(request.batchList, &listBytes, &readError)) {
-        PrintError(QStringLiteral("cannot read %1: %2").arg(InputName(request.batchList), readError));
+        PrintError(
+            QStringLiteral("cannot read %1: %2").arg(InputName(request.batchList), readError));
         return kExitUsage;
     }
     const std::vector<BatchLine> lines = SplitLines(listBytes);
@@ -388,7 +396,8 @@ int DrawBatch(const DrawRequest& request) {
             }
             const QString path = dir.filePath(
                 QStringLiteral("%1.%2").arg(lines[i].number, 5, 10, QChar(u'0')).arg(extension));
-            if (const QString error = WriteFileAtomically(path, symbol.bytes, false); !error.isEmpty()) {
+            if (const QString error = WriteFileAtomically(path, symbol.bytes, false);
+                !error.isEmpty()) {
                 const std::lock_guard lock(writeErrorMutex);
                 if (writeError.isEmpty()) {
                     writeError = QStringLiteral("cannot write %1: %2").arg(Quoted(path), error);
@@ -417,7 +426,8 @@ int DrawBatch(const DrawRequest& request) {
     }
     if (writeError.isEmpty()) {
         if (const QString error = FlushToDisk(request.output); !error.isEmpty()) {
-            writeError = QStringLiteral("cannot flush %1 to disk: %2").arg(Quoted(request.output), error);
+            writeError =
+                QStringLiteral("cannot flush %1 to disk: %2").arg(Quoted(request.output), error);
         }
     }
     if (!writeError.isEmpty()) {
@@ -457,26 +467,30 @@ int RunDraw(Arguments args) {
             if (!args.Value(arg, &value)) return kExitUsage;
             qint64 scale = 0;
             if (!ParseInt(value, kMinScale, kMaxScale, &scale)) {
-                return UsageError(QStringLiteral("draw: --scale %1: not a whole number from %2 to %3")
-                                      .arg(Quoted(value))
-                                      .arg(kMinScale)
-                                      .arg(kMaxScale));
+                return UsageError(
+                    QStringLiteral("draw: --scale %1: not a whole number from %2 to %3")
+                        .arg(Quoted(value))
+                        .arg(kMinScale)
+                        .arg(kMaxScale));
             }
             request.scale = int(scale);
         } else if (arg == u"-o" || arg == u"--output") {
             if (!args.Value(arg, &request.output)) return kExitUsage;
-            if (request.output.isEmpty()) return UsageError(QStringLiteral("draw: %1 is empty").arg(arg));
+            if (request.output.isEmpty())
+                return UsageError(QStringLiteral("draw: %1 is empty").arg(arg));
             hasOutput = true;
         } else if (arg == u"--batch") {
             if (!args.Value(arg, &request.batchList)) return kExitUsage;
-            if (request.batchList.isEmpty()) return UsageError(QStringLiteral("draw: --batch is empty"));
+            if (request.batchList.isEmpty())
+                return UsageError(QStringLiteral("draw: --batch is empty"));
             request.batch = true;
         } else if (arg == u"--format") {
             QString value;
             if (!args.Value(arg, &value)) return kExitUsage;
             SymbolFormat format;
             if (!FormatFromName(value, false, &format)) {
-                return UsageError(QStringLiteral("draw: --format %1: not png, bmp or svg").arg(Quoted(value)));
+                return UsageError(
+                    QStringLiteral("draw: --format %1: not png, bmp or svg").arg(Quoted(value)));
             }
             request.format = format;
         } else if (arg == u"-h" || arg == u"--help") {
@@ -489,16 +503,19 @@ int RunDraw(Arguments args) {
     if (!hasOutput) return UsageError(QStringLiteral("draw: no output given (-o FILE or -o DIR)"));
     if (request.batch) {
         if (request.hasData) {
-            return UsageError(QStringLiteral("draw: DATA %1 given with --batch; the data comes from the list")
-                                  .arg(Quoted(request.data)));
+            return UsageError(
+                QStringLiteral("draw: DATA %1 given with --batch; the data comes from the list")
+                    .arg(Quoted(request.data)));
         }
         if (request.output == u"-") {
-            return UsageError(QStringLiteral("draw: --batch writes into a directory, not to standard output"));
+            return UsageError(
+                QStringLiteral("draw: --batch writes into a directory, not to standard output"));
         }
         return DrawBatch(request);
     }
     if (request.format) {
-        return UsageError(QStringLiteral("draw: --format goes with --batch; FILE's extension sets the format"));
+        return UsageError(
+            QStringLiteral("draw: --format goes with --batch; FILE's extension sets the format"));
     }
     if (!request.hasData) return UsageError(QStringLiteral("draw: no DATA given"));
     if (request.data.isEmpty()) return UsageError(QStringLiteral("draw: DATA is empty"));
@@ -526,16 +543,19 @@ int RunRead(Arguments args) {
             qint64 x = 0, y = 0;
             if (parts.size() != 2 || !ParseInt(parts[0], kIntMin, kIntMax, &x) ||
                 !ParseInt(parts[1], kIntMin, kIntMax, &y)) {
-                return UsageError(QStringLiteral("read: --at %1: not two whole numbers X,Y (like 19,25)")
-                                      .arg(Quoted(value)));
+                return UsageError(
+                    QStringLiteral("read: --at %1: not two whole numbers X,Y (like 19,25)")
+                        .arg(Quoted(value)));
             }
             at = {std::int32_t(x), std::int32_t(y)};
         } else if (arg == u"--tries") {
             QString value;
             if (!args.Value(arg, &value)) return kExitUsage;
             qint64 n = 0;
-            if (!ParseInt(value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), &n)) {
-                return UsageError(QStringLiteral("read: --tries %1: not a whole number").arg(Quoted(value)));
+            if (!ParseInt(value, std::numeric_limits<qint64>::min(),
+                          std::numeric_limits<qint64>::max(), &n)) {
+                return UsageError(
+                    QStringLiteral("read: --tries %1: not a whole number").arg(Quoted(value)));
             }
             // The reader clamps to 1..12 itself; this only keeps the number in its range.
             tries = std::int32_t(std::clamp<qint64>(n, kIntMin, kIntMax));
@@ -593,8 +613,8 @@ int RunRead(Arguments args) {
             at ? ReadBarcode(canvas, at->first, at->second, tries.value_or(1), 3)
                : FindSymbol(canvas, canvas.SizePx().width(), canvas.SizePx().height());
         if (IsReadError(result)) {
-            PrintError(QStringLiteral("%1: %2").arg(file == u"-" ? QStringLiteral("standard input") : file,
-                                                   ToQString(result)));
+            PrintError(QStringLiteral("%1: %2").arg(
+                file == u"-" ? QStringLiteral("standard input") : file, ToQString(result)));
             status = std::max(status, kExitSomeFailed);
             continue;
         }
@@ -623,7 +643,8 @@ int RunCommandLine(int argc, char** argv) {
         std::printf("tarvelon %s\n", TARVELON_VERSION);
         return kExitOk;
     }
-    if (command.startsWith(u'-')) return UsageError(QStringLiteral("unknown option %1").arg(Quoted(command)));
+    if (command.startsWith(u'-'))
+        return UsageError(QStringLiteral("unknown option %1").arg(Quoted(command)));
     return UsageError(QStringLiteral("unknown command %1: use draw or read").arg(Quoted(command)));
 }
 

@@ -1,11 +1,11 @@
 #include "cli/png_writer.h"
 
+#include <zlib.h>
+
 #include <QImage>
 #include <QtEndian>
 #include <cassert>
 #include <vector>
-
-#include <zlib.h>
 
 namespace tarvelon {
 namespace {
@@ -79,7 +79,8 @@ QByteArray EncodePng(const QImage& image) {
     }
 
     z_stream stream{};
-    int zresult = deflateInit2(&stream, kZlibLevel, Z_DEFLATED, kZlibWindowBits, kZlibMemLevel, Z_RLE);
+    int zresult =
+        deflateInit2(&stream, kZlibLevel, Z_DEFLATED, kZlibWindowBits, kZlibMemLevel, Z_RLE);
     assert(zresult == Z_OK);
     QByteArray packed(qsizetype(deflateBound(&stream, uLong(filtered.size()))), Qt::Uninitialized);
     stream.next_in = filtered.data();

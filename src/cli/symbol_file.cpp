@@ -26,7 +26,7 @@ constexpr int kQuietRowsBelow = 1;
 // Passes every call on to the canvas it wraps and keeps the lines and printed texts, so that
 // the same drawing can be written as vectors or recognised as the renderer's error text.
 class RecordingCanvas : public Canvas {
-public:
+  public:
     struct LineCall {
         std::int32_t x1, y1, x2, y2;
     };
@@ -60,7 +60,7 @@ public:
     const std::vector<LineCall>& Lines() const { return m_lines; }
     const std::vector<PrintCall>& Prints() const { return m_prints; }
 
-private:
+  private:
     Canvas& m_inner;
     std::vector<LineCall> m_lines;
     std::vector<PrintCall> m_prints;
@@ -76,7 +76,8 @@ QByteArray EncodeSvg(const RecordingCanvas& drawing, const QImageCanvas& canvas,
     const QSize sizePx = canvas.SizePx();
     const QFont font = canvas.Font();
     const QFontMetricsF metrics(font, &canvas.Image());
-    const double fontSizePx = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+    const double fontSizePx =
+        font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
 
     QString svg;
     svg += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -111,12 +112,12 @@ QByteArray EncodeSvg(const RecordingCanvas& drawing, const QImageCanvas& canvas,
     for (const auto& print : drawing.Prints()) {
         if (print.text.empty()) continue;
         // Print puts the text's top-left at the pen; SVG places the baseline.
-        svg += QStringLiteral(
-                   "<text x=\"%1\" y=\"%2\" font-family=\"%3\" font-size=\"%4\" "
-                   "fill=\"#000000\" xml:space=\"preserve\">%5</text>\n")
-                   .arg(Number(print.x), Number(print.y + metrics.ascent()),
-                        XmlEscaped(font.family()), Number(fontSizePx),
-                        XmlEscaped(ToQString(print.text)));
+        svg +=
+            QStringLiteral(
+                "<text x=\"%1\" y=\"%2\" font-family=\"%3\" font-size=\"%4\" "
+                "fill=\"#000000\" xml:space=\"preserve\">%5</text>\n")
+                .arg(Number(print.x), Number(print.y + metrics.ascent()), XmlEscaped(font.family()),
+                     Number(fontSizePx), XmlEscaped(ToQString(print.text)));
     }
     svg += QStringLiteral("</svg>\n");
     return svg.toUtf8();
@@ -155,9 +156,12 @@ bool FormatFromName(const QString& name, bool isExtension, SymbolFormat* format)
 
 QString FormatExtension(SymbolFormat format) {
     switch (format) {
-        case SymbolFormat::Png: return QStringLiteral("png");
-        case SymbolFormat::Bmp: return QStringLiteral("bmp");
-        case SymbolFormat::Svg: return QStringLiteral("svg");
+        case SymbolFormat::Png:
+            return QStringLiteral("png");
+        case SymbolFormat::Bmp:
+            return QStringLiteral("bmp");
+        case SymbolFormat::Svg:
+            return QStringLiteral("svg");
     }
     return {};
 }
@@ -203,7 +207,8 @@ EncodedSymbol SymbolEncoder::Encode(std::u16string_view data) {
                                  .arg(kMaxPicturePixels / (1024 * 1024))};
     };
     const int barsEndRow = kBarsEndRowWithoutText - kBarsShortenedByText * m_options.HumanReadable;
-    if (tooLarge(std::max(m_heightPx, barsEndRow + kQuietRowsBelow))) return tooLargeError(m_heightPx);
+    if (tooLarge(std::max(m_heightPx, barsEndRow + kQuietRowsBelow)))
+        return tooLargeError(m_heightPx);
 
     // The height that fits the human-readable line is only known once it is printed; it is
     // the same for all data with these options, so at most the first symbol is drawn twice.
@@ -231,7 +236,6 @@ EncodedSymbol SymbolEncoder::Encode(std::u16string_view data) {
             if (tooLarge(m_heightPx)) return tooLargeError(m_heightPx);
             continue;
         }
-        m_lastSizePx = sizePx;
         if (m_format == SymbolFormat::Svg) return {EncodeSvg(drawing, *m_canvas, m_scale), {}};
         if (m_format == SymbolFormat::Png) return {EncodePng(m_canvas->Image()), {}};
         return {EncodeBmp(m_canvas->Image()), {}};

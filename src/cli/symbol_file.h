@@ -38,7 +38,7 @@ struct EncodedSymbol {
 /// Draws symbols with DrawBarcode on a QImageCanvas sized to fit them and encodes the
 /// canvas as a file. One encoder serves one thread; it reuses its canvas between symbols.
 class SymbolEncoder {
-public:
+  public:
     /// scale: 1..20 output pixels per canvas pixel (SVG keeps canvas units and scales its
     /// outer size).
     SymbolEncoder(const BarOptions& options, int scale, SymbolFormat format);
@@ -49,15 +49,11 @@ public:
     /// Empty data is refused too: the renderer draws nothing for it.
     EncodedSymbol Encode(std::u16string_view data);
 
-    /// Size in canvas pixels of the last symbol encoded.
-    QSize LastSizePx() const { return m_lastSizePx; }
-
-private:
+  private:
     BarOptions m_options;
     int m_scale;
     SymbolFormat m_format;
     int m_heightPx;
-    QSize m_lastSizePx;
     std::unique_ptr<QImageCanvas> m_canvas;
 };
 

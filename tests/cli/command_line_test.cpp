@@ -48,23 +48,27 @@ Result Tarvelon(const QString& workDir, const QStringList& args, const QByteArra
 }
 
 class CommandLine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_dir = QStringLiteral(TARVELON_TEST_WORK_DIR "/%1.%2")
-                    .arg(QString::fromLatin1(info->test_suite_name()), QString::fromLatin1(info->name()));
+                    .arg(QString::fromLatin1(info->test_suite_name()),
+                         QString::fromLatin1(info->name()));
         QDir(m_dir).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(m_dir));
     }
 
-    Result Run(const QStringList& args, const QByteArray& input = {}) { return Tarvelon(m_dir, args, input); }
+    Result Run(const QStringList& args, const QByteArray& input = {}) {
+        return Tarvelon(m_dir, args, input);
+    }
     QString Path(const QString& name) const { return m_dir + u'/' + name; }
 
     // Every entry of the work directory, hidden ones (temporary files) included.
     std::set<QString> Files(const QString& sub = {}) const {
         std::set<QString> names;
         for (const QString& name :
-             QDir(sub.isEmpty() ? m_dir : Path(sub)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+             QDir(sub.isEmpty() ? m_dir : Path(sub))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
             names.insert(name);
         }
         return names;
@@ -117,10 +121,16 @@ TEST_F(CommandLine, DrawWritesTheCanvasAndReadsBack) {
     for (const char* format : {"png", "bmp"}) {
         for (int scale : {1, 3}) {
             for (const DrawCase& row : kDrawCases) {
-                SCOPED_TRACE(::testing::Message() << row.name << " ." << format << " scale " << scale);
-                const QString file = QStringLiteral("%1_%2.%3").arg(QLatin1String(row.name)).arg(scale).arg(QLatin1String(format));
-                const Result drawn = Run(OptionArgs(row.options) + QStringList{QStringLiteral("--scale"), QString::number(scale),
-                                                                       QStringLiteral("-o"), file, row.data});
+                SCOPED_TRACE(::testing::Message()
+                             << row.name << " ." << format << " scale " << scale);
+                const QString file = QStringLiteral("%1_%2.%3")
+                                         .arg(QLatin1String(row.name))
+                                         .arg(scale)
+                                         .arg(QLatin1String(format));
+                const Result drawn =
+                    Run(OptionArgs(row.options) +
+                        QStringList{QStringLiteral("--scale"), QString::number(scale),
+                                    QStringLiteral("-o"), file, row.data});
                 ASSERT_EQ(drawn.status, 0) << drawn.err.toStdString();
                 EXPECT_TRUE(drawn.err.isEmpty()) << drawn.err.toStdString();
                 EXPECT_TRUE(drawn.out.isEmpty());
@@ -162,7 +172,8 @@ std::vector<SvgRect> BarRects(const QString& svg) {
         QStringLiteral("<rect x=\"(\\d+)\" y=\"(\\d+)\" width=\"(\\d+)\" height=\"(\\d+)\"/>"));
     for (auto it = rect.globalMatch(svg); it.hasNext();) {
         const auto m = it.next();
-        rects.push_back({m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt()});
+        rects.push_back({m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                         m.captured(4).toInt()});
     }
     return rects;
 }
@@ -171,14 +182,18 @@ std::vector<SvgRect> BarRects(const QString& svg) {
 TEST_F(CommandLine, SvgHasOneRectanglePerBarAtTheCanvasColumns) {
     for (const DrawCase& row : kDrawCases) {
         SCOPED_TRACE(row.name);
-        const Result drawn = Run(OptionArgs(row.options) + QStringList{QStringLiteral("--scale"), QStringLiteral("3"),
-                                                               QStringLiteral("-o"), QStringLiteral("s.svg"), row.data});
+        const Result drawn =
+            Run(OptionArgs(row.options) + QStringList{QStringLiteral("--scale"),
+                                                      QStringLiteral("3"), QStringLiteral("-o"),
+                                                      QStringLiteral("s.svg"), row.data});
         ASSERT_EQ(drawn.status, 0) << drawn.err.toStdString();
         const QString svg = QString::fromUtf8(ReadFile(QStringLiteral("s.svg")));
         const int symbolChars = int(row.data.size()) + 2 + row.options.CheckChar;
         const int widthPx = LastDrawnColumn(symbolChars, row.options) + 21;
         const QRegularExpressionMatch size =
-            QRegularExpression(QStringLiteral("width=\"(\\d+)\" height=\"(\\d+)\" viewBox=\"0 0 (\\d+) (\\d+)\"")).match(svg);
+            QRegularExpression(
+                QStringLiteral("width=\"(\\d+)\" height=\"(\\d+)\" viewBox=\"0 0 (\\d+) (\\d+)\""))
+                .match(svg);
         ASSERT_TRUE(size.hasMatch());
         EXPECT_EQ(size.captured(3).toInt(), widthPx);
         EXPECT_EQ(size.captured(1).toInt(), 3 * widthPx);
@@ -213,8 +228,12 @@ TEST_F(CommandLine, SvgHasOneRectanglePerBarAtTheCanvasColumns) {
 }
 
 TEST_F(CommandLine, StandardOutputGetsTheSamePngAsAFile) {
-    ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("f.png"), QStringLiteral("HELLO")}).status, 0);
-    const Result piped = Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("HELLO")});
+    ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("f.png"),
+                   QStringLiteral("HELLO")})
+                  .status,
+              0);
+    const Result piped = Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("-"),
+                              QStringLiteral("HELLO")});
     ASSERT_EQ(piped.status, 0) << piped.err.toStdString();
     EXPECT_TRUE(piped.out.startsWith("\x89PNG"));
     EXPECT_EQ(piped.out, ReadFile(QStringLiteral("f.png")));
@@ -229,13 +248,18 @@ TEST_F(CommandLine, StandardOutputGetsTheSamePngAsAFile) {
 // Replacing goes through a temporary name; what is left is the new file alone.
 TEST_F(CommandLine, DrawReplacesAnExistingFileWhole) {
     for (const char* data : {"FIRST", "SECOND"}) {
-        ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("x.png"), QLatin1String(data)}).status, 0);
+        ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("x.png"),
+                       QLatin1String(data)})
+                      .status,
+                  0);
     }
     EXPECT_EQ(Run({QStringLiteral("read"), QStringLiteral("x.png")}).out, "SECOND\n");
     EXPECT_EQ(Files(), (std::set<QString>{QStringLiteral("x.png")}));
     QDir().mkpath(Path(QStringLiteral("out")));
     for (const QByteArray& list : {QByteArray("OLD\n"), QByteArray("NEW\n")}) {
-        ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("--batch"), QStringLiteral("-")}, list)
+        ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("out"),
+                       QStringLiteral("--batch"), QStringLiteral("-")},
+                      list)
                       .status,
                   0);
     }
@@ -244,14 +268,16 @@ TEST_F(CommandLine, DrawReplacesAnExistingFileWhole) {
 }
 
 TEST_F(CommandLine, DoubleDashLetsDataBeginWithAMinus) {
-    const Result drawn = Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("m.bmp"), QStringLiteral("--"),
-                              QStringLiteral("-42")});
+    const Result drawn = Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("m.bmp"),
+                              QStringLiteral("--"), QStringLiteral("-42")});
     ASSERT_EQ(drawn.status, 0) << drawn.err.toStdString();
     EXPECT_EQ(Run({QStringLiteral("read"), QStringLiteral("m.bmp")}).out, "-42\n");
     // Without "--" it is an unknown option, and nothing is written.
-    const Result refused = Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("n.bmp"), QStringLiteral("-42")});
+    const Result refused = Run({QStringLiteral("draw"), QStringLiteral("-o"),
+                                QStringLiteral("n.bmp"), QStringLiteral("-42")});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("unknown option '-42'"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("unknown option '-42'")))
+        << refused.err.toStdString();
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("n.bmp"))));
 }
 
@@ -260,26 +286,32 @@ TEST_F(CommandLine, DoubleDashLetsDataBeginWithAMinus) {
 TEST_F(CommandLine, BatchWritesOneFilePerLineAndReportsRefusedLines) {
     WriteFile(QStringLiteral("list.txt"), "A1\r\n\r\nb-2\nX*Y\nLAST");
     QDir().mkpath(Path(QStringLiteral("out")));
-    const Result batch = Run({QStringLiteral("draw"), QStringLiteral("--check"), QStringLiteral("-o"), QStringLiteral("out"),
-                              QStringLiteral("--batch"), QStringLiteral("list.txt")});
+    const Result batch =
+        Run({QStringLiteral("draw"), QStringLiteral("--check"), QStringLiteral("-o"),
+             QStringLiteral("out"), QStringLiteral("--batch"), QStringLiteral("list.txt")});
     EXPECT_EQ(batch.status, 1);
     EXPECT_TRUE(batch.err.contains(QStringLiteral("list.txt:4:"))) << batch.err.toStdString();
     EXPECT_TRUE(batch.err.contains(QStringLiteral("* 字符无效"))) << batch.err.toStdString();
     EXPECT_EQ(batch.err.count(u'\n'), 1) << batch.err.toStdString();
-    EXPECT_EQ(Files(QStringLiteral("out")), (std::set<QString>{QStringLiteral("00001.png"), QStringLiteral("00003.png"),
-                                                              QStringLiteral("00005.png")}));
-    const std::pair<const char*, const char*> lines[] = {{"00001.png", "A1"}, {"00003.png", "b-2"}, {"00005.png", "LAST"}};
+    EXPECT_EQ(Files(QStringLiteral("out")),
+              (std::set<QString>{QStringLiteral("00001.png"), QStringLiteral("00003.png"),
+                                 QStringLiteral("00005.png")}));
+    const std::pair<const char*, const char*> lines[] = {
+        {"00001.png", "A1"}, {"00003.png", "b-2"}, {"00005.png", "LAST"}};
     for (const auto& [file, data] : lines) {
         SCOPED_TRACE(file);
-        ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("--check"), QStringLiteral("-o"), QStringLiteral("one.png"),
-                       QString::fromLatin1(data)})
+        ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("--check"), QStringLiteral("-o"),
+                       QStringLiteral("one.png"), QString::fromLatin1(data)})
                       .status,
                   0);
-        EXPECT_EQ(ReadFile(QStringLiteral("out/") + QLatin1String(file)), ReadFile(QStringLiteral("one.png")));
+        EXPECT_EQ(ReadFile(QStringLiteral("out/") + QLatin1String(file)),
+                  ReadFile(QStringLiteral("one.png")));
     }
-    const Result read = Run({QStringLiteral("read"), QStringLiteral("out/00001.png"), QStringLiteral("out/00003.png")});
+    const Result read = Run(
+        {QStringLiteral("read"), QStringLiteral("out/00001.png"), QStringLiteral("out/00003.png")});
     EXPECT_EQ(read.status, 0);
-    EXPECT_EQ(QString::fromUtf8(read.out), QStringLiteral("out/00001.png\tA1B\nout/00003.png\tB-26\n"));
+    EXPECT_EQ(QString::fromUtf8(read.out),
+              QStringLiteral("out/00001.png\tA1B\nout/00003.png\tB-26\n"));
 }
 
 // Enough lines for several threads; each file must still be the one of its own line.
@@ -287,37 +319,51 @@ TEST_F(CommandLine, LargeBatchFromStandardInputMatchesItsLines) {
     QByteArray list;
     for (int i = 1; i <= 700; ++i) list += QByteArray::number(i * 7919) + '\n';
     QDir().mkpath(Path(QStringLiteral("out")));
-    const Result batch = Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("--batch"),
-                              QStringLiteral("-"), QStringLiteral("--format"), QStringLiteral("bmp")},
+    const Result batch = Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("out"),
+                              QStringLiteral("--batch"), QStringLiteral("-"),
+                              QStringLiteral("--format"), QStringLiteral("bmp")},
                              list);
     ASSERT_EQ(batch.status, 0) << batch.err.toStdString();
     ASSERT_EQ(Files(QStringLiteral("out")).size(), 700u);
     QStringList files;
-    for (int i = 1; i <= 700; i += 99) files << QStringLiteral("out/%1.bmp").arg(i, 5, 10, QChar(u'0'));
+    for (int i = 1; i <= 700; i += 99)
+        files << QStringLiteral("out/%1.bmp").arg(i, 5, 10, QChar(u'0'));
     const Result read = Run(QStringList{QStringLiteral("read")} + files);
     EXPECT_EQ(read.status, 0) << read.err.toStdString();
     QByteArray expected;
     for (int i = 1; i <= 700; i += 99) {
-        expected += QStringLiteral("out/%1.bmp\t%2\n").arg(i, 5, 10, QChar(u'0')).arg(i * 7919).toUtf8();
+        expected +=
+            QStringLiteral("out/%1.bmp\t%2\n").arg(i, 5, 10, QChar(u'0')).arg(i * 7919).toUtf8();
     }
     EXPECT_EQ(read.out, expected);
+    for (int i : {1, 350, 700}) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("one.bmp"),
+                       QString::number(i * 7919)})
+                      .status,
+                  0);
+        EXPECT_EQ(ReadFile(QStringLiteral("out/%1.bmp").arg(i, 5, 10, QChar(u'0'))),
+                  ReadFile(QStringLiteral("one.bmp")));
+    }
 }
 
 TEST_F(CommandLine, BatchSvg) {
     QDir().mkpath(Path(QStringLiteral("out")));
-    const Result batch = Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("--batch"),
-                              QStringLiteral("-"), QStringLiteral("--format=svg")},
-                             "A\nB\n");
+    const Result batch =
+        Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("out"),
+             QStringLiteral("--batch"), QStringLiteral("-"), QStringLiteral("--format=svg")},
+            "A\nB\n");
     ASSERT_EQ(batch.status, 0) << batch.err.toStdString();
-    EXPECT_EQ(Files(QStringLiteral("out")), (std::set<QString>{QStringLiteral("00001.svg"), QStringLiteral("00002.svg")}));
+    EXPECT_EQ(Files(QStringLiteral("out")),
+              (std::set<QString>{QStringLiteral("00001.svg"), QStringLiteral("00002.svg")}));
     EXPECT_TRUE(ReadFile(QStringLiteral("out/00002.svg")).contains(">B</text>"));
 }
 
 // A symbol somewhere in a larger picture, away from the middle row, with marks beside it
 // that are not symbols: the search still finds it.
 TEST_F(CommandLine, ReadWithoutAStartPointFindsTheSymbol) {
-    ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("--no-text"), QStringLiteral("-o"), QStringLiteral("s.png"),
-                   QStringLiteral("FOUND")})
+    ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("--no-text"), QStringLiteral("-o"),
+                   QStringLiteral("s.png"), QStringLiteral("FOUND")})
                   .status,
               0);
     const QImage symbol(Path(QStringLiteral("s.png")));
@@ -326,9 +372,9 @@ TEST_F(CommandLine, ReadWithoutAStartPointFindsTheSymbol) {
     {
         QPainter painter(&picture);
         painter.drawImage(50, 10, symbol);
-        painter.fillRect(0, 0, 5, 250, Qt::black);     // a black edge at the left
-        painter.fillRect(30, 0, 3, 250, Qt::black);    // a lone bar on every row
-        painter.fillRect(40, 120, 150, 10, Qt::black); // a block across the middle
+        painter.fillRect(0, 0, 5, 250, Qt::black);      // a black edge at the left
+        painter.fillRect(30, 0, 3, 250, Qt::black);     // a lone bar on every row
+        painter.fillRect(40, 120, 150, 10, Qt::black);  // a block across the middle
     }
     // ICO comes from an image plugin rather than from Qt's own code.
     for (const char* name : {"p.bmp", "p.ico"}) {
@@ -343,7 +389,10 @@ TEST_F(CommandLine, ReadWithoutAStartPointFindsTheSymbol) {
 // --at is the window's click: the start column itself is not read, X and Y may be negative,
 // and --tries goes to the reader, which clamps it to 1..12.
 TEST_F(CommandLine, ReadAtAStartPoint) {
-    ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("s.bmp"), QStringLiteral("AT")}).status, 0);
+    ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("s.bmp"),
+                   QStringLiteral("AT")})
+                  .status,
+              0);
     struct Case {
         const char* name;
         QStringList args;
@@ -355,18 +404,48 @@ TEST_F(CommandLine, ReadAtAStartPoint) {
     const Case cases[] = {
         {"left of the first bar", {QStringLiteral("--at"), QStringLiteral("19,30")}, 0, "AT\n", {}},
         {"from column -1, reading column 0 on", {QStringLiteral("--at=-1,30")}, 0, "AT\n", {}},
-        {"on the first bar", {QStringLiteral("--at"), QStringLiteral("20,30")}, 1, "", QStringLiteral("s.bmp: 错误: 条码校验")},
+        {"on the first bar",
+         {QStringLiteral("--at"), QStringLiteral("20,30")},
+         1,
+         "",
+         QStringLiteral("s.bmp: 错误: 条码校验")},
         {"left of the canvas", {QStringLiteral("--at"), QStringLiteral("-5,30")}, 1, "", blank},
         {"above the canvas", {QStringLiteral("--at"), QStringLiteral("19,-3")}, 1, "", blank},
-        {"above, tries reach the bars", {QStringLiteral("--at"), QStringLiteral("19,-1"), QStringLiteral("--tries"), QStringLiteral("3")}, 0, "AT\n", {}},
-        {"above, tries stop short", {QStringLiteral("--at"), QStringLiteral("19,-1"), QStringLiteral("--tries"), QStringLiteral("2")}, 1, "", blank},
-        {"negative tries are one", {QStringLiteral("--at"), QStringLiteral("19,0"), QStringLiteral("--tries"), QStringLiteral("-5")}, 1, "", blank},
-        {"tries above 12 are 12, reaching", {QStringLiteral("--at"), QStringLiteral("19,-10"), QStringLiteral("--tries"), QStringLiteral("100")}, 0, "AT\n", {}},
-        {"tries above 12 are 12, short", {QStringLiteral("--at"), QStringLiteral("19,-11"), QStringLiteral("--tries"), QStringLiteral("100")}, 1, "", blank},
+        {"above, tries reach the bars",
+         {QStringLiteral("--at"), QStringLiteral("19,-1"), QStringLiteral("--tries"),
+          QStringLiteral("3")},
+         0,
+         "AT\n",
+         {}},
+        {"above, tries stop short",
+         {QStringLiteral("--at"), QStringLiteral("19,-1"), QStringLiteral("--tries"),
+          QStringLiteral("2")},
+         1,
+         "",
+         blank},
+        {"negative tries are one",
+         {QStringLiteral("--at"), QStringLiteral("19,0"), QStringLiteral("--tries"),
+          QStringLiteral("-5")},
+         1,
+         "",
+         blank},
+        {"tries above 12 are 12, reaching",
+         {QStringLiteral("--at"), QStringLiteral("19,-10"), QStringLiteral("--tries"),
+          QStringLiteral("100")},
+         0,
+         "AT\n",
+         {}},
+        {"tries above 12 are 12, short",
+         {QStringLiteral("--at"), QStringLiteral("19,-11"), QStringLiteral("--tries"),
+          QStringLiteral("100")},
+         1,
+         "",
+         blank},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        const Result read = Run(QStringList{QStringLiteral("read")} + row.args + QStringList{QStringLiteral("s.bmp")});
+        const Result read = Run(QStringList{QStringLiteral("read")} + row.args +
+                                QStringList{QStringLiteral("s.bmp")});
         EXPECT_EQ(read.status, row.status) << read.err.toStdString();
         EXPECT_EQ(read.out, row.out);
         if (!row.err.isEmpty()) {
@@ -376,18 +455,25 @@ TEST_F(CommandLine, ReadAtAStartPoint) {
 }
 
 TEST_F(CommandLine, ReadSeveralFilesReportsEachFailureAndGoesOn) {
-    ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("a.png"), QStringLiteral("ONE")}).status, 0);
+    ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("a.png"),
+                   QStringLiteral("ONE")})
+                  .status,
+              0);
     QImage white(50, 50, QImage::Format_RGB32);
     white.fill(Qt::white);
     ASSERT_TRUE(white.save(Path(QStringLiteral("white.png"))));
-    const Result undecoded = Run({QStringLiteral("read"), QStringLiteral("white.png"), QStringLiteral("a.png")});
+    const Result undecoded =
+        Run({QStringLiteral("read"), QStringLiteral("white.png"), QStringLiteral("a.png")});
     EXPECT_EQ(undecoded.status, 1);
     EXPECT_EQ(undecoded.out, "a.png\tONE\n");
-    EXPECT_TRUE(undecoded.err.contains(QStringLiteral("white.png: 错误: 条码区域空白"))) << undecoded.err.toStdString();
-    const Result missing = Run({QStringLiteral("read"), QStringLiteral("a.png"), QStringLiteral("gone.png"), QStringLiteral("white.png")});
+    EXPECT_TRUE(undecoded.err.contains(QStringLiteral("white.png: 错误: 条码区域空白")))
+        << undecoded.err.toStdString();
+    const Result missing = Run({QStringLiteral("read"), QStringLiteral("a.png"),
+                                QStringLiteral("gone.png"), QStringLiteral("white.png")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.out, "a.png\tONE\n");
-    EXPECT_TRUE(missing.err.contains(QStringLiteral("cannot read 'gone.png': no such file"))) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("cannot read 'gone.png': no such file")))
+        << missing.err.toStdString();
 }
 
 QByteArray BmpHeader(qint32 width, qint32 height) {
@@ -410,13 +496,19 @@ QByteArray BmpHeader(qint32 width, qint32 height) {
 // Each bad input gets exit status 2 or 1, a message that names what was wrong, and no file
 // is created or replaced: the old out.png survives every failed draw.
 TEST_F(CommandLine, BadInputGetsAClearMessageAndChangesNoFile) {
-    ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("good.png"), QStringLiteral("OK")}).status, 0);
+    ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("good.png"),
+                   QStringLiteral("OK")})
+                  .status,
+              0);
     const QByteArray png = ReadFile(QStringLiteral("good.png"));
     WriteFile(QStringLiteral("out.png"), "old contents");
     WriteFile(QStringLiteral("empty.png"), "");
     WriteFile(QStringLiteral("text.png"), "this is not a picture\n");
     WriteFile(QStringLiteral("truncated.png"), png.left(png.size() / 2));
-    ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("good.bmp"), QStringLiteral("OK")}).status, 0);
+    ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("good.bmp"),
+                   QStringLiteral("OK")})
+                  .status,
+              0);
     WriteFile(QStringLiteral("truncated.bmp"), ReadFile(QStringLiteral("good.bmp")).left(1000));
     WriteFile(QStringLiteral("huge.bmp"), BmpHeader(100000, 100000));
     WriteFile(QStringLiteral("list.txt"), "A\n");
@@ -433,51 +525,186 @@ TEST_F(CommandLine, BadInputGetsAClearMessageAndChangesNoFile) {
     const QString o = QStringLiteral("-o");
     const Case cases[] = {
         {"no arguments after draw", {QStringLiteral("draw")}, 2, QStringLiteral("no output given")},
-        {"unknown command", {QStringLiteral("paint")}, 2, QStringLiteral("unknown command 'paint'")},
-        {"unknown option", {QStringLiteral("draw"), QStringLiteral("--bold"), o, QStringLiteral("out.png"), QStringLiteral("A")}, 2, QStringLiteral("unknown option '--bold'")},
-        {"unknown read option", {QStringLiteral("read"), QStringLiteral("-x"), QStringLiteral("good.png")}, 2, QStringLiteral("unknown option '-x'")},
-        {"flag with a value", {QStringLiteral("draw"), QStringLiteral("--check=1"), o, QStringLiteral("out.png"), QStringLiteral("A")}, 2, QStringLiteral("--check takes no value")},
-        {"scale 0", {QStringLiteral("draw"), QStringLiteral("--scale"), QStringLiteral("0"), o, QStringLiteral("out.png"), QStringLiteral("A")}, 2, QStringLiteral("--scale '0': not a whole number from 1 to 20")},
-        {"scale 21", {QStringLiteral("draw"), QStringLiteral("--scale=21"), o, QStringLiteral("out.png"), QStringLiteral("A")}, 2, QStringLiteral("--scale '21'")},
-        {"scale not a number", {QStringLiteral("draw"), QStringLiteral("--scale"), QStringLiteral("2x"), o, QStringLiteral("out.png"), QStringLiteral("A")}, 2, QStringLiteral("--scale '2x'")},
-        {"scale without value", {QStringLiteral("draw"), o, QStringLiteral("out.png"), QStringLiteral("A"), QStringLiteral("--scale")}, 2, QStringLiteral("--scale needs a value")},
-        {"at with a letter", {QStringLiteral("read"), QStringLiteral("--at"), QStringLiteral("1,x"), QStringLiteral("good.png")}, 2, QStringLiteral("--at '1,x': not two whole numbers")},
-        {"at with one number", {QStringLiteral("read"), QStringLiteral("--at"), QStringLiteral("1"), QStringLiteral("good.png")}, 2, QStringLiteral("--at '1'")},
-        {"at out of range", {QStringLiteral("read"), QStringLiteral("--at"), QStringLiteral("1,99999999999"), QStringLiteral("good.png")}, 2, QStringLiteral("--at '1,99999999999'")},
-        {"tries not a number", {QStringLiteral("read"), QStringLiteral("--at"), QStringLiteral("1,1"), QStringLiteral("--tries"), QStringLiteral("many"), QStringLiteral("good.png")}, 2, QStringLiteral("--tries 'many': not a whole number")},
-        {"tries without at", {QStringLiteral("read"), QStringLiteral("--tries"), QStringLiteral("3"), QStringLiteral("good.png")}, 2, QStringLiteral("--tries goes with --at")},
-        {"refused data", {QStringLiteral("draw"), o, QStringLiteral("out.png"), QStringLiteral("a*b")}, 2, QStringLiteral("cannot draw 'a*b': * 字符无效")},
-        {"refused lower-case accent", {QStringLiteral("draw"), o, QStringLiteral("out.png"), QStringLiteral("é")}, 2, QStringLiteral("É 字符无效")},
-        {"empty data", {QStringLiteral("draw"), o, QStringLiteral("out.png"), QString()}, 2, QStringLiteral("DATA is empty")},
-        {"no data", {QStringLiteral("draw"), o, QStringLiteral("out.png")}, 2, QStringLiteral("no DATA given")},
-        {"two data", {QStringLiteral("draw"), o, QStringLiteral("out.png"), QStringLiteral("A"), QStringLiteral("B")}, 2, QStringLiteral("more than one DATA")},
-        {"too long for the pen", {QStringLiteral("draw"), o, QStringLiteral("out.png"), QString(1600, u'A')}, 2, QStringLiteral("data too long")},
-        {"too large at this scale", {QStringLiteral("draw"), QStringLiteral("--scale"), QStringLiteral("20"), o, QStringLiteral("out.png"), QString(1000, u'A')}, 2, QStringLiteral("picture too large")},
-        {"unknown extension", {QStringLiteral("draw"), o, QStringLiteral("out.jpg"), QStringLiteral("A")}, 2, QStringLiteral("cannot tell the format of 'out.jpg'")},
-        {"format without batch", {QStringLiteral("draw"), QStringLiteral("--format"), QStringLiteral("svg"), o, QStringLiteral("out.png"), QStringLiteral("A")}, 2, QStringLiteral("--format goes with --batch")},
-        {"unknown batch format", {QStringLiteral("draw"), QStringLiteral("--format"), QStringLiteral("gif"), o, QStringLiteral("dir"), QStringLiteral("--batch"), QStringLiteral("list.txt")}, 2, QStringLiteral("--format 'gif'")},
-        {"output into a missing directory", {QStringLiteral("draw"), o, QStringLiteral("nowhere/out.png"), QStringLiteral("A")}, 2, QStringLiteral("cannot write 'nowhere/out.png': no such directory 'nowhere'")},
-        {"output is a directory", {QStringLiteral("draw"), o, QStringLiteral("dir.png"), QStringLiteral("A")}, 2, QStringLiteral("cannot write 'dir.png': is a directory")},
-        {"batch into a missing directory", {QStringLiteral("draw"), o, QStringLiteral("nowhere"), QStringLiteral("--batch"), QStringLiteral("list.txt")}, 2, QStringLiteral("cannot write to 'nowhere': no such directory")},
-        {"batch into a file", {QStringLiteral("draw"), o, QStringLiteral("list.txt"), QStringLiteral("--batch"), QStringLiteral("list.txt")}, 2, QStringLiteral("cannot write to 'list.txt': not a directory")},
-        {"batch into a directory that takes no files", {QStringLiteral("draw"), o, QStringLiteral("/proc"), QStringLiteral("--batch"), QStringLiteral("list.txt")}, 2, QStringLiteral("cannot write to '/proc': directory not writable")},
-        {"batch list missing", {QStringLiteral("draw"), o, QStringLiteral("dir"), QStringLiteral("--batch"), QStringLiteral("nolist.txt")}, 2, QStringLiteral("cannot read 'nolist.txt': no such file")},
-        {"batch with data", {QStringLiteral("draw"), o, QStringLiteral("dir"), QStringLiteral("--batch"), QStringLiteral("list.txt"), QStringLiteral("A")}, 2, QStringLiteral("given with --batch")},
+        {"unknown command",
+         {QStringLiteral("paint")},
+         2,
+         QStringLiteral("unknown command 'paint'")},
+        {"unknown option",
+         {QStringLiteral("draw"), QStringLiteral("--bold"), o, QStringLiteral("out.png"),
+          QStringLiteral("A")},
+         2,
+         QStringLiteral("unknown option '--bold'")},
+        {"unknown read option",
+         {QStringLiteral("read"), QStringLiteral("-x"), QStringLiteral("good.png")},
+         2,
+         QStringLiteral("unknown option '-x'")},
+        {"flag with a value",
+         {QStringLiteral("draw"), QStringLiteral("--check=1"), o, QStringLiteral("out.png"),
+          QStringLiteral("A")},
+         2,
+         QStringLiteral("--check takes no value")},
+        {"scale 0",
+         {QStringLiteral("draw"), QStringLiteral("--scale"), QStringLiteral("0"), o,
+          QStringLiteral("out.png"), QStringLiteral("A")},
+         2,
+         QStringLiteral("--scale '0': not a whole number from 1 to 20")},
+        {"scale 21",
+         {QStringLiteral("draw"), QStringLiteral("--scale=21"), o, QStringLiteral("out.png"),
+          QStringLiteral("A")},
+         2,
+         QStringLiteral("--scale '21'")},
+        {"scale not a number",
+         {QStringLiteral("draw"), QStringLiteral("--scale"), QStringLiteral("2x"), o,
+          QStringLiteral("out.png"), QStringLiteral("A")},
+         2,
+         QStringLiteral("--scale '2x'")},
+        {"scale without value",
+         {QStringLiteral("draw"), o, QStringLiteral("out.png"), QStringLiteral("A"),
+          QStringLiteral("--scale")},
+         2,
+         QStringLiteral("--scale needs a value")},
+        {"at with a letter",
+         {QStringLiteral("read"), QStringLiteral("--at"), QStringLiteral("1,x"),
+          QStringLiteral("good.png")},
+         2,
+         QStringLiteral("--at '1,x': not two whole numbers")},
+        {"at with one number",
+         {QStringLiteral("read"), QStringLiteral("--at"), QStringLiteral("1"),
+          QStringLiteral("good.png")},
+         2,
+         QStringLiteral("--at '1'")},
+        {"at out of range",
+         {QStringLiteral("read"), QStringLiteral("--at"), QStringLiteral("1,99999999999"),
+          QStringLiteral("good.png")},
+         2,
+         QStringLiteral("--at '1,99999999999'")},
+        {"tries not a number",
+         {QStringLiteral("read"), QStringLiteral("--at"), QStringLiteral("1,1"),
+          QStringLiteral("--tries"), QStringLiteral("many"), QStringLiteral("good.png")},
+         2,
+         QStringLiteral("--tries 'many': not a whole number")},
+        {"tries without at",
+         {QStringLiteral("read"), QStringLiteral("--tries"), QStringLiteral("3"),
+          QStringLiteral("good.png")},
+         2,
+         QStringLiteral("--tries goes with --at")},
+        {"refused data",
+         {QStringLiteral("draw"), o, QStringLiteral("out.png"), QStringLiteral("a*b")},
+         2,
+         QStringLiteral("cannot draw 'a*b': * 字符无效")},
+        {"refused lower-case accent",
+         {QStringLiteral("draw"), o, QStringLiteral("out.png"), QStringLiteral("é")},
+         2,
+         QStringLiteral("É 字符无效")},
+        {"empty data",
+         {QStringLiteral("draw"), o, QStringLiteral("out.png"), QString()},
+         2,
+         QStringLiteral("DATA is empty")},
+        {"no data",
+         {QStringLiteral("draw"), o, QStringLiteral("out.png")},
+         2,
+         QStringLiteral("no DATA given")},
+        {"two data",
+         {QStringLiteral("draw"), o, QStringLiteral("out.png"), QStringLiteral("A"),
+          QStringLiteral("B")},
+         2,
+         QStringLiteral("more than one DATA")},
+        {"too long for the pen",
+         {QStringLiteral("draw"), o, QStringLiteral("out.png"), QString(1600, u'A')},
+         2,
+         QStringLiteral("data too long")},
+        {"too large at this scale",
+         {QStringLiteral("draw"), QStringLiteral("--scale"), QStringLiteral("20"), o,
+          QStringLiteral("out.png"), QString(1000, u'A')},
+         2,
+         QStringLiteral("picture too large")},
+        {"unknown extension",
+         {QStringLiteral("draw"), o, QStringLiteral("out.jpg"), QStringLiteral("A")},
+         2,
+         QStringLiteral("cannot tell the format of 'out.jpg'")},
+        {"format without batch",
+         {QStringLiteral("draw"), QStringLiteral("--format"), QStringLiteral("svg"), o,
+          QStringLiteral("out.png"), QStringLiteral("A")},
+         2,
+         QStringLiteral("--format goes with --batch")},
+        {"unknown batch format",
+         {QStringLiteral("draw"), QStringLiteral("--format"), QStringLiteral("gif"), o,
+          QStringLiteral("dir"), QStringLiteral("--batch"), QStringLiteral("list.txt")},
+         2,
+         QStringLiteral("--format 'gif'")},
+        {"output into a missing directory",
+         {QStringLiteral("draw"), o, QStringLiteral("nowhere/out.png"), QStringLiteral("A")},
+         2,
+         QStringLiteral("cannot write 'nowhere/out.png': no such directory 'nowhere'")},
+        {"output is a directory",
+         {QStringLiteral("draw"), o, QStringLiteral("dir.png"), QStringLiteral("A")},
+         2,
+         QStringLiteral("cannot write 'dir.png': is a directory")},
+        {"batch into a missing directory",
+         {QStringLiteral("draw"), o, QStringLiteral("nowhere"), QStringLiteral("--batch"),
+          QStringLiteral("list.txt")},
+         2,
+         QStringLiteral("cannot write to 'nowhere': no such directory")},
+        {"batch into a file",
+         {QStringLiteral("draw"), o, QStringLiteral("list.txt"), QStringLiteral("--batch"),
+          QStringLiteral("list.txt")},
+         2,
+         QStringLiteral("cannot write to 'list.txt': not a directory")},
+        {"batch into a directory that takes no files",
+         {QStringLiteral("draw"), o, QStringLiteral("/proc"), QStringLiteral("--batch"),
+          QStringLiteral("list.txt")},
+         2,
+         QStringLiteral("cannot write to '/proc': directory not writable")},
+        {"batch list missing",
+         {QStringLiteral("draw"), o, QStringLiteral("dir"), QStringLiteral("--batch"),
+          QStringLiteral("nolist.txt")},
+         2,
+         QStringLiteral("cannot read 'nolist.txt': no such file")},
+        {"batch with data",
+         {QStringLiteral("draw"), o, QStringLiteral("dir"), QStringLiteral("--batch"),
+          QStringLiteral("list.txt"), QStringLiteral("A")},
+         2,
+         QStringLiteral("given with --batch")},
         {"read nothing", {QStringLiteral("read")}, 2, QStringLiteral("no FILE given")},
-        {"read a missing file", {QStringLiteral("read"), QStringLiteral("gone.png")}, 2, QStringLiteral("cannot read 'gone.png': no such file")},
-        {"read a directory", {QStringLiteral("read"), QStringLiteral("dir")}, 2, QStringLiteral("cannot read 'dir': is a directory")},
-        {"read an empty file", {QStringLiteral("read"), QStringLiteral("empty.png")}, 2, QStringLiteral("cannot read 'empty.png': empty file")},
-        {"read a text file", {QStringLiteral("read"), QStringLiteral("text.png")}, 2, QStringLiteral("cannot read 'text.png': not a picture")},
-        {"read a truncated PNG", {QStringLiteral("read"), QStringLiteral("truncated.png")}, 2, QStringLiteral("cannot read 'truncated.png': corrupt or truncated picture")},
-        {"read a truncated BMP", {QStringLiteral("read"), QStringLiteral("truncated.bmp")}, 2, QStringLiteral("cannot read 'truncated.bmp': corrupt or truncated picture")},
-        {"read a picture over the limit", {QStringLiteral("read"), QStringLiteral("huge.bmp")}, 2, QStringLiteral("cannot read 'huge.bmp': picture too large")},
-        {"read standard input twice", {QStringLiteral("read"), QStringLiteral("-"), QStringLiteral("-")}, 2, QStringLiteral("standard input")},
+        {"read a missing file",
+         {QStringLiteral("read"), QStringLiteral("gone.png")},
+         2,
+         QStringLiteral("cannot read 'gone.png': no such file")},
+        {"read a directory",
+         {QStringLiteral("read"), QStringLiteral("dir")},
+         2,
+         QStringLiteral("cannot read 'dir': is a directory")},
+        {"read an empty file",
+         {QStringLiteral("read"), QStringLiteral("empty.png")},
+         2,
+         QStringLiteral("cannot read 'empty.png': empty file")},
+        {"read a text file",
+         {QStringLiteral("read"), QStringLiteral("text.png")},
+         2,
+         QStringLiteral("cannot read 'text.png': not a picture")},
+        {"read a truncated PNG",
+         {QStringLiteral("read"), QStringLiteral("truncated.png")},
+         2,
+         QStringLiteral("cannot read 'truncated.png': corrupt or truncated picture")},
+        {"read a truncated BMP",
+         {QStringLiteral("read"), QStringLiteral("truncated.bmp")},
+         2,
+         QStringLiteral("cannot read 'truncated.bmp': corrupt or truncated picture")},
+        {"read a picture over the limit",
+         {QStringLiteral("read"), QStringLiteral("huge.bmp")},
+         2,
+         QStringLiteral("cannot read 'huge.bmp': picture too large")},
+        {"read standard input twice",
+         {QStringLiteral("read"), QStringLiteral("-"), QStringLiteral("-")},
+         2,
+         QStringLiteral("standard input")},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         const Result result = Run(row.args);
         EXPECT_EQ(result.status, row.status) << result.err.toStdString();
-        EXPECT_TRUE(result.err.startsWith(QStringLiteral("tarvelon: "))) << result.err.toStdString();
+        EXPECT_TRUE(result.err.startsWith(QStringLiteral("tarvelon: ")))
+            << result.err.toStdString();
         EXPECT_TRUE(result.err.contains(row.message)) << result.err.toStdString();
         EXPECT_TRUE(result.out.isEmpty());
         EXPECT_EQ(Files(), before);
@@ -490,27 +717,35 @@ TEST_F(CommandLine, BadInputGetsAClearMessageAndChangesNoFile) {
     EXPECT_EQ(truncated.err.count(u'\n'), 1) << truncated.err.toStdString();
     const Result empty = Run({QStringLiteral("read"), QStringLiteral("-")});
     EXPECT_EQ(empty.status, 2);
-    EXPECT_TRUE(empty.err.contains(QStringLiteral("cannot read standard input: empty input"))) << empty.err.toStdString();
+    EXPECT_TRUE(empty.err.contains(QStringLiteral("cannot read standard input: empty input")))
+        << empty.err.toStdString();
 }
 
 TEST_F(CommandLine, HelpDocumentsEveryOptionWithAnExample) {
     const Result help = Run({QStringLiteral("--help")});
     EXPECT_EQ(help.status, 0);
     const QString text = QString::fromUtf8(help.out);
-    for (const char* option : {"--output", "--batch", "--format", "--no-print-optimize", "--no-text", "--check", "--scale",
-                               "--at", "--tries", "--help", "--version", "--"}) {
+    for (const char* option :
+         {"--output", "--batch", "--format", "--no-print-optimize", "--no-text", "--check",
+          "--scale", "--at", "--tries", "--help", "--version", "--"}) {
         SCOPED_TRACE(option);
         EXPECT_TRUE(text.contains(QLatin1String(option)));
-        if (QLatin1String(option) == QLatin1String("--help") || QLatin1String(option) == QLatin1String("--version")) continue;
+        if (QLatin1String(option) == QLatin1String("--help") ||
+            QLatin1String(option) == QLatin1String("--version"))
+            continue;
         const QRegularExpression example(QStringLiteral("\\n +tarvelon [^\\n]*") +
-                                         QRegularExpression::escape(QLatin1String(option)) + QStringLiteral("[ =]"));
-        EXPECT_TRUE(example.match(text).hasMatch() || QLatin1String(option) == QLatin1String("--output"))
+                                         QRegularExpression::escape(QLatin1String(option)) +
+                                         QStringLiteral("[ =]"));
+        EXPECT_TRUE(example.match(text).hasMatch() ||
+                    QLatin1String(option) == QLatin1String("--output"))
             << "no example";
     }
     EXPECT_EQ(Run({QStringLiteral("draw"), QStringLiteral("--help")}).out, help.out);
     const Result version = Run({QStringLiteral("--version")});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^tarvelon \\d+\\.\\d+\\.\\d+\\n$")).match(QString::fromUtf8(version.out)).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^tarvelon \\d+\\.\\d+\\.\\d+\\n$"))
+                    .match(QString::fromUtf8(version.out))
+                    .hasMatch());
 }
 
 }  // namespace

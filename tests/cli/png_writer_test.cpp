@@ -33,10 +33,24 @@ TEST(PngWriter, DecodesToTheSamePixels) {
     const Case cases[] = {
         {"one pixel", Filled(1, 1, [](int, int) { return qRgb(0, 0, 0); }), 0},
         {"grey ramp against the row above",
-         Filled(257, 9, [](int x, int y) { const int v = (x * 7 + y * 250) & 0xFF; return qRgb(v, v, v); }), 0},
-        {"colour noise", Filled(31, 17, [&](int, int) { return qRgb(int(random() & 0xFF), int(random() & 0xFF), int(random() & 0xFF)); }), 2},
-        {"one coloured pixel among grey", Filled(40, 40, [](int x, int y) { return x == 39 && y == 39 ? qRgb(1, 0, 0) : qRgb(9, 9, 9); }), 2},
-        {"one tall column", Filled(1, 300, [](int, int y) { return y % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0); }), 0},
+         Filled(257, 9,
+                [](int x, int y) {
+                    const int v = (x * 7 + y * 250) & 0xFF;
+                    return qRgb(v, v, v);
+                }),
+         0},
+        {"colour noise",
+         Filled(31, 17,
+                [&](int, int) {
+                    return qRgb(int(random() & 0xFF), int(random() & 0xFF), int(random() & 0xFF));
+                }),
+         2},
+        {"one coloured pixel among grey",
+         Filled(40, 40,
+                [](int x, int y) { return x == 39 && y == 39 ? qRgb(1, 0, 0) : qRgb(9, 9, 9); }),
+         2},
+        {"one tall column",
+         Filled(1, 300, [](int, int y) { return y % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0); }), 0},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
