@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSize>
 #include <QString>
 #include <memory>
 #include <string_view>
