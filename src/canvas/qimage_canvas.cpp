@@ -125,20 +125,20 @@ void QImageCanvas::Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::
                         Colour colour) {
     const QRgb rgb = ToQRgb(colour);
     if (x1 == x2) {
-        // The renderer's only case: a vertical line, rows y1 up to but excluding y2.
+        // The renderer's only case: a vertical line covers rows y1 up to but excluding y2
+        // (or, drawn upwards, y1 down to but excluding y2). Clipped first, so that a long
+        // line costs nothing off the canvas, then filled straight into the image.
         if (x1 < 0 || x1 >= m_sizePx.width()) return;
-        const std::int64_t step = y2 >= y1 ? 1 : -1;
-        std::int64_t from = y1, to = y2;  // `to` excluded
-        // Clip to the rows of the canvas so that long lines cost nothing off it.
-        if (step > 0) {
-            from = std::max<std::int64_t>(from, 0);
-            to = std::min<std::int64_t>(to, m_sizePx.height());
-        } else {
-            from = std::min<std::int64_t>(from, m_sizePx.height() - 1);
-            to = std::max<std::int64_t>(to, -1);
-        }
-        for (std::int64_t y = from; step > 0 ? y < to : y > to; y += step) {
-            FillCell(x1, static_cast<std::int32_t>(y), rgb);
+        std::int64_t top = y2 >= y1 ? std::int64_t{y1} : std::int64_t{y2} + 1;
+        std::int64_t bottom = y2 >= y1 ? std::int64_t{y2} : std::int64_t{y1} + 1;  // excluded
+        top = std::max<std::int64_t>(top, 0);
+        bottom = std::min<std::int64_t>(bottom, m_sizePx.height());
+        if (top >= bottom) return;
+        const qsizetype stride = m_image.bytesPerLine() / qsizetype(sizeof(QRgb));
+        QRgb* pixel = reinterpret_cast<QRgb*>(m_image.bits()) + top * m_scale * stride +
+                      std::int64_t{x1} * m_scale;
+        for (std::int64_t row = top * m_scale; row < bottom * m_scale; ++row, pixel += stride) {
+            std::fill_n(pixel, m_scale, rgb);
         }
         return;
     }
