@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QtEndian>
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <vector>
 
 namespace tarvelon {
@@ -64,6 +66,12 @@ QByteArray EncodePng(const QImage& image) {
     quint8* out = filtered.data();
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        *out++ = kFilterUp;
+        // Most rows of a drawing repeat the one above: against it they are all zeros.
+        if (y > 0 && std::memcmp(row, image.constScanLine(y - 1), std::size_t(width) * sizeof(QRgb)) == 0) {
+            out = std::fill_n(out, rowBytes, quint8(0));
+            continue;
+        }
         if (grey) {
             for (int x = 0; x < width; ++x) current[std::size_t(x)] = quint8(qBlue(row[x]));
         } else {
@@ -73,7 +81,6 @@ QByteArray EncodePng(const QImage& image) {
                 current[std::size_t(x) * 3 + 2] = quint8(qBlue(row[x]));
             }
         }
-        *out++ = kFilterUp;
         for (std::size_t i = 0; i < rowBytes; ++i) *out++ = quint8(current[i] - previous[i]);
         previous.swap(current);
     }
