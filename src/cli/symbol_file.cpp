@@ -185,14 +185,6 @@ SymbolEncoder::~SymbolEncoder() = default;
 EncodedSymbol SymbolEncoder::Encode(std::u16string_view data) {
     if (data.empty()) return {{}, QStringLiteral("no data to draw")};
     const qint64 widthPx = SymbolWidthPx(qint64(data.size()), m_options);
-    if (widthPx > kMaxSymbolWidthPx) {
-        return {{},
-                QStringLiteral("data too long: %1 characters make a symbol %2 pixels wide, more "
-                               "than %3")
-                    .arg(data.size())
-                    .arg(widthPx)
-                    .arg(kMaxSymbolWidthPx)};
-    }
     const int canvasScale = m_format == SymbolFormat::Svg ? 1 : m_scale;
     const auto tooLarge = [&](qint64 heightPx) {
         const qint64 w = widthPx * canvasScale, h = heightPx * canvasScale;

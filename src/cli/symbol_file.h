@@ -19,10 +19,6 @@ enum class SymbolFormat { Png, Bmp, Svg };
 bool FormatFromName(const QString& name, bool isExtension, SymbolFormat* format);
 QString FormatExtension(SymbolFormat format);
 
-/// The largest symbol drawn: the renderer's pen columns are 16-bit, and the picture must stay
-/// within what the picture loader accepts, so that every drawing reads back.
-inline constexpr int kMaxSymbolWidthPx = 32767;
-
 /// Canvas width for data of dataLength characters: the symbol's last drawn column plus the
 /// same 20-column quiet zone on the right as on the left, plus that column itself.
 qint64 SymbolWidthPx(qint64 dataLength, const BarOptions& options);

@@ -267,6 +267,16 @@ TEST_F(CommandLine, DrawReplacesAnExistingFileWhole) {
     EXPECT_EQ(Files(QStringLiteral("out")), (std::set<QString>{QStringLiteral("00001.png")}));
 }
 
+// Symbols wider than 32767 columns used to be refused, as if the pen were still 16-bit.
+TEST_F(CommandLine, LongDataDrawsWholeAndReadsBack) {
+    const QString data(1600, u'W');
+    ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("long.png"), data})
+                  .status,
+              0);
+    EXPECT_EQ(QImage(Path(QStringLiteral("long.png"))).width(), 20 + 1602 * 21 - 1 - 2 + 21);
+    EXPECT_EQ(Run({QStringLiteral("read"), QStringLiteral("long.png")}).out, data.toUtf8() + "\n");
+}
+
 TEST_F(CommandLine, DoubleDashLetsDataBeginWithAMinus) {
     const Result drawn = Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("m.bmp"),
                               QStringLiteral("--"), QStringLiteral("-42")});
@@ -609,10 +619,10 @@ TEST_F(CommandLine, BadInputGetsAClearMessageAndChangesNoFile) {
           QStringLiteral("B")},
          2,
          QStringLiteral("more than one DATA")},
-        {"too long for the pen",
-         {QStringLiteral("draw"), o, QStringLiteral("out.png"), QString(1600, u'A')},
+        {"too wide for a picture",
+         {QStringLiteral("draw"), o, QStringLiteral("out.png"), QString(50000, u'A')},
          2,
-         QStringLiteral("data too long")},
+         QStringLiteral("picture too large")},
         {"too large at this scale",
          {QStringLiteral("draw"), QStringLiteral("--scale"), QStringLiteral("20"), o,
           QStringLiteral("out.png"), QString(1000, u'A')},
