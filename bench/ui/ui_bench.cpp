@@ -16,6 +16,12 @@
 namespace tarvelon {
 namespace {
 
+// The lengths of data the benchmarks type into: a label, long data, the old 16-bit limit and
+// a large paste.
+void DataLengths(benchmark::internal::Benchmark* benchmark) {
+    for (int length : {40, 1000, 10000, 32767, 100000}) benchmark->Arg(length);
+}
+
 QString SampleData(int length) {
     QString data;
     data.reserve(length);
@@ -46,8 +52,7 @@ void KeystrokeIntoLongData(benchmark::State& state, bool validData) {
 
 void ValidData(benchmark::State& state) { KeystrokeIntoLongData(state, true); }
 void InvalidLastCharacter(benchmark::State& state) { KeystrokeIntoLongData(state, false); }
-BENCHMARK(ValidData)->Arg(40)->Arg(1000)->Arg(10000)->Arg(32767)->Arg(100000)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(ValidData)->Apply(DataLengths)->Unit(benchmark::kMillisecond);
 BENCHMARK(InvalidLastCharacter)->Arg(40)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The redraw alone, as a click on a check box starts it: DrawBarcode and the repaint.
@@ -62,11 +67,7 @@ void RedrawOnCheckClick(benchmark::State& state) {
     }
 }
 BENCHMARK(RedrawOnCheckClick)
-    ->Arg(40)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(32767)
-    ->Arg(100000)
+    ->Apply(DataLengths)
     ->Unit(benchmark::kMillisecond);
 
 // QLineEdit's own share of a keystroke: a bare text box with no handler behind it.
@@ -83,11 +84,7 @@ void BareLineEditKeystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(BareLineEditKeystroke)
-    ->Arg(40)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(32767)
-    ->Arg(100000)
+    ->Apply(DataLengths)
     ->Unit(benchmark::kMillisecond);
 
 // A paste of 100,000 characters into the empty text box, with its redraw and repaint.

@@ -1,10 +1,11 @@
 #include "canvas/picture_loader.h"
 
+#include "canvas/qimage_canvas.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPainter>
 #include <QtEndian>
 
 namespace tarvelon {
@@ -74,16 +75,8 @@ LoadedPicture Decode(QIODevice& device) {
         return Failure(PictureError::TooLarge,
                        QStringLiteral("%1 x %2").arg(image.width()).arg(image.height()));
     }
-    QImage opaque(image.size(), QImage::Format_RGB32);
-    if (image.hasAlphaChannel()) {
-        // Transparent parts read as what the user sees: the white canvas behind them.
-        opaque.fill(Qt::white);
-        QPainter painter(&opaque);
-        painter.drawImage(0, 0, image);
-    } else {
-        opaque = image.convertToFormat(QImage::Format_RGB32);
-    }
-    return LoadedPicture{opaque, PictureError::None, {}};
+    // Transparent parts read as what the user sees: the white canvas behind them.
+    return LoadedPicture{OpaqueOverWhite(image), PictureError::None, {}};
 }
 
 }  // namespace

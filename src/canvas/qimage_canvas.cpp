@@ -16,15 +16,16 @@ namespace {
 // 96 dots per inch, the resolution at which point sizes become the screen's pixel sizes.
 constexpr int kDotsPerMeterAt96Dpi = 3780;
 
-QImage OverWhite(const QImage& picture) {
+}  // namespace
+
+QImage OpaqueOverWhite(const QImage& picture) {
+    if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_RGB32);
     QImage opaque(picture.size(), QImage::Format_RGB32);
     opaque.fill(Qt::white);
     QPainter painter(&opaque);
     painter.drawImage(0, 0, picture);
     return opaque;
 }
-
-}  // namespace
 
 QRgb ToQRgb(Colour colour) {
     const auto c = static_cast<std::uint32_t>(colour);
@@ -62,8 +63,7 @@ void QImageCanvas::Cls() {
 }
 
 void QImageCanvas::SetPicture(const QImage& picture) {
-    m_picture = picture.hasAlphaChannel() ? OverWhite(picture)
-                                          : picture.convertToFormat(QImage::Format_RGB32);
+    m_picture = OpaqueOverWhite(picture);
     m_sizePx = m_picture.size();
     Cls();
 }

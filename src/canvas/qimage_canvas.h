@@ -59,6 +59,9 @@ private:
     QRectF m_printedBounds;
 };
 
+/// The picture as opaque RGB32, its transparent parts shown over white, as on the canvas.
+QImage OpaqueOverWhite(const QImage& picture);
+
 /// Converts between 0x00BBGGRR colours and Qt's 0xAARRGGBB.
 QRgb ToQRgb(Colour colour);
 Colour FromQRgb(QRgb rgb);
