@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <optional>
+
+namespace tarvelon {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitSomeFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+/// Writes text and a newline, as UTF-8.
+void PrintLine(std::FILE* stream, const QString& text);
+/// "tarvelon: message" on standard error.
+void PrintError(const QString& message);
+/// Prints the message and the pointer to --help; returns kExitUsage.
+int UsageError(const QString& message);
+int UnknownOption(const QString& command, const QString& option);
+int NoValueExpected(const QString& command, const QString& option);
+
+QString Quoted(const QString& text);
+/// 'name', or "standard input" for "-".
+QString InputName(const QString& name);
+
+/// A whole number from low to high, no blanks around it.
+bool ParseInt(const QString& text, qint64 low, qint64 high, qint64* value);
+
+/// Qt's warnings duplicate our own messages about a broken file; only serious trouble passes.
+void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message);
+
+/// Reads a whole file, or standard input for "-"; false with the reason on failure.
+bool ReadAllInput(const QString& name, QByteArray* bytes, QString* error);
+
+// libpng reports some broken files straight to standard error, past Qt's message handler;
+// while a picture is decoded, standard error goes nowhere, so the only message about a
+// file is ours.
+class StderrSilenced {
+  public:
+    StderrSilenced();
+    ~StderrSilenced();
+    StderrSilenced(const StderrSilenced&) = delete;
+    StderrSilenced& operator=(const StderrSilenced&) = delete;
+
+  private:
+    int m_saved = -1;
+};
+
+// Walks the arguments after the command: options in any order before "--", with their
+// values as the next argument or after "=".
+class Arguments {
+  public:
+    explicit Arguments(QStringList args) : m_args(std::move(args)) {}
+
+    bool AtEnd() const { return m_next >= m_args.size(); }
+    /// The next argument; sets isOption and splits "--name=value".
+    QString Next(bool* isOption);
+    /// The value of option name; false (with the message printed) when it is missing.
+    bool Value(const QString& name, QString* value);
+    bool HasInlineValue() const { return m_inlineValue.has_value(); }
+
+  private:
+    QStringList m_args;
+    qsizetype m_next = 0;
+    bool m_afterDashes = false;
+    std::optional<QString> m_inlineValue;
+};
+
+// A Qt application on the offscreen platform: fonts and painting without a display.
+struct HeadlessApp {
+    HeadlessApp();
+    int m_argc = 1;
+    char m_name[9] = "tarvelon";
+    char* m_argv[2] = {m_name, nullptr};
+    std::optional<QGuiApplication> app;
+};
+
+}  // namespace tarvelon

@@ -1,0 +1,307 @@
+#include "cli/draw_command.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "canvas/qt_text.h"
+#include "cli/atomic_file.h"
+#include "cli/help_text.h"
+#include "cli/symbol_file.h"
+
+namespace tarvelon {
+
+const char kDrawHelp[] = R"(
+Drawing:
+  -o, --output FILE    the picture to write; its extension (.png, .bmp, .svg) sets the
+                       format, and "-" writes PNG to standard output
+                         tarvelon draw -o label.png HELLO-42
+                         tarvelon draw -o - HELLO-42 > label.png
+  -o, --output DIR     with --batch: an existing directory for the pictures
+      --batch LIST     one symbol per line of LIST ("-" reads standard input), written to
+                       DIR/00001.png, DIR/00002.png, ... by line number; an empty line is
+                       skipped but keeps its number; LF and CR LF both end a line
+                         tarvelon draw -o labels --batch parts.txt
+                         printf 'A1\nB2\n' | tarvelon draw -o labels --batch -
+      --format FORMAT  with --batch: png (default), bmp or svg
+                         tarvelon draw -o labels --batch parts.txt --format svg
+      --no-print-optimize
+                       narrow spaces of 1 and wide of 3 columns (default 2 and 4)
+                         tarvelon draw --no-print-optimize -o small.png A1
+      --no-text        no human-readable line under the bars
+                         tarvelon draw --no-text -o bars.bmp A1
+      --check          add the modulo-43 check character
+                         tarvelon draw --check -o checked.png A1
+      --scale N        every canvas pixel becomes N x N picture pixels, 1 to 20
+                       (default 1); the text is drawn N times larger
+                         tarvelon draw --scale 4 -o print.png A1
+)";
+
+namespace {
+
+constexpr int kMinScale = 1;
+constexpr int kMaxScale = 20;
+// Below this many lines per thread, starting a thread costs more than it saves.
+constexpr qsizetype kLinesPerThread = 64;
+
+struct DrawRequest {
+    BarOptions options;
+    int scale = 1;
+    QString output;
+    QString batchList;
+    bool batch = false;
+    std::optional<SymbolFormat> format;
+    QString data;
+    bool hasData = false;
+};
+
+// The directory must exist and take a new file before any symbol is drawn.
+QString CheckOutputDirectory(const QString& dir) {
+    const QFileInfo info(dir);
+    if (!info.exists()) return QStringLiteral("no such directory");
+    if (!info.isDir()) return QStringLiteral("not a directory");
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".tarvelon-probe-XXXXXX")));
+    if (!probe.open())
+        return QStringLiteral("directory not writable (%1)").arg(probe.errorString());
+    return {};
+}
+
+int DrawOne(const DrawRequest& request) {
+    SymbolFormat format = SymbolFormat::Png;
+    const bool toStdout = request.output == u"-";
+    if (!toStdout && !FormatFromName(request.output, true, &format)) {
+        return UsageError(
+            QStringLiteral("draw: cannot tell the format of %1: use .png, .bmp or .svg")
+                .arg(Quoted(request.output)));
+    }
+    if (!toStdout) {
+        const QFileInfo info(request.output);
+        if (info.isDir()) {
+            PrintError(
+                QStringLiteral("cannot write %1: is a directory").arg(Quoted(request.output)));
+            return kExitUsage;
+        }
+        const QFileInfo parent(info.absolutePath());
+        if (!parent.isDir()) {
+            PrintError(QStringLiteral("cannot write %1: no such directory %2")
+                           .arg(Quoted(request.output), Quoted(info.path())));
+            return kExitUsage;
+        }
+    }
+    HeadlessApp app;
+    SymbolEncoder encoder(request.options, request.scale, format);
+    const EncodedSymbol symbol = encoder.Encode(ToU16(request.data));
+    if (!symbol.ok()) {
+        PrintError(QStringLiteral("cannot draw %1: %2").arg(Quoted(request.data), symbol.error));
+        return kExitUsage;
+    }
+    if (toStdout) {
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly) ||
+            out.write(symbol.bytes) != symbol.bytes.size() || !out.flush()) {
+            PrintError(QStringLiteral("cannot write standard output: %1").arg(out.errorString()));
+            return kExitUsage;
+        }
+        return kExitOk;
+    }
+    if (const QString error = WriteFileAtomically(request.output, symbol.bytes, true);
+        !error.isEmpty()) {
+        PrintError(QStringLiteral("cannot write %1: %2").arg(Quoted(request.output), error));
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
+struct BatchLine {
+    qsizetype number;  // 1-based
+    QString data;
+};
+
+std::vector<BatchLine> SplitLines(const QByteArray& bytes) {
+    std::vector<BatchLine> lines;
+    qsizetype number = 0;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) end = bytes.size();
+        ++number;
+        qsizetype length = end - start;
+        if (length > 0 && bytes[end - 1] == '\r') --length;
+        if (length > 0)
+            lines.push_back({number, QString::fromUtf8(bytes.constData() + start, length)});
+        start = end + 1;
+    }
+    return lines;
+}
+
+int DrawBatch(const DrawRequest& request) {
+    const SymbolFormat format = request.format.value_or(SymbolFormat::Png);
+    if (const QString error = CheckOutputDirectory(request.output); !error.isEmpty()) {
+        PrintError(QStringLiteral("cannot write to %1: %2").arg(Quoted(request.output), error));
+        return kExitUsage;
+    }
+    QByteArray listBytes;
+    QString readError;
+    if (!ReadAllInput(request.batchList, &listBytes, &readError)) {
+        PrintError(
+            QStringLiteral("cannot read %1: %2").arg(InputName(request.batchList), readError));
+        return kExitUsage;
+    }
+    const std::vector<BatchLine> lines = SplitLines(listBytes);
+    const QDir dir(request.output);
+    const QString extension = FormatExtension(format);
+
+    HeadlessApp app;
+    std::vector<QString> refusals(lines.size());
+    std::atomic<std::size_t> nextLine{0};
+    std::atomic<bool> stop{false};
+    std::mutex writeErrorMutex;
+    QString writeError;
+
+    // Each thread draws on its own canvas; the files are the same whichever thread draws.
+    auto work = [&] {
+        SymbolEncoder encoder(request.options, request.scale, format);
+        for (std::size_t i = nextLine++; i < lines.size() && !stop; i = nextLine++) {
+            const EncodedSymbol symbol = encoder.Encode(ToU16(lines[i].data));
+            if (!symbol.ok()) {
+                refusals[i] = symbol.error;
+                continue;
+            }
+            const QString path = dir.filePath(
+                QStringLiteral("%1.%2").arg(lines[i].number, 5, 10, QChar(u'0')).arg(extension));
+            if (const QString error = WriteFileAtomically(path, symbol.bytes, false);
+                !error.isEmpty()) {
+                const std::lock_guard lock(writeErrorMutex);
+                if (writeError.isEmpty()) {
+                    writeError = QStringLiteral("cannot write %1: %2").arg(Quoted(path), error);
+                }
+                stop = true;
+            }
+        }
+    };
+    const std::size_t threadCount = std::clamp<std::size_t>(
+        lines.size() / kLinesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < threadCount; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads) thread.join();
+
+    const QString listName =
+        request.batchList == u"-" ? QStringLiteral("standard input") : request.batchList;
+    bool anyRefused = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (refusals[i].isEmpty()) continue;
+        anyRefused = true;
+        PrintError(QStringLiteral("%1:%2: cannot draw %3: %4")
+                       .arg(listName)
+                       .arg(lines[i].number)
+                       .arg(Quoted(lines[i].data), refusals[i]));
+    }
+    if (writeError.isEmpty()) {
+        if (const QString error = FlushToDisk(request.output); !error.isEmpty()) {
+            writeError =
+                QStringLiteral("cannot flush %1 to disk: %2").arg(Quoted(request.output), error);
+        }
+    }
+    if (!writeError.isEmpty()) {
+        PrintError(writeError);
+        return kExitUsage;
+    }
+    return anyRefused ? kExitSomeFailed : kExitOk;
+}
+
+}  // namespace
+
+int RunDraw(Arguments args) {
+    const QString command = QStringLiteral("draw");
+    DrawRequest request;
+    bool hasOutput = false;
+    while (!args.AtEnd()) {
+        bool isOption = false;
+        const QString arg = args.Next(&isOption);
+        if (!isOption) {
+            if (request.hasData) {
+                return UsageError(QStringLiteral("draw: more than one DATA (%1 and %2); quote data "
+                                                 "with spaces")
+                                      .arg(Quoted(request.data), Quoted(arg)));
+            }
+            request.data = arg;
+            request.hasData = true;
+            continue;
+        }
+        const bool flag = arg == u"--no-print-optimize" || arg == u"--no-text" || arg == u"--check";
+        if (flag && args.HasInlineValue()) return NoValueExpected(command, arg);
+        if (arg == u"--no-print-optimize") {
+            request.options.PrintOptimize = 0;
+        } else if (arg == u"--no-text") {
+            request.options.HumanReadable = 0;
+        } else if (arg == u"--check") {
+            request.options.CheckChar = 1;
+        } else if (arg == u"--scale") {
+            QString value;
+            if (!args.Value(arg, &value)) return kExitUsage;
+            qint64 scale = 0;
+            if (!ParseInt(value, kMinScale, kMaxScale, &scale)) {
+                return UsageError(
+                    QStringLiteral("draw: --scale %1: not a whole number from %2 to %3")
+                        .arg(Quoted(value))
+                        .arg(kMinScale)
+                        .arg(kMaxScale));
+            }
+            request.scale = int(scale);
+        } else if (arg == u"-o" || arg == u"--output") {
+            if (!args.Value(arg, &request.output)) return kExitUsage;
+            if (request.output.isEmpty())
+                return UsageError(QStringLiteral("draw: %1 is empty").arg(arg));
+            hasOutput = true;
+        } else if (arg == u"--batch") {
+            if (!args.Value(arg, &request.batchList)) return kExitUsage;
+            if (request.batchList.isEmpty())
+                return UsageError(QStringLiteral("draw: --batch is empty"));
+            request.batch = true;
+        } else if (arg == u"--format") {
+            QString value;
+            if (!args.Value(arg, &value)) return kExitUsage;
+            SymbolFormat format;
+            if (!FormatFromName(value, false, &format)) {
+                return UsageError(
+                    QStringLiteral("draw: --format %1: not png, bmp or svg").arg(Quoted(value)));
+            }
+            request.format = format;
+        } else if (arg == u"-h" || arg == u"--help") {
+            PrintHelp();
+            return kExitOk;
+        } else {
+            return UnknownOption(command, arg);
+        }
+    }
+    if (!hasOutput) return UsageError(QStringLiteral("draw: no output given (-o FILE or -o DIR)"));
+    if (request.batch) {
+        if (request.hasData) {
+            return UsageError(
+                QStringLiteral("draw: DATA %1 given with --batch; the data comes from the list")
+                    .arg(Quoted(request.data)));
+        }
+        if (request.output == u"-") {
+            return UsageError(
+                QStringLiteral("draw: --batch writes into a directory, not to standard output"));
+        }
+        return DrawBatch(request);
+    }
+    if (request.format) {
+        return UsageError(
+            QStringLiteral("draw: --format goes with --batch; FILE's extension sets the format"));
+    }
+    if (!request.hasData) return UsageError(QStringLiteral("draw: no DATA given"));
+    if (request.data.isEmpty()) return UsageError(QStringLiteral("draw: DATA is empty"));
+    return DrawOne(request);
+}
+
+}  // namespace tarvelon

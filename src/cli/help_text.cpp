@@ -1,0 +1,41 @@
+#include "cli/help_text.h"
+
+#include <cstdio>
+
+namespace tarvelon {
+namespace {
+
+constexpr char kUsage[] = R"(Usage: tarvelon                                 open the window
+       tarvelon draw [OPTIONS] -o FILE DATA     draw one Code 39 symbol into FILE
+       tarvelon draw [OPTIONS] -o DIR --batch LIST
+                                                draw one symbol per line of LIST
+       tarvelon read [--at X,Y] [--tries N] FILE...
+                                                read the symbol in each picture
+       tarvelon --help | --version
+)";
+
+constexpr char kCommonHelp[] = R"(
+  --                   ends the options, so that DATA may begin with "-"
+                         tarvelon draw -o minus.png -- -42
+  -h, --help           show this help
+  -V, --version        show the version
+
+Output of read: the data, one line per picture; with several pictures, each line is
+FILE, a tab, and the data. Errors go to standard error.
+
+Exit status:
+  0  every symbol was drawn, every picture decoded
+  1  some batch line was refused, or some picture did not decode
+  2  a usage error, refused DATA, or a file that could not be read or written
+)";
+
+}  // namespace
+
+void PrintHelp() {
+    std::fputs(kUsage, stdout);
+    std::fputs(kDrawHelp, stdout);
+    std::fputs(kReadHelp, stdout);
+    std::fputs(kCommonHelp, stdout);
+}
+
+}  // namespace tarvelon
