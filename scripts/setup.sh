@@ -8,6 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+    nlohmann-json3-dev qt6-image-formats-plugins libpoppler-qt6-dev poppler-utils qpdf
     fonts-wqy-microhei fonts-dejavu-core
     xvfb xauth x11-utils xdotool imagemagick
     zint zbar-tools zxing-cpp-tools barcode ghostscript hyperfine python3

@@ -15,6 +15,7 @@
 #include "cli/atomic_file.h"
 #include "cli/help_text.h"
 #include "cli/symbol_file.h"
+#include "symbology/symbol_text.h"
 
 namespace tarvelon {
 
@@ -39,6 +40,9 @@ Drawing:
                          tarvelon draw --no-text -o bars.bmp A1
       --check          add the modulo-43 check character
                          tarvelon draw --check -o checked.png A1
+      --full-ascii     encode any ASCII text in Code 39 Full ASCII: lower case, punctuation
+                       and control characters become two symbol characters ("a" is +A)
+                         tarvelon draw --full-ascii -o hello.png 'Hello!'
       --scale N        every canvas pixel becomes N x N picture pixels, 1 to 20
                        (default 1); the text is drawn N times larger
                          tarvelon draw --scale 4 -o print.png A1
@@ -60,7 +64,26 @@ struct DrawRequest {
     std::optional<SymbolFormat> format;
     QString data;
     bool hasData = false;
+    bool fullAscii = false;
 };
+
+// The symbol characters to draw for data: the data itself, or its Full ASCII spelling.
+// False with the reason when Full ASCII cannot spell it.
+bool SymbolData(const DrawRequest& request, const QString& data, std::u16string* symbol,
+                QString* error) {
+    *symbol = ToU16(data);
+    if (!request.fullAscii) return true;
+    FullAsciiText encoded = EncodeFullAscii(*symbol);
+    if (!encoded.ok()) {
+        const char32_t c = data.mid(qsizetype(encoded.nonAsciiAt)).toUcs4().value(0);
+        *error = QStringLiteral("%1 (U+%2) is not ASCII, which --full-ascii cannot encode")
+                     .arg(Quoted(QString::fromUcs4(&c, 1)))
+                     .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+        return false;
+    }
+    *symbol = std::move(encoded.symbol);
+    return true;
+}
 
 // The directory must exist and take a new file before any symbol is drawn.
 QString CheckOutputDirectory(const QString& dir) {
@@ -97,7 +120,13 @@ int DrawOne(const DrawRequest& request) {
     }
     HeadlessApp app;
     SymbolEncoder encoder(request.options, request.scale, format);
-    const EncodedSymbol symbol = encoder.Encode(ToU16(request.data));
+    std::u16string data;
+    QString refusal;
+    EncodedSymbol symbol;
+    if (!SymbolData(request, request.data, &data, &refusal))
+        symbol.error = refusal;
+    else
+        symbol = encoder.Encode(data);
     if (!symbol.ok()) {
         PrintError(QStringLiteral("cannot draw %1: %2").arg(Quoted(request.data), symbol.error));
         return kExitUsage;
@@ -169,7 +198,9 @@ int DrawBatch(const DrawRequest& request) {
     auto work = [&] {
         SymbolEncoder encoder(request.options, request.scale, format);
         for (std::size_t i = nextLine++; i < lines.size() && !stop; i = nextLine++) {
-            const EncodedSymbol symbol = encoder.Encode(ToU16(lines[i].data));
+            std::u16string data;
+            if (!SymbolData(request, lines[i].data, &data, &refusals[i])) continue;
+            const EncodedSymbol symbol = encoder.Encode(data);
             if (!symbol.ok()) {
                 refusals[i] = symbol.error;
                 continue;
@@ -236,7 +267,8 @@ int RunDraw(Arguments args) {
             request.hasData = true;
             continue;
         }
-        const bool flag = arg == u"--no-print-optimize" || arg == u"--no-text" || arg == u"--check";
+        const bool flag = arg == u"--no-print-optimize" || arg == u"--no-text" ||
+                          arg == u"--check" || arg == u"--full-ascii";
         if (flag && args.HasInlineValue()) return NoValueExpected(command, arg);
         if (arg == u"--no-print-optimize") {
             request.options.PrintOptimize = 0;
@@ -244,6 +276,8 @@ int RunDraw(Arguments args) {
             request.options.HumanReadable = 0;
         } else if (arg == u"--check") {
             request.options.CheckChar = 1;
+        } else if (arg == u"--full-ascii") {
+            request.fullAscii = true;
         } else if (arg == u"--scale") {
             QString value;
             if (!args.Value(arg, &value)) return kExitUsage;

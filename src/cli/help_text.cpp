@@ -9,7 +9,8 @@ constexpr char kUsage[] = R"(Usage: tarvelon                                 ope
        tarvelon draw [OPTIONS] -o FILE DATA     draw one Code 39 symbol into FILE
        tarvelon draw [OPTIONS] -o DIR --batch LIST
                                                 draw one symbol per line of LIST
-       tarvelon read [--all | --at X,Y [--tries N]] FILE...
+       tarvelon read [--all | --at X,Y [--tries N]] [--check] [--full-ascii] [--json]
+                     FILE...
                                                 read the symbol in each picture
        tarvelon --help | --version
 )";

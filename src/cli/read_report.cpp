@@ -1,0 +1,17 @@
+#include "cli/read_report.h"
+
+namespace tarvelon {
+
+QString PictureLabel(const PictureReport& report) {
+    if (!report.paged || report.page <= 0) return report.file;
+    return QStringLiteral("%1:%2").arg(report.file).arg(report.page);
+}
+
+QString PictureName(const PictureReport& report) {
+    if (report.file != u"-") return PictureLabel(report);
+    PictureReport named = report;
+    named.file = QStringLiteral("standard input");
+    return PictureLabel(named);
+}
+
+}  // namespace tarvelon
