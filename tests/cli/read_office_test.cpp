@@ -216,9 +216,10 @@ TEST_F(ReadOffice, CheckCharacterRightIsStrippedWrongIsNotReported) {
                                 QStringList{QStringLiteral("c.png")});
         EXPECT_EQ(text.status, row.status) << text.err.toStdString();
         EXPECT_EQ(text.out, row.out);
-        if (row.status != 0)
+        if (row.status != 0) {
             EXPECT_TRUE(text.err.contains(QStringLiteral("c.png: 错误: 条码校验")))
                 << text.err.toStdString();
+        }
 
         const Result json = Run(QStringList{QStringLiteral("read"), QStringLiteral("--json")} +
                                 row.readOptions + QStringList{QStringLiteral("c.png")});
