@@ -1,0 +1,329 @@
+#!/usr/bin/env python3
+"""Reads the accuracy corpus with `tarvelon read --all` and checks it against the manifest.
+
+  run_corpus.py --tarvelon BIN --corpus DIR --floors FLOORS.tsv [--results DIR]
+      Prints a table per kind (pictures, read, rate, floor, wrong) and writes one row per
+      picture to RESULTS/tarvelon.tsv (file, kind, expected, got, verdict). Fails when any
+      printed text is not in the picture (a wrong result), when the program crashes or hangs,
+      or when a kind's read rate falls below its floor.
+  run_corpus.py ... --report
+      Also reads the corpus with zbarimg and ZXingReader (their results are kept in RESULTS and
+      reused while the corpus is unchanged) and prints the Markdown table for the README.
+
+A picture is read when every expected text is printed. A printed text that is neither expected
+nor allowed (a second genuine symbol in a photo) is wrong, on positives and negatives alike.
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+
+FILES_PER_CALL = 8
+CALL_TIMEOUT_S = 600
+
+
+class Picture:
+    def __init__(self, kind, file, expected, allowed):
+        self.kind, self.file = kind, file
+        self.expected = [t for t in expected.split("|") if t]
+        self.allowed = [t for t in allowed.split("|") if t]
+        self.got = []
+        self.error = ""
+
+    @property
+    def negative(self):
+        return not self.expected
+
+    @property
+    def wrong(self):
+        return [t for t in self.got if t not in self.expected and t not in self.allowed]
+
+    @property
+    def read(self):
+        return bool(self.expected) and all(t in self.got for t in self.expected)
+
+    @property
+    def verdict(self):
+        if self.error:
+            return "ERROR"
+        if self.wrong:
+            return "WRONG"
+        if self.negative:
+            return "nothing"
+        return "read" if self.read else "missed"
+
+
+def load_manifest(corpus):
+    pictures = []
+    with open(os.path.join(corpus, "manifest.tsv"), encoding="utf-8") as f:
+        f.readline()
+        for line in f:
+            kind, file, expected, allowed = line.rstrip("\n").split("\t")
+            path = file if os.path.isabs(file) else os.path.join(corpus, file)
+            pictures.append(Picture(kind, path, expected, allowed))
+    return pictures
+
+
+def load_floors(path):
+    floors = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            kind, floor = line.split("\t")
+            floors[kind] = float(floor)
+    return floors
+
+
+def load_known_wrong(path, corpus):
+    """Pictures whose wrong result is known and reported, but does not fail the run."""
+    known = {}
+    if path and os.path.isfile(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                line = line.split("#", 1)[0].rstrip()
+                if line:
+                    file, _, note = line.partition("\t")
+                    known[os.path.join(corpus, file)] = note
+    return known
+
+
+def chunks(items, size):
+    return [items[i:i + size] for i in range(0, len(items), size)]
+
+
+# --- readers: each takes a list of files and returns {file: [texts]} ---------------------
+
+def tarvelon_reader(binary):
+    def read(files):
+        try:
+            proc = subprocess.run([binary, "read", "--all"] + files, capture_output=True,
+                                  timeout=CALL_TIMEOUT_S)
+        except subprocess.TimeoutExpired:
+            return {f: None for f in files}, f"no answer within {CALL_TIMEOUT_S} s"
+        # Status 1 only says that some picture read nothing; 2 is a file that did not load,
+        # and a signal is a crash.
+        if proc.returncode not in (0, 1):
+            err = proc.stderr.decode("utf-8", "replace").strip()
+            return {f: None for f in files}, f"exit status {proc.returncode}: {err[-300:]}"
+        result = {f: [] for f in files}
+        for line in proc.stdout.decode("utf-8", "replace").splitlines():
+            if len(files) == 1:
+                result[files[0]].append(line)
+            else:
+                name, _, text = line.partition("\t")
+                result[name].append(text)
+        return result, ""
+    return read
+
+
+def zbar_read(files):
+    proc = subprocess.run(["zbarimg", "--xml", "-q", "-Sdisable", "-Scode39.enable"] + files,
+                          capture_output=True, timeout=CALL_TIMEOUT_S)
+    result = {f: [] for f in files}
+    xml = proc.stdout.decode("utf-8", "replace")
+    if not xml.strip():
+        return result, ""
+    ns = {"z": "http://zbar.sourceforge.net/2008/barcode"}
+    for source in ET.fromstring(xml).findall("z:source", ns):
+        result[source.get("href")] = [d.text or "" for d in source.findall(".//z:data", ns)]
+    return result, ""
+
+
+ZXING_LINE = re.compile(r'^(.*) Code39 "(.*)"$')
+
+
+def zxing_read(files):
+    proc = subprocess.run(["ZXingReader", "-1", "-format", "Code39"] + files, capture_output=True,
+                          timeout=CALL_TIMEOUT_S)
+    result = {f: [] for f in files}
+    for line in proc.stdout.decode("utf-8", "replace").splitlines():
+        m = ZXING_LINE.match(line)
+        if m and m.group(1) in result:
+            result[m.group(1)].append(m.group(2))
+    return result, ""
+
+
+def read_all(pictures, reader, jobs):
+    """Fills in got (and error) of every picture, many files per process, in parallel. When a
+    call fails as a whole, its files are read again one by one to find the one at fault."""
+    files = [p.file for p in pictures]
+    got, errors = {}, {}
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        for result, error in pool.map(reader, chunks(files, FILES_PER_CALL)):
+            if error and len(result) > 1:
+                for f, (one, e) in zip(result, pool.map(reader, [[f] for f in result])):
+                    got.update(one)
+                    if e:
+                        errors[f] = e
+            else:
+                got.update(result)
+                if error:
+                    errors.update({f: error for f in result})
+    for p in pictures:
+        p.got = got.get(p.file) or []
+        p.error = errors.get(p.file, "")
+
+
+def write_results(pictures, path, stamp=""):
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+        if stamp:
+            f.write(f"# corpus {stamp}\n")
+        f.write("file\tkind\texpected\tgot\tverdict\n")
+        for p in pictures:
+            f.write(f"{p.file}\t{p.kind}\t{'|'.join(p.expected)}\t{'|'.join(p.got)}\t{p.verdict}\n")
+    os.replace(tmp, path)
+
+
+def load_results(pictures, path, stamp):
+    """Fills got from an earlier run's file when it was made from this corpus."""
+    if not os.path.isfile(path):
+        return False
+    with open(path, encoding="utf-8") as f:
+        if f.readline().strip() != f"# corpus {stamp}":
+            return False
+        f.readline()
+        rows = {}
+        for line in f:
+            file, _, _, got, _ = line.rstrip("\n").split("\t")
+            rows[file] = [t for t in got.split("|") if t]
+    if any(p.file not in rows for p in pictures):
+        return False
+    for p in pictures:
+        p.got = rows[p.file]
+    return True
+
+
+def kinds_of(pictures):
+    order = []
+    for p in pictures:
+        if p.kind not in order:
+            order.append(p.kind)
+    # Clean and damaged symbols, then pairs, then negatives, then photos.
+    def rank(kind):
+        return (kind.startswith("photo"), kind.startswith("neg-"), "+" in kind)
+    return sorted(order, key=rank)
+
+
+def summary(pictures, floors, known_wrong):
+    """Prints the per-kind table; returns the list of failures."""
+    failures = []
+    print(f"{'kind':34} {'pictures':>8} {'read':>6} {'rate':>7} {'floor':>7} {'wrong':>6}")
+    for kind in kinds_of(pictures):
+        group = [p for p in pictures if p.kind == kind]
+        wrong = sum(1 for p in group if p.wrong)
+        errors = sum(1 for p in group if p.error)
+        floor = floors.get(kind, 0.0)
+        if group[0].negative:
+            print(f"{kind:34} {len(group):8} {'-':>6} {'-':>7} {'-':>7} {wrong:6}")
+        else:
+            read = sum(1 for p in group if p.read)
+            rate = 100.0 * read / len(group)
+            mark = "  BELOW FLOOR" if rate < floor else ""
+            print(f"{kind:34} {len(group):8} {read:6} {rate:6.1f}% {floor:6.1f}% {wrong:6}{mark}")
+            if rate < floor:
+                failures.append(f"{kind}: read rate {rate:.1f}% is below its floor of {floor:.1f}%")
+        if errors:
+            print(f"{'':34} {errors} picture(s) with errors")
+    for p in pictures:
+        if p.error:
+            failures.append(f"{p.file}: {p.error}")
+        elif p.wrong and p.file in known_wrong:
+            print(f"KNOWN WRONG {p.file} ({p.kind}): {p.wrong!r}, expected {p.expected!r}: "
+                  f"{known_wrong[p.file]}")
+        elif p.wrong:
+            failures.append(f"{p.file} ({p.kind}): wrong result {p.wrong!r}, expected {p.expected!r}")
+    by_file = {p.file: p for p in pictures}
+    for file in known_wrong:
+        if file in by_file and not by_file[file].wrong:
+            print(f"NOTE {file} is listed as known wrong but reads right now: take it off the list")
+    present = {p.kind for p in pictures}
+    for kind, floor in sorted(floors.items()):
+        if kind not in present and floor > 0:
+            failures.append(f"{kind}: has a floor of {floor:.1f}% but no pictures in the corpus")
+    return failures
+
+
+def report(sets, names):
+    """The README's Markdown table: per kind, pictures, then read counts and wrong results."""
+    pictures = sets[0]
+    head = "| kind | pictures | " + " | ".join(names) + " | wrong: " + " / ".join(names) + " |"
+    print(head)
+    print("|" + "---|" * (3 + len(names)))
+    totals = [[0, 0] for _ in names]
+    positives = 0
+    for kind in kinds_of(pictures):
+        idx = [i for i, p in enumerate(pictures) if p.kind == kind]
+        negative = pictures[idx[0]].negative
+        cells = []
+        wrongs = []
+        for n, s in enumerate(sets):
+            read = sum(1 for i in idx if s[i].read)
+            wrong = sum(1 for i in idx if s[i].wrong)
+            totals[n][0] += read
+            totals[n][1] += wrong
+            cells.append("" if negative else str(read))
+            wrongs.append(str(wrong))
+        positives += 0 if negative else len(idx)
+        print(f"| {kind} | {len(idx)} | " + " | ".join(cells) + " | " + " / ".join(wrongs) + " |")
+    print(f"| **all** | {len(pictures)} ({positives} with a symbol) | "
+          + " | ".join(str(t[0]) for t in totals) + " | " + " / ".join(str(t[1]) for t in totals) + " |")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tarvelon", required=True)
+    parser.add_argument("--corpus", required=True)
+    parser.add_argument("--floors", required=True)
+    parser.add_argument("--known-wrong", help="TSV of pictures (relative to CORPUS) whose wrong result is known")
+    parser.add_argument("--results", help="folder for the per-picture results (default: CORPUS/../results)")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--kind", action="append", help="only pictures of this kind (repeatable)")
+    parser.add_argument("--report", action="store_true", help="also run the oracles; print the README table")
+    opts = parser.parse_args()
+    corpus = os.path.abspath(opts.corpus)
+    results = opts.results or os.path.join(os.path.dirname(corpus), "results")
+    os.makedirs(results, exist_ok=True)
+    with open(os.path.join(corpus, "stamp"), encoding="utf-8") as f:
+        stamp = f.read().strip()
+    pictures = load_manifest(corpus)
+    if opts.kind:
+        pictures = [p for p in pictures if p.kind in opts.kind]
+    floors = load_floors(opts.floors)
+    if opts.kind:
+        floors = {k: v for k, v in floors.items() if k in opts.kind}
+
+    read_all(pictures, tarvelon_reader(opts.tarvelon), opts.jobs)
+    out = os.path.join(results, "tarvelon.tsv")
+    write_results(pictures, out)
+    failures = summary(pictures, floors, load_known_wrong(opts.known_wrong, corpus))
+    print(f"per-picture results: {out}")
+
+    if opts.report:
+        sets = [pictures]
+        for name, reader in (("zbarimg", zbar_read), ("ZXingReader", zxing_read)):
+            theirs = load_manifest(corpus)
+            if opts.kind:
+                theirs = [p for p in theirs if p.kind in opts.kind]
+            cache = os.path.join(results, f"{name}.tsv")
+            if not load_results(theirs, cache, stamp):
+                read_all(theirs, reader, opts.jobs)
+                if not opts.kind:
+                    write_results(theirs, cache, stamp)
+            sets.append(theirs)
+        print()
+        report(sets, ["Tarvelon", "zbarimg", "ZXingReader"])
+
+    for line in failures:
+        print("FAIL", line)
+    print("PASS" if not failures else f"FAILED: {len(failures)} problem(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
