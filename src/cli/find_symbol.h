@@ -1,17 +1,15 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace tarvelon {
 
-class Canvas;
+class QImageCanvas;
 
-/// Looks for a symbol without a start point: tries rows from the middle of the canvas
-/// outwards (middle, one below, one above, two below, ...) and on each row reads from one
-/// column left of every black run that follows at least ten non-black pixels or the left
-/// edge. Returns the data of the first row and start that decode, or kErrorBlank.
-/// widthPx and heightPx are the canvas's size in pixels.
-std::u16string FindSymbol(const Canvas& canvas, std::int32_t widthPx, std::int32_t heightPx);
+/// Looks for a symbol on the canvas without a start point, as SearchRows (reader/row_decoder.h)
+/// does: rows from the middle outwards, and on each the start left of every black run after
+/// a quiet zone. Reads each row once, straight from the canvas's image. Returns the data of
+/// the first row and start that decode, or kErrorBlank. The canvas is at scale 1.
+std::u16string FindSymbol(const QImageCanvas& canvas);
 
 }  // namespace tarvelon

@@ -87,7 +87,7 @@ ReadOutcome ReadPicture(const QImageCanvas& canvas, const QImage& picture, bool 
     ReadOutcome outcome;
     std::u16string exact;
     if (!all) {
-        exact = FindSymbol(canvas, canvas.SizePx().width(), canvas.SizePx().height());
+        exact = FindSymbol(canvas);
         if (!IsReadError(exact)) {
             outcome.symbols.push_back(ExactSymbol(canvas, std::move(exact), withPlace));
             return outcome;
@@ -98,7 +98,7 @@ ReadOutcome ReadPicture(const QImageCanvas& canvas, const QImage& picture, bool 
     outcome.symbols = std::move(scan.symbols);
     if (!outcome.symbols.empty()) return outcome;
     if (all) {
-        exact = FindSymbol(canvas, canvas.SizePx().width(), canvas.SizePx().height());
+        exact = FindSymbol(canvas);
         if (!IsReadError(exact)) {
             outcome.symbols.push_back(ExactSymbol(canvas, std::move(exact), withPlace));
             return outcome;

@@ -66,6 +66,8 @@ public:
         if (x >= 0 && y >= 0 && x < m_width && y < m_height) m_pixels[std::size_t(y) * m_width + x] = colour;
     }
     int Width() const { return m_width; }
+    /// The pixels, row after row, Width() to a row.
+    const Colour* Pixels() const { return m_pixels.data(); }
     int Height() const { return m_height; }
 
     /// Log entries other than lines, as UTF-16 text ("Cls", "CurrentX=49", "Print(A1,stay)@49,50").

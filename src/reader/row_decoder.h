@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvelon {
+
+/// What a RowDecoder has looked at, as a measure of its work that does not depend on the
+/// machine: every pixel read, and every run of the row touched by a pass or by a decode.
+struct DecodeWork {
+    std::int64_t pixelsRead = 0;
+    std::int64_t runsVisited = 0;
+};
+
+/// The decoder of decode_row.h for many start points on one row. The row is read once into
+/// runs of equal colour value; after that a start costs about as much as the symbol it finds
+/// (each of its checks is answered from per-row tables), never the rest of the row, so that
+/// every start of a row together costs time linear in the row's width.
+class RowDecoder {
+  public:
+    /// Takes a row of widthPx pixels. Pixels are compared after `& colourMask`, so that Qt's
+    /// 0xAARRGGBB pixels read with 0x00FFFFFF as their 0x00BBGGRR colours would: a masked value
+    /// of 0 is black and one of 0xFFFFFFFF (kOutside) reads as the canvas's edge does.
+    void Assign(const std::uint32_t* pixels, std::int32_t widthPx, std::uint32_t colourMask);
+
+    /// Exactly what DecodeRow(canvas, x, y) returns when row y of canvas holds these pixels.
+    std::u16string Decode(std::int32_t x);
+
+    /// The search's starts on this row, left to right: one column left of every black run that
+    /// follows at least minQuietPx non-black pixels or the left edge. Returns true with the
+    /// data of the first start that decodes; false when none does.
+    bool FindInRow(std::int64_t minQuietPx, std::u16string* text);
+
+    /// Work since construction, over every row assigned.
+    const DecodeWork& Work() const { return m_work; }
+
+  private:
+    enum Kind : std::uint8_t { kKindBlack, kKindOther, kKindOutside };
+
+    // The outcomes of a decode: the data, or which of the reader's errors.
+    enum class Outcome { Decoded, Unrecognised, Check, Format, Invalid };
+
+    // The decode from run r, whose first bar begins at column firstBar inside it; text
+    // receives the data when it is Decoded.
+    Outcome DecodeFrom(std::size_t r, std::int64_t firstBar, std::u16string* text);
+    // First run at or after i longer than limitPx (limitPx even, 4..44).
+    std::size_t NextLonger(std::int32_t limitPx, std::size_t i);
+    // How many valid ten-element groups follow each other from run i, with the given sums of
+    // narrowest and widest bar and space as the wide-or-narrow thresholds.
+    std::int32_t ValidGroups(std::int32_t barSum, std::int32_t spaceSum, std::size_t i);
+    // Value of the ten elements from run i (the first one firstWidth wide, a tenth narrow
+    // gap appended when withGap), or -1 when they are no character.
+    int GroupValue(std::int32_t barSum, std::int32_t spaceSum, std::size_t i,
+                   std::int64_t firstWidth, bool withGap);
+
+    // Run i covers columns m_start[i] to m_start[i + 1] - 1. Run 0 is everything left of the
+    // row, the last run everything right of it (kKindOutside both); pixels of value
+    // 0xFFFFFFFF at either end belong to them, as they read as the same colour.
+    std::vector<std::int64_t> m_start;
+    std::vector<Kind> m_kind;
+    // Run widths capped at 255: every width the decoder compares is below 100.
+    std::vector<std::uint8_t> m_width;
+    // Calibration from run i takes runs i, i + 1, ... up to the first one of 23 pixels or
+    // more, or one followed by the edge. These are the narrowest and widest bar and space
+    // over that stretch (100 and 0 when it holds none).
+    std::vector<std::uint8_t> m_minBar, m_maxBar, m_minSpace, m_maxSpace;
+    // Per limit of 4..44 pixels (index limit / 2), computed when first needed on a row.
+    std::array<std::vector<std::uint32_t>, 23> m_nextLonger;
+    std::unordered_map<std::uint64_t, std::int32_t> m_validGroups;
+    DecodeWork m_work;
+};
+
+/// A picture's pixels for the search: row y starts at pixels + y * stridePx, and pixels are
+/// compared after & colourMask (see RowDecoder::Assign).
+struct PixelRows {
+    const std::uint32_t* pixels = nullptr;
+    std::int32_t widthPx = 0;
+    std::int32_t heightPx = 0;
+    std::ptrdiff_t stridePx = 0;
+    std::uint32_t colourMask = 0xFFFFFFFF;
+};
+
+/// Looks for a symbol without a start point: rows from the middle outwards (middle, one below,
+/// one above, two below, ...), on each the starts of RowDecoder::FindInRow with a quiet zone of
+/// ten pixels. Returns the data of the first row and start that decode, or kErrorBlank. work,
+/// when given, receives what was looked at. Time is linear in the pixels.
+std::u16string SearchRows(const PixelRows& picture, DecodeWork* work = nullptr);
+
+}  // namespace tarvelon

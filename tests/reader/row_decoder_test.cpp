@@ -1,0 +1,274 @@
+#include "reader/row_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <numeric>
+#include <random>
+
+#include "reader/decode_row.h"
+#include "reader/read_barcode.h"
+#include "render/draw_barcode.h"
+#include "support/memory_canvas.h"
+#include "support/symbol_elements.h"
+
+namespace tarvelon {
+namespace {
+
+using testing::MemoryCanvas;
+using testing::PaintElements;
+using testing::SymbolElements;
+
+constexpr Colour kGrey = 0x00808080;
+
+PixelRows RowsOf(const MemoryCanvas& canvas) {
+    PixelRows rows;
+    rows.pixels = reinterpret_cast<const std::uint32_t*>(canvas.Pixels());
+    rows.widthPx = canvas.Width();
+    rows.heightPx = canvas.Height();
+    rows.stridePx = canvas.Width();
+    return rows;
+}
+
+// The search as it reads through Point: every start decoded on its own by the reader.
+std::u16string SearchThroughPoint(const Canvas& canvas, std::int32_t width, std::int32_t height) {
+    const std::int32_t middle = height / 2;
+    for (std::int32_t i = 0; i < 2 * height; ++i) {
+        const std::int32_t row = middle + (i % 2 == 0 ? -(i / 2) : i / 2 + 1);
+        if (row < 0 || row >= height) continue;
+        std::int32_t nonBlack = 0;
+        bool fromEdge = true;
+        for (std::int32_t column = 0; column < width; ++column) {
+            if (canvas.Point(column, row) != kBlack) {
+                ++nonBlack;
+                continue;
+            }
+            if (fromEdge || nonBlack >= 10) {
+                std::u16string result = ReadBarcode(canvas, column - 1, row, 1, 3);
+                if (!IsReadError(result)) return result;
+            }
+            fromEdge = false;
+            nonBlack = 0;
+        }
+    }
+    return std::u16string(kErrorBlank);
+}
+
+// Element widths of a symbol of `text` (with its frame) whose spaces and gaps are at least
+// ten pixels, so that every bar after a space is also one of the search's starts.
+std::vector<int> QuietSpacedElements(std::u16string_view text) {
+    std::vector<int> widths;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i > 0) widths.push_back(10);
+        const std::string_view pattern = Code39Patterns[CharValue(text[i], true)];
+        for (int k = 0; k < 9; ++k) {
+            const int wide = pattern[k] - '0';
+            widths.push_back(k % 2 == 0 ? 1 + 2 * wide : 10 + 12 * wide);
+        }
+    }
+    return widths;
+}
+
+// Many start characters in a row, all read alike, with one character near the end made
+// invalid (a fourth wide bar): every start reads up to it and fails there.
+std::vector<int> StarsWithOneBroken(int stars) {
+    std::vector<int> widths = QuietSpacedElements(std::u16string(std::size_t(stars), u'*'));
+    widths[widths.size() - 19] = 3;  // the first bar of the last but one character
+    return widths;
+}
+
+struct Picture {
+    const char* name;
+    std::function<MemoryCanvas()> make;
+    std::vector<int> rows;  // rows to compare at every start
+};
+
+MemoryCanvas Drawn(std::u16string_view data, const BarOptions& options) {
+    MemoryCanvas canvas(405, 63);
+    DrawBarcode(canvas, data, options);
+    return canvas;
+}
+
+MemoryCanvas OneRow(const std::vector<int>& widths, int width, int column,
+                    const std::function<void(MemoryCanvas&)>& touch = {}) {
+    MemoryCanvas canvas(width, 1);
+    PaintElements(canvas, column, 0, widths);
+    if (touch) touch(canvas);
+    return canvas;
+}
+
+MemoryCanvas Striped(int width, int height) {
+    MemoryCanvas canvas(width, height);
+    for (int x = 0; x < width; x += 11) canvas.Line(x, 0, x, height, kBlack);
+    return canvas;
+}
+
+MemoryCanvas RandomRows(unsigned seed) {
+    std::mt19937 random(seed);
+    MemoryCanvas canvas(600, 8);
+    const Colour colours[] = {kBlack, kWhite, kGrey, kOutside};
+    for (int y = 0; y < canvas.Height(); ++y) {
+        for (int x = 0; x < canvas.Width();) {
+            const int run = 1 + int(random() % (y < 4 ? 5u : 30u));
+            const Colour colour = colours[random() % (y % 2 == 0 ? 2u : 4u)];
+            for (int i = 0; i < run; ++i) canvas.Set(x++, y, colour);
+        }
+    }
+    return canvas;
+}
+
+const std::vector<Picture>& Pictures() {
+    static const std::vector<Picture> pictures = {
+        {"drawn_defaults",
+         [] {
+             return Drawn(u"A1", {1, 1, 0});
+         },
+         {0, 1, 30, 49, 60}},
+        {"drawn_narrow_checked_no_text",
+         [] {
+             return Drawn(u"CODE-39 $/+%", {0, 0, 1});
+         },
+         {1, 40}},
+        // The stop character's last bar on the last column: the edge ends the symbol.
+        {"symbol_at_right_edge",
+         [] {
+             const std::vector<int> widths = SymbolElements(u"*AB*", 1);
+             return OneRow(widths, 20 + std::accumulate(widths.begin(), widths.end(), 0), 20);
+         },
+         {0}},
+        {"symbol_from_left_edge", [] { return OneRow(SymbolElements(u"*Z*", 0), 120, 0); }, {0}},
+        // Spaces of another colour, and one space split into two colours.
+        {"grey_and_split_spaces",
+         [] {
+             return OneRow(SymbolElements(u"*K9*", 1), 200, 30, [](MemoryCanvas& c) {
+                 for (int x = 0; x < c.Width(); ++x)
+                     if (c.Point(x, 0) == kWhite && x > 40 && x < 60) c.Set(x, 0, kGrey);
+                 c.Set(31, 0, kGrey);
+             });
+         },
+         {0}},
+        // Pixels of the value that Point gives outside the canvas, inside the row: at both
+        // ends, in the quiet zone and in the symbol.
+        {"edge_value_inside",
+         [] {
+             return OneRow(SymbolElements(u"*1*", 1), 140, 20, [](MemoryCanvas& c) {
+                 c.Set(0, 0, kOutside);
+                 c.Set(1, 0, kOutside);
+                 c.Set(10, 0, kOutside);
+                 c.Set(45, 0, kOutside);
+                 c.Set(139, 0, kOutside);
+             });
+         },
+         {0}},
+        {"element_widths_at_the_limits",
+         [] {
+             return OneRow({1, 22, 1, 23, 2, 22, 22, 44, 1, 45, 3, 21, 1, 2, 22, 1}, 300, 5);
+         },
+         {0}},
+        {"stripes", [] { return Striped(300, 3); }, {0, 2}},
+        {"quiet_spaced_symbol",
+         [] { return OneRow(QuietSpacedElements(u"*TARVELON*"), 1400, 50); },
+         {0}},
+        {"stars_with_one_broken", [] { return OneRow(StarsWithOneBroken(12), 1800, 60); }, {0}},
+        {"random_rows_1", [] { return RandomRows(1); }, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"random_rows_2", [] { return RandomRows(2); }, {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    return pictures;
+}
+
+// Catches a run-based decode that differs from the pixel one anywhere: a partly read first
+// bar, a run cut where only the colour class changes, the edge's value met inside the row, a
+// stretch of calibration or elements cut one run early or late, an error of the wrong kind.
+TEST(RowDecoder, EveryStartReadsAsDecodeRow) {
+    for (const Picture& picture : Pictures()) {
+        SCOPED_TRACE(picture.name);
+        const MemoryCanvas canvas = picture.make();
+        RowDecoder decoder;
+        for (int y : picture.rows) {
+            decoder.Assign(reinterpret_cast<const std::uint32_t*>(canvas.Pixels()) +
+                               std::size_t(y) * canvas.Width(),
+                           canvas.Width(), 0xFFFFFFFF);
+            std::vector<std::int32_t> starts = {std::numeric_limits<std::int32_t>::min(),
+                                                std::numeric_limits<std::int32_t>::max() - 75,
+                                                std::numeric_limits<std::int32_t>::max()};
+            for (int x = -80; x <= canvas.Width() + 2; ++x) starts.push_back(x);
+            int decoded = 0;
+            for (std::int32_t x : starts) {
+                const std::u16string expected = DecodeRow(canvas, x, y);
+                decoded += !IsReadError(expected);
+                ASSERT_EQ(decoder.Decode(x), expected) << "row " << y << ", start " << x;
+            }
+            SCOPED_TRACE(decoded);
+        }
+    }
+}
+
+// Catches a search that takes its starts, rows or order differently from reading every
+// start through Point: a start taken after fewer than ten non-black pixels, the first black
+// run of a row missed, rows taken top-down instead of from the middle out.
+TEST(RowDecoder, SearchFindsWhatReadingEveryStartFinds) {
+    std::vector<std::pair<const char*, MemoryCanvas>> canvases;
+    for (const Picture& picture : Pictures()) canvases.emplace_back(picture.name, picture.make());
+    {
+        // Two symbols: the one nearer the middle row wins, below before above.
+        MemoryCanvas canvas(300, 40);
+        PaintElements(canvas, 20, 5, SymbolElements(u"*UP*", 1));
+        PaintElements(canvas, 20, 21, SymbolElements(u"*DOWN*", 1));
+        PaintElements(canvas, 20, 19, SymbolElements(u"*ABOVE*", 1));
+        canvases.emplace_back("nearest_the_middle_below_first", canvas);
+    }
+    {
+        // After a start that fails, a second symbol on the same row, 9 then 10 pixels on.
+        MemoryCanvas canvas(400, 2);
+        const int end = PaintElements(canvas, 3, 0, {1, 2, 3});
+        PaintElements(canvas, end + 9, 0, SymbolElements(u"*NINE*", 1));
+        const int end2 = PaintElements(canvas, 3, 1, {1, 2, 3});
+        PaintElements(canvas, end2 + 10, 1, SymbolElements(u"*TEN*", 1));
+        canvases.emplace_back("quiet_zone_of_nine_and_ten", canvas);
+    }
+    for (const auto& [name, canvas] : canvases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SearchRows(RowsOf(canvas)),
+                  SearchThroughPoint(canvas, canvas.Width(), canvas.Height()));
+    }
+}
+
+// Used to go wrong: every start walked to the end of its row again, so a picture with a black
+// column every 11 pixels (every column a start) cost rows x columns^2 / 11 pixel reads, and a
+// row of start characters broken near its end made every start read every character after
+// it. The work per pixel must stay the same as the pictures grow.
+TEST(RowDecoder, SearchWorkIsLinearInThePixels) {
+    struct Case {
+        const char* name;
+        std::function<MemoryCanvas(int)> make;  // by size step
+    };
+    const Case cases[] = {
+        {"stripes", [](int n) { return Striped(100 * n, 100 * n); }},
+        {"stars_with_one_broken",
+         [](int n) {
+             MemoryCanvas canvas(71 * (200 * n - 1) + 120, 3);
+             for (int y = 0; y < 3; ++y)
+                 PaintElements(canvas, 60, y, StarsWithOneBroken(200 * n - 1));
+             return canvas;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double perPixelAtFirst = 0;
+        for (int n : {1, 2, 4, 8}) {
+            const MemoryCanvas canvas = c.make(n);
+            DecodeWork work;
+            EXPECT_TRUE(IsReadError(SearchRows(RowsOf(canvas), &work)));
+            const double pixels = double(canvas.Width()) * canvas.Height();
+            EXPECT_EQ(work.pixelsRead, std::int64_t(pixels)) << n;
+            const double perPixel = double(work.pixelsRead + work.runsVisited) / pixels;
+            if (n == 1) perPixelAtFirst = perPixel;
+            EXPECT_LE(perPixel, 4.0) << n;
+            EXPECT_LE(perPixel, 1.1 * perPixelAtFirst) << n;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvelon
