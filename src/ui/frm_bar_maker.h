@@ -1,16 +1,22 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "canvas/picture_loader.h"
 #include "render/draw_barcode.h"
+#include "scan/scan_reader.h"
 
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QPushButton;
 
 namespace tarvelon {
@@ -19,8 +25,9 @@ class FileDialog;
 class MessageBox;
 class PictureBox;
 
-/// The main window: type data to draw its Code 39 symbol on Picture1, open a picture and
-/// press a mouse button left of its bars to read it into Label2.
+/// The main window: type data to draw its Code 39 symbol on Picture1, open a picture (by
+/// button, Ctrl+O, drop or paste) and press a mouse button left of its bars to read it into
+/// Label2, or read every symbol in the whole picture with Ctrl+R.
 class FrmBarMaker : public QWidget {
     Q_OBJECT
 
@@ -29,6 +36,11 @@ class FrmBarMaker : public QWidget {
     static const QString kCaption;
     static const QString kOpenTitle;
     static const QString kAboutTitle;
+    /// How a picture that is not a file is named in a failure message.
+    static const QString kClipboardPicture;
+    static const QString kDroppedPicture;
+    /// Between the data of the symbols that one whole-picture read finds.
+    static const QString kSymbolSeparator;
     /// The About box's text: the product name, an empty line and the home page.
     static QString AboutText();
 
@@ -50,6 +62,34 @@ class FrmBarMaker : public QWidget {
     /// the reason of failure, in Chinese. Precondition: failure is not ok().
     static QString OpenFailureText(const QString& path, const LoadedPicture& failure);
 
+    /// Opens the picture that data carries (files first, in their order, the first that loads;
+    /// then picture data, which source names in a failure message) as OpenPicture opens a
+    /// file. When none loads, one message names each failure, nothing changes and false comes
+    /// back; data with neither files nor a picture changes nothing and shows nothing.
+    bool OpenPictureData(const QMimeData& data, const QString& source);
+
+    /// Finds the symbols in a whole picture. It runs off the UI thread, on a picture that
+    /// belongs to it alone for the call, so it must not touch the window.
+    using ScanFunction = std::function<ScanResult(const LumaView&)>;
+    /// Replaces the scan reader (ScanPicture) behind ReadWholePicture. Precondition: not empty.
+    void SetScanFunction(ScanFunction scan);
+
+    /// Ctrl+R: reads the canvas as it is now, drawing or picture, off the UI thread. When the
+    /// result arrives Label2 shows it (ScanResultText) and each symbol is outlined, unless the
+    /// canvas has changed in between: then the result is dropped. A second call while the
+    /// same canvas is being read does nothing.
+    void ReadWholePicture();
+    /// True from ReadWholePicture until its result is shown or dropped.
+    bool IsReadingWholePicture() const { return m_readingGeneration == m_canvasGeneration; }
+    /// What Label2 shows for a whole-picture read: the symbols' data in the reader's order
+    /// (top to bottom) separated by kSymbolSeparator, or the reader's failure text
+    /// (kErrorBlank when it gave none).
+    static QString ScanResultText(const ScanResult& result);
+
+    /// The commands the canvas's context menu lists, in order, each with its shortcut. The
+    /// window owns them; their shortcuts work wherever the focus is in the window.
+    const QList<QAction*>& CanvasMenu() const { return m_canvasMenu; }
+
     /// The options as the check boxes stand now.
     BarOptions Options() const;
 
@@ -65,12 +105,26 @@ class FrmBarMaker : public QWidget {
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
     QPushButton* Command4 = nullptr;
+    // The commands behind shortcuts and the canvas's context menu.
+    QAction* ActionOpen = nullptr;     ///< Ctrl+O: as Command2
+    QAction* ActionPaste = nullptr;    ///< Ctrl+V: the clipboard's picture
+    QAction* ActionReadAll = nullptr;  ///< Ctrl+R: ReadWholePicture
+
+  signals:
+    /// A whole-picture read's result is on Label2 and the canvas.
+    void WholePictureShown();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateControls();
+    void CreateActions();
+    void SetAccessibleTexts();
     void SetTabOrder();
     void SetStacking();
     void Connect();
@@ -86,9 +140,22 @@ class FrmBarMaker : public QWidget {
     void Picture1_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, float x,
                             float y);
     void Redraw();
+    void ShowPicture(const QImage& picture);
+    void CanvasChanged();
+    void ShowReading(const QString& text);
+    void ShowScan(const ScanResult& result);
+    void PastePicture();
+    bool DropPicture(const QMimeData& data);
 
     std::unique_ptr<FileDialog> CD1;
     std::unique_ptr<MessageBox> m_messageBox;
+    QList<QAction*> m_canvasMenu;
+    ScanFunction m_scan;
+    // Counts the changes of the canvas, so that a read of an older canvas can be told apart.
+    std::uint64_t m_canvasGeneration = 0;
+    // The canvas that the latest whole-picture read reads; none while none runs.
+    static constexpr std::uint64_t kNoRead = ~std::uint64_t{0};
+    std::uint64_t m_readingGeneration = kNoRead;
 };
 
 }  // namespace tarvelon

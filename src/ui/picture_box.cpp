@@ -2,7 +2,10 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
+#include <QPolygonF>
 #include <cassert>
+#include <cmath>
 
 #include "ui/units.h"
 
@@ -19,7 +22,14 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
 
 void PictureBox::SetPicture(const QImage& picture) {
     m_canvas.SetPicture(picture);
+    m_outlines.clear();
     FitToCanvas();
+    update();
+}
+
+void PictureBox::SetOutlines(std::vector<Outline> outlines) {
+    if (outlines.empty() && m_outlines.empty()) return;
+    m_outlines = std::move(outlines);
     update();
 }
 
@@ -40,14 +50,47 @@ void PictureBox::FitToCanvas() {
 void PictureBox::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
+        // At a device pixel ratio above 1 each canvas pixel covers several device pixels:
+        // nearest neighbour keeps bars black and spaces white, where smoothing would blur
+        // their edges into grey.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(contentsRect().topLeft(), m_canvas.Image());
+        if (!m_outlines.empty()) {
+            painter.setClipRect(contentsRect());
+            painter.translate(contentsRect().topLeft());
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            QPen pen(QColor(0, 160, 255), 2);
+            pen.setCosmetic(true);
+            pen.setJoinStyle(Qt::MiterJoin);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            for (const Outline& outline : m_outlines) {
+                painter.drawPolygon(QPolygonF({outline[0], outline[1], outline[2], outline[3]}));
+            }
+        }
     }
     QFrame::paintEvent(event);
 }
 
+QPointF PictureBox::PixelAt(QPointF windowPos) const {
+    // The pointer rests on one device pixel, and the painter filled that pixel from the
+    // canvas pixel under its centre (nearest neighbour, a centre on an edge taking the pixel
+    // before it). At a device pixel ratio of 1.25 a canvas pixel covers one or two device
+    // pixels, so rounding the logical position instead would often be one pixel off.
+    const qreal ratio = devicePixelRatioF();
+    const QPointF origin = mapTo(window(), QPointF(contentsRect().topLeft()));
+    auto pixel = [ratio](qreal logical, qreal originLogical) {
+        // The small allowance absorbs the rounding of device / ratio * ratio.
+        const qreal device = std::floor(logical * ratio + 1e-3);
+        return std::ceil((device + 0.5) / ratio - originLogical) - 1;
+    };
+    return QPointF(pixel(windowPos.x(), origin.x()), pixel(windowPos.y(), origin.y()));
+}
+
 void PictureBox::mousePressEvent(QMouseEvent* event) {
-    const QPointF inner = event->position() - QPointF(contentsRect().topLeft());
-    emit MouseDown(event->button(), event->modifiers(), float(inner.x()), float(inner.y()));
+    // Not scenePosition(): an event made for the widget alone carries its local position there.
+    const QPointF pixel = PixelAt(mapTo(window(), event->position()));
+    emit MouseDown(event->button(), event->modifiers(), float(pixel.x()), float(pixel.y()));
     event->accept();
 }
 

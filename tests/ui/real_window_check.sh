@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program in a real X window: starts its own Xvfb display, starts the built binary
 # with no arguments, waits for the window, checks its size and centred place, types "a1",
-# presses a mouse button left of the bars, checks the bars and the read-back on screen, saves
-# a screenshot, and exits by Alt+Q.
+# presses a mouse button left of the bars, checks the bars, the read-back and the canvas's
+# context menu on screen, saves a screenshot, pastes a picture through the X clipboard, and
+# exits by Alt+Q.
 #
 # Usage: real_window_check.sh TARVELON_BINARY SCREENSHOT.png
 set -euo pipefail
@@ -12,9 +13,9 @@ screenshot=$2
 screen_w=1024 screen_h=768
 
 work=$(mktemp -d)
-xvfb_pid='' app_pid=''
+xvfb_pid='' app_pid='' xclip_pid=''
 cleanup() {
-    for pid in $app_pid $xvfb_pid; do
+    for pid in $xclip_pid $app_pid $xvfb_pid; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -38,7 +39,7 @@ wait_for() {
     done
 }
 
-for tool in Xvfb xdotool xwininfo import; do
+for tool in Xvfb xdotool xwininfo import compare xclip; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
 done
 
@@ -94,8 +95,42 @@ label_dark && fail "Label2 is not empty at start"
 xdotool mousemove --window "$window" $((canvas_x + 19)) $((canvas_y + 20)) click 3
 wait_for 20 label_dark || fail "a press left of the bars showed nothing in Label2"
 
+# The right button also opens the canvas's context menu, a second window of the program;
+# Esc closes it.
+app_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
+menu_open() { [ "$(app_windows)" -ge 2 ]; }
+menu_closed() { [ "$(app_windows)" = 1 ]; }
+wait_for 20 menu_open || fail "a right-click on the canvas opened no context menu"
+xdotool key Escape
+wait_for 20 menu_closed || fail "Esc did not close the canvas's context menu"
+
 mkdir -p "$(dirname "$screenshot")"
 import -window "$window" -strip -define png:exclude-chunks=date,time "$screenshot"
+
+# Paste: a picture on the X clipboard (as an image viewer puts it there), Ctrl+V with the
+# focus still in the text box, which holds no text to paste: the picture opens, the window
+# grows around it and the canvas shows it pixel for pixel.
+"$binary" draw -o "$work/a1.png" A1 || fail "tarvelon draw failed"
+# Upside down, so that only the whole-picture reader can read it; low enough to clear the buttons.
+convert "$work/a1.png" -rotate 180 "$work/pasted.png"
+read -r pasted_w pasted_h < <(identify -format '%w %h\n' "$work/pasted.png")
+xclip -quiet -selection clipboard -t image/png -i "$work/pasted.png" 2>/dev/null &
+xclip_pid=$!
+clipboard_ready() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q image/png; }
+wait_for 20 clipboard_ready || fail "xclip did not take the clipboard"
+xdotool key ctrl+v
+# Without a window manager the outer box is the client area: canvas + border + 350 twips.
+grown() {
+    info=$(xwininfo -id "$window")
+    [ "$(field Width)" = $((pasted_w + 4 + 23)) ]
+}
+wait_for 20 grown || fail "Ctrl+V did not open the picture on the clipboard"
+canvas_shows() {
+    import -window "$window" -crop "${pasted_w}x${pasted_h}+${canvas_x}+${canvas_y}" +repage \
+        "$work/canvas.png"
+    [ "$(compare -metric AE "$work/canvas.png" "$work/pasted.png" null: 2>&1)" = 0 ]
+}
+wait_for 20 canvas_shows || fail "the canvas does not show the pasted picture as it is"
 
 # Alt+Q presses the exit button and the program ends with status 0.
 xdotool key alt+q
@@ -105,4 +140,5 @@ status=0
 wait "$app_pid" || status=$?
 app_pid=''
 [ "$status" = 0 ] || fail "the program ended with status $status"
-echo "real window check: window 420x220 centred, a1 drawn and read; screenshot in $screenshot"
+echo "real window check: window 420x220 centred, a1 drawn and read, context menu, picture pasted;" \
+    "screenshot in $screenshot"
