@@ -5,19 +5,67 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
 
 #include "canvas/picture_loader.h"
 
 namespace tarvelon {
 
+namespace {
+
+// The first failure to write standard output; later writes may fail with another errno or,
+// once the buffer is dropped, seem to succeed.
+int g_stdoutErrno = 0;
+
+// Data may hold any character; in a message each control character is shown as an escape,
+// so that one message stays one line and no terminal control sequence reaches the screen.
+QString EscapeControls(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n') {
+            escaped += QStringLiteral("\\n");
+        } else if (u == u'\t') {
+            escaped += QStringLiteral("\\t");
+        } else if (u == u'\r') {
+            escaped += QStringLiteral("\\r");
+        } else if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
+            escaped += QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, u'0');
+        } else if (u == 0x2028 || u == 0x2029) {  // line and paragraph separators
+            escaped += QStringLiteral("\\u") + QString::number(u, 16);
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
 void PrintLine(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fputc('\n', stream);
+    const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) ==
+                             std::size_t(bytes.size()) &&
+                         std::fputc('\n', stream) != EOF;
+    if (!written && stream == stdout && g_stdoutErrno == 0) g_stdoutErrno = errno ? errno : EIO;
 }
 
 void PrintError(const QString& message) {
-    PrintLine(stderr, QStringLiteral("tarvelon: ") + message);
+    PrintLine(stderr, QStringLiteral("tarvelon: ") + EscapeControls(message));
+}
+
+int FinishStandardOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 && g_stdoutErrno == 0) g_stdoutErrno = errno ? errno : EIO;
+    if (g_stdoutErrno == 0 && std::ferror(stdout)) g_stdoutErrno = EIO;
+    if (g_stdoutErrno == 0) return status;
+    PrintError(QStringLiteral("cannot write standard output: ") +
+               QString::fromLocal8Bit(std::strerror(g_stdoutErrno)));
+    return std::max(status, kExitUsage);
 }
 
 int UsageError(const QString& message) {
@@ -27,7 +75,7 @@ int UsageError(const QString& message) {
 }
 
 int UnknownOption(const QString& command, const QString& option) {
-    return UsageError(QStringLiteral("%1: unknown option %2").arg(command, Quoted(option)));
+    return UsageError(command + QStringLiteral(": unknown option ") + QuotedData(option));
 }
 
 int NoValueExpected(const QString& command, const QString& option) {
@@ -35,6 +83,16 @@ int NoValueExpected(const QString& command, const QString& option) {
 }
 
 QString Quoted(const QString& text) { return u'\'' + text + u'\''; }
+
+QString QuotedData(const QString& text) {
+    // Enough to recognise the data by; a whole 100,000-character line helps nobody.
+    constexpr qsizetype kShownUnits = 60;
+    if (text.size() <= kShownUnits) return Quoted(text);
+    qsizetype shown = kShownUnits;
+    if (text[shown - 1].isHighSurrogate()) --shown;  // never half a character
+    return u'\'' + text.left(shown) + QStringLiteral("...' (") + QString::number(text.size()) +
+           QStringLiteral(" characters)");
+}
 
 QString InputName(const QString& name) {
     return name == u"-" ? QStringLiteral("standard input") : Quoted(name);
@@ -45,6 +103,24 @@ bool ParseInt(const QString& text, qint64 low, qint64 high, qint64* value) {
     const qint64 parsed = text.trimmed().toLongLong(&ok, 10);
     if (!ok || text.trimmed() != text || parsed < low || parsed > high) return false;
     *value = parsed;
+    return true;
+}
+
+bool ParseClampedInt(const QString& text, qint64 low, qint64 high, qint64* value) {
+    qsizetype digitsFrom = 0;
+    if (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+')) digitsFrom = 1;
+    if (digitsFrom == text.size()) return false;
+    for (qsizetype i = digitsFrom; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9') return false;
+    }
+    bool ok = false;
+    const qint64 parsed = text.toLongLong(&ok, 10);
+    // Only a number beyond 64 bits fails to convert now; its sign says which end it is.
+    if (!ok) {
+        *value = text[0] == u'-' ? low : high;
+    } else {
+        *value = std::clamp(parsed, low, high);
+    }
     return true;
 }
 
@@ -100,15 +176,23 @@ StderrSilenced::~StderrSilenced() {
     }
 }
 
+bool Arguments::AtEnd() const {
+    qsizetype next = m_next;
+    if (!m_afterDashes && next < m_args.size() && m_args[next] == u"--") ++next;
+    return next >= m_args.size();
+}
+
 QString Arguments::Next(bool* isOption) {
+    assert(!AtEnd());
     QString arg = m_args[m_next++];
     m_inlineValue.reset();
     *isOption = false;
-    if (m_afterDashes || arg == u"-" || !arg.startsWith(u'-')) return arg;
-    if (arg == u"--") {
+    if (!m_afterDashes && arg == u"--") {
+        // AtEnd has checked that something follows; whatever it is, it is not an option.
         m_afterDashes = true;
-        return Next(isOption);
+        return m_args[m_next++];
     }
+    if (m_afterDashes || arg == u"-" || !arg.startsWith(u'-')) return arg;
     *isOption = true;
     if (arg.startsWith(u"--")) {
         const qsizetype eq = arg.indexOf(u'=');
@@ -126,7 +210,8 @@ bool Arguments::Value(const QString& name, QString* value) {
         m_inlineValue.reset();
         return true;
     }
-    if (AtEnd()) {
+    // The next argument is the value whatever it is, "--" too.
+    if (m_next >= m_args.size()) {
         UsageError(QStringLiteral("option %1 needs a value").arg(name));
         return false;
     }

@@ -15,19 +15,27 @@ inline constexpr int kExitUsage = 2;
 
 /// Writes text and a newline, as UTF-8.
 void PrintLine(std::FILE* stream, const QString& text);
-/// "tarvelon: message" on standard error.
+/// "tarvelon: message" on standard error, control characters shown as \n, \t, \x1b, ...
 void PrintError(const QString& message);
+/// Flushes standard output; when anything written to it was lost, says so and returns at
+/// least kExitUsage, otherwise status.
+int FinishStandardOutput(int status);
 /// Prints the message and the pointer to --help; returns kExitUsage.
 int UsageError(const QString& message);
 int UnknownOption(const QString& command, const QString& option);
 int NoValueExpected(const QString& command, const QString& option);
 
 QString Quoted(const QString& text);
+/// Data or an option's value as Quoted, shortened to its first 60 characters with "..." and
+/// its length when it is longer.
+QString QuotedData(const QString& text);
 /// 'name', or "standard input" for "-".
 QString InputName(const QString& name);
 
 /// A whole number from low to high, no blanks around it.
 bool ParseInt(const QString& text, qint64 low, qint64 high, qint64* value);
+/// A whole number of any size, clamped to low..high; false only when it is not one.
+bool ParseClampedInt(const QString& text, qint64 low, qint64 high, qint64* value);
 
 /// Qt's warnings duplicate our own messages about a broken file; only serious trouble passes.
 void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message);
@@ -55,8 +63,9 @@ class Arguments {
   public:
     explicit Arguments(QStringList args) : m_args(std::move(args)) {}
 
-    bool AtEnd() const { return m_next >= m_args.size(); }
-    /// The next argument; sets isOption and splits "--name=value".
+    /// True when no argument is left; a "--" that ends the options and the list is none.
+    bool AtEnd() const;
+    /// The next argument; sets isOption and splits "--name=value". Not at the end.
     QString Next(bool* isOption);
     /// The value of option name; false (with the message printed) when it is missing.
     bool Value(const QString& name, QString* value);

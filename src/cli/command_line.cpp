@@ -25,15 +25,16 @@ int RunCommandLine(int argc, char** argv) {
     if (command == u"read") return RunRead(Arguments(args));
     if (command == u"-h" || command == u"--help") {
         PrintHelp();
-        return kExitOk;
+        return FinishStandardOutput(kExitOk);
     }
     if (command == u"-V" || command == u"--version") {
         std::printf("tarvelon %s\n", TARVELON_VERSION);
-        return kExitOk;
+        return FinishStandardOutput(kExitOk);
     }
     if (command.startsWith(u'-'))
-        return UsageError(QStringLiteral("unknown option %1").arg(Quoted(command)));
-    return UsageError(QStringLiteral("unknown command %1: use draw or read").arg(Quoted(command)));
+        return UsageError(QStringLiteral("unknown option %1").arg(QuotedData(command)));
+    return UsageError(
+        QStringLiteral("unknown command %1: use draw or read").arg(QuotedData(command)));
 }
 
 }  // namespace tarvelon

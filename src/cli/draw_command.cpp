@@ -128,7 +128,8 @@ int DrawOne(const DrawRequest& request) {
     else
         symbol = encoder.Encode(data);
     if (!symbol.ok()) {
-        PrintError(QStringLiteral("cannot draw %1: %2").arg(Quoted(request.data), symbol.error));
+        PrintError(
+            QStringLiteral("cannot draw %1: %2").arg(QuotedData(request.data), symbol.error));
         return kExitUsage;
     }
     if (toStdout) {
@@ -261,7 +262,7 @@ int RunDraw(Arguments args) {
             if (request.hasData) {
                 return UsageError(QStringLiteral("draw: more than one DATA (%1 and %2); quote data "
                                                  "with spaces")
-                                      .arg(Quoted(request.data), Quoted(arg)));
+                                      .arg(QuotedData(request.data), QuotedData(arg)));
             }
             request.data = arg;
             request.hasData = true;
@@ -285,9 +286,8 @@ int RunDraw(Arguments args) {
             if (!ParseInt(value, kMinScale, kMaxScale, &scale)) {
                 return UsageError(
                     QStringLiteral("draw: --scale %1: not a whole number from %2 to %3")
-                        .arg(Quoted(value))
-                        .arg(kMinScale)
-                        .arg(kMaxScale));
+                        .arg(QuotedData(value), QString::number(kMinScale),
+                             QString::number(kMaxScale)));
             }
             request.scale = int(scale);
         } else if (arg == u"-o" || arg == u"--output") {
@@ -305,8 +305,8 @@ int RunDraw(Arguments args) {
             if (!args.Value(arg, &value)) return kExitUsage;
             SymbolFormat format;
             if (!FormatFromName(value, false, &format)) {
-                return UsageError(
-                    QStringLiteral("draw: --format %1: not png, bmp or svg").arg(Quoted(value)));
+                return UsageError(QStringLiteral("draw: --format %1: not png, bmp or svg")
+                                      .arg(QuotedData(value)));
             }
             request.format = format;
         } else if (arg == u"-h" || arg == u"--help") {
@@ -321,7 +321,7 @@ int RunDraw(Arguments args) {
         if (request.hasData) {
             return UsageError(
                 QStringLiteral("draw: DATA %1 given with --batch; the data comes from the list")
-                    .arg(Quoted(request.data)));
+                    .arg(QuotedData(request.data)));
         }
         if (request.output == u"-") {
             return UsageError(

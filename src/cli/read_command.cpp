@@ -195,20 +195,19 @@ int RunRead(Arguments args) {
                 !ParseInt(parts[1], kIntMin, kIntMax, &y)) {
                 return UsageError(
                     QStringLiteral("read: --at %1: not two whole numbers X,Y (like 19,25)")
-                        .arg(Quoted(value)));
+                        .arg(QuotedData(value)));
             }
             at = {std::int32_t(x), std::int32_t(y)};
         } else if (arg == u"--tries") {
             QString value;
             if (!args.Value(arg, &value)) return kExitUsage;
             qint64 n = 0;
-            if (!ParseInt(value, std::numeric_limits<qint64>::min(),
-                          std::numeric_limits<qint64>::max(), &n)) {
-                return UsageError(
-                    QStringLiteral("read: --tries %1: not a whole number").arg(Quoted(value)));
-            }
             // The reader clamps to 1..12 itself; this only keeps the number in its range.
-            tries = std::int32_t(std::clamp<qint64>(n, kIntMin, kIntMax));
+            if (!ParseClampedInt(value, kIntMin, kIntMax, &n)) {
+                return UsageError(
+                    QStringLiteral("read: --tries %1: not a whole number").arg(QuotedData(value)));
+            }
+            tries = std::int32_t(n);
         } else if (arg == u"--all") {
             if (args.HasInlineValue()) return NoValueExpected(command, arg);
             all = true;
@@ -272,8 +271,7 @@ int RunRead(Arguments args) {
         }
         status = std::max(status, Report(report, settings, several));
     }
-    std::fflush(stdout);
-    return status;
+    return FinishStandardOutput(status);
 }
 
 }  // namespace tarvelon

@@ -66,6 +66,34 @@ class RecordingCanvas : public Canvas {
     std::vector<PrintCall> m_prints;
 };
 
+// Draws nothing and keeps only the renderer's printed text and whether it drew any bar: the
+// renderer checks every character before it draws, so this tells refused data from valid
+// data without a canvas of the symbol's size.
+class RefusalCanvas : public Canvas {
+  public:
+    void Cls() override {
+        m_printed.clear();
+        m_drewBars = false;
+    }
+    double CurrentX() const override { return m_x; }
+    double CurrentY() const override { return m_y; }
+    void SetCurrentX(double x) override { m_x = x; }
+    void SetCurrentY(double y) override { m_y = y; }
+    void Print(std::u16string_view text, PrintForm) override { m_printed += text; }
+    void Line(std::int32_t, std::int32_t, std::int32_t, std::int32_t, Colour) override {
+        m_drewBars = true;
+    }
+    Colour Point(std::int32_t, std::int32_t) const override { return kOutside; }
+
+    /// The renderer's error text, or empty when the data drew.
+    QString Refusal() const { return m_drewBars ? QString() : ToQString(m_printed); }
+
+  private:
+    double m_x = 0, m_y = 0;
+    std::u16string m_printed;
+    bool m_drewBars = false;
+};
+
 QString XmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
 
 QString Number(double value) { return QString::number(value, 'g', 10); }
@@ -199,8 +227,13 @@ EncodedSymbol SymbolEncoder::Encode(std::u16string_view data) {
                                  .arg(kMaxPicturePixels / (1024 * 1024))};
     };
     const int barsEndRow = kBarsEndRowWithoutText - kBarsShortenedByText * m_options.HumanReadable;
-    if (tooLarge(std::max(m_heightPx, barsEndRow + kQuietRowsBelow)))
+    if (tooLarge(std::max(m_heightPx, barsEndRow + kQuietRowsBelow))) {
+        // A refused character is the first thing to tell, whatever the data's length.
+        RefusalCanvas check;
+        DrawBarcode(check, data, m_options, QtUpperCaseUnit);
+        if (QString refusal = check.Refusal(); !refusal.isEmpty()) return {{}, refusal};
         return tooLargeError(m_heightPx);
+    }
 
     // The height that fits the human-readable line is only known once it is printed; it is
     // the same for all data with these options, so at most the first symbol is drawn twice.

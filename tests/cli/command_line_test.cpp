@@ -23,8 +23,10 @@ struct Result {
 
 // Runs the binary with no display at all and a platform that needs one, so a command that
 // touched the display would fail here.
-Result Tarvelon(const QString& workDir, const QStringList& args, const QByteArray& input = {}) {
+Result Tarvelon(const QString& workDir, const QStringList& args, const QByteArray& input = {},
+                const QString& stdoutFile = {}) {
     QProcess process;
+    if (!stdoutFile.isEmpty()) process.setStandardOutputFile(stdoutFile);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -58,8 +60,9 @@ class CommandLine : public ::testing::Test {
         ASSERT_TRUE(QDir().mkpath(m_dir));
     }
 
-    Result Run(const QStringList& args, const QByteArray& input = {}) {
-        return Tarvelon(m_dir, args, input);
+    Result Run(const QStringList& args, const QByteArray& input = {},
+               const QString& stdoutFile = {}) {
+        return Tarvelon(m_dir, args, input, stdoutFile);
     }
     QString Path(const QString& name) const { return m_dir + u'/' + name; }
 
@@ -282,6 +285,17 @@ TEST_F(CommandLine, DoubleDashLetsDataBeginWithAMinus) {
                               QStringLiteral("--"), QStringLiteral("-42")});
     ASSERT_EQ(drawn.status, 0) << drawn.err.toStdString();
     EXPECT_EQ(Run({QStringLiteral("read"), QStringLiteral("m.bmp")}).out, "-42\n");
+    // A trailing "--" (as from xargs with no input) ends the options and is no argument; it
+    // used to crash the reader of the arguments.
+    const Result trailing =
+        Run({QStringLiteral("read"), QStringLiteral("--at"), QStringLiteral("19,30"),
+             QStringLiteral("m.bmp"), QStringLiteral("--")});
+    EXPECT_EQ(trailing.status, 0) << trailing.err.toStdString();
+    EXPECT_EQ(trailing.out, "-42\n");
+    const Result drawTrailing =
+        Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("t.bmp"),
+             QStringLiteral("A1"), QStringLiteral("--")});
+    EXPECT_EQ(drawTrailing.status, 0) << drawTrailing.err.toStdString();
     // Without "--" it is an unknown option, and nothing is written.
     const Result refused = Run({QStringLiteral("draw"), QStringLiteral("-o"),
                                 QStringLiteral("n.bmp"), QStringLiteral("-42")});
@@ -445,6 +459,12 @@ TEST_F(CommandLine, ReadAtAStartPoint) {
          0,
          "AT\n",
          {}},
+        {"tries beyond 64 bits are 12",
+         {QStringLiteral("--at"), QStringLiteral("19,-10"), QStringLiteral("--tries"),
+          QStringLiteral("9223372036854775808")},
+         0,
+         "AT\n",
+         {}},
         {"tries above 12 are 12, short",
          {QStringLiteral("--at"), QStringLiteral("19,-11"), QStringLiteral("--tries"),
           QStringLiteral("100")},
@@ -531,8 +551,10 @@ TEST_F(CommandLine, BadInputGetsAClearMessageAndChangesNoFile) {
         QStringList args;
         int status;
         QString message;
+        QString stdoutFile = {};
     };
     const QString o = QStringLiteral("-o");
+    const QString longData = QString(99999, u'A') + u'*';
     const Case cases[] = {
         {"no arguments after draw", {QStringLiteral("draw")}, 2, QStringLiteral("no output given")},
         {"unknown command",
@@ -676,6 +698,30 @@ TEST_F(CommandLine, BadInputGetsAClearMessageAndChangesNoFile) {
          2,
          QStringLiteral("given with --batch")},
         {"read nothing", {QStringLiteral("read")}, 2, QStringLiteral("no FILE given")},
+        {"read nothing but --",
+         {QStringLiteral("read"), QStringLiteral("--")},
+         2,
+         QStringLiteral("no FILE given")},
+        // Long data used to be echoed whole, and its length reported before its characters.
+        {"long refused data",
+         {QStringLiteral("draw"), o, QStringLiteral("out.png"), longData},
+         2,
+         QStringLiteral("cannot draw '") + QString(60, u'A') +
+             QStringLiteral("...' (100000 characters): * 字符无效")},
+        {"control characters in data",
+         {QStringLiteral("draw"), o, QStringLiteral("out.png"), QStringLiteral("A\nB\t\x1b")},
+         2,
+         QStringLiteral("cannot draw 'A\\nB\\t\\x1b': \\n 字符无效")},
+        {"control characters in an option",
+         {QStringLiteral("draw"), QStringLiteral("--scale"), QStringLiteral("1\r\n2"), o,
+          QStringLiteral("out.png"), QStringLiteral("A")},
+         2,
+         QStringLiteral("--scale '1\\r\\n2'")},
+        {"read into a full disk",
+         {QStringLiteral("read"), QStringLiteral("good.png")},
+         2,
+         QStringLiteral("cannot write standard output: No space left on device"),
+         QStringLiteral("/dev/full")},
         {"read a missing file",
          {QStringLiteral("read"), QStringLiteral("gone.png")},
          2,
@@ -711,8 +757,11 @@ TEST_F(CommandLine, BadInputGetsAClearMessageAndChangesNoFile) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        const Result result = Run(row.args);
+        const Result result = Run(row.args, {}, row.stdoutFile);
         EXPECT_EQ(result.status, row.status) << result.err.toStdString();
+        // One short line, and the pointer to --help after a usage error.
+        EXPECT_LE(result.err.count(u'\n'), 2) << result.err.toStdString();
+        EXPECT_LT(result.err.size(), 400);
         EXPECT_TRUE(result.err.startsWith(QStringLiteral("tarvelon: ")))
             << result.err.toStdString();
         EXPECT_TRUE(result.err.contains(row.message)) << result.err.toStdString();
