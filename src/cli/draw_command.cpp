@@ -14,6 +14,7 @@
 #include "canvas/qt_text.h"
 #include "cli/atomic_file.h"
 #include "cli/help_text.h"
+#include "cli/print_options.h"
 #include "cli/symbol_file.h"
 #include "symbology/symbol_text.h"
 
@@ -65,6 +66,7 @@ struct DrawRequest {
     QString data;
     bool hasData = false;
     bool fullAscii = false;
+    PrintRequest print;
 };
 
 // The symbol characters to draw for data: the data itself, or its Full ASCII spelling.
@@ -249,6 +251,52 @@ int DrawBatch(const DrawRequest& request) {
     return anyRefused ? kExitSomeFailed : kExitOk;
 }
 
+// Print geometry takes the same output, list and data; the canvas's own options do not apply.
+int DrawPrint(const DrawRequest& request) {
+    if (request.scale != 1) {
+        return UsageError(QStringLiteral(
+            "draw: --scale magnifies the window's drawing; print geometry sets its size with "
+            "--module and --dpi"));
+    }
+    if (request.options.PrintOptimize == 0) {
+        return UsageError(QStringLiteral(
+            "draw: --no-print-optimize is for the window's drawing; print geometry widens "
+            "spaces with --bar-reduction"));
+    }
+    if (request.fullAscii) {
+        return UsageError(QStringLiteral(
+            "draw: --full-ascii draws the window's layout only; it does not go with print "
+            "geometry"));
+    }
+    PrintJob job;
+    job.print = request.print;
+    job.output = request.output;
+    job.batchList = request.batchList;
+    job.batch = request.batch;
+    job.data = request.data;
+    job.hasData = request.hasData;
+    job.print.settings.humanReadable = request.options.HumanReadable == 1;
+    job.print.settings.checkChar = request.options.CheckChar == 1;
+    if (request.format) {
+        if (*request.format == SymbolFormat::Bmp)
+            return UsageError(
+                QStringLiteral("draw: --format bmp: print geometry writes png, svg, pdf or eps"));
+        job.print.format =
+            *request.format == SymbolFormat::Svg ? PrintFormat::Svg : PrintFormat::Png;
+    }
+    if (request.batch) {
+        if (request.hasData) {
+            return UsageError(
+                QStringLiteral("draw: DATA %1 given with --batch; the data comes from the list")
+                    .arg(Quoted(request.data)));
+        }
+    } else {
+        if (!request.hasData) return UsageError(QStringLiteral("draw: no DATA given"));
+        if (request.data.isEmpty()) return UsageError(QStringLiteral("draw: DATA is empty"));
+    }
+    return RunPrintDraw(job);
+}
+
 }  // namespace
 
 int RunDraw(Arguments args) {
@@ -304,11 +352,17 @@ int RunDraw(Arguments args) {
             QString value;
             if (!args.Value(arg, &value)) return kExitUsage;
             SymbolFormat format;
-            if (!FormatFromName(value, false, &format)) {
-                return UsageError(QStringLiteral("draw: --format %1: not png, bmp or svg")
+            PrintFormat printFormat;
+            if (FormatFromName(value, false, &format)) {
+                request.format = format;
+            } else if (PrintFormatFromName(value, false, &printFormat)) {
+                request.print.format = printFormat;
+            } else {
+                return UsageError(QStringLiteral("draw: --format %1: not png, bmp, svg, pdf or eps")
                                       .arg(QuotedData(value)));
             }
-            request.format = format;
+        } else if (int status = -1; ParsePrintOption(arg, args, &request.print, &status)) {
+            if (status >= 0) return status;
         } else if (arg == u"-h" || arg == u"--help") {
             PrintHelp();
             return kExitOk;
@@ -317,6 +371,11 @@ int RunDraw(Arguments args) {
         }
     }
     if (!hasOutput) return UsageError(QStringLiteral("draw: no output given (-o FILE or -o DIR)"));
+    if (PrintFormat vector; request.print.active || request.print.format ||
+                            (!request.batch && PrintFormatFromName(request.output, true, &vector) &&
+                             (vector == PrintFormat::Pdf || vector == PrintFormat::Eps))) {
+        return DrawPrint(request);
+    }
     if (request.batch) {
         if (request.hasData) {
             return UsageError(

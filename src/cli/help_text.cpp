@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/print_options.h"
+
 namespace tarvelon {
 namespace {
 
@@ -35,6 +37,7 @@ Exit status:
 void PrintHelp() {
     std::fputs(kUsage, stdout);
     std::fputs(kDrawHelp, stdout);
+    std::fputs(kPrintHelp, stdout);
     std::fputs(kReadHelp, stdout);
     std::fputs(kCommonHelp, stdout);
 }

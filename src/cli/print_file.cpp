@@ -1,0 +1,202 @@
+#include "cli/print_file.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <cmath>
+
+#include "canvas/picture_loader.h"
+#include "canvas/qt_text.h"
+#include "cli/png_writer.h"
+
+namespace tarvelon {
+namespace {
+
+constexpr double kMetresPerInch = 0.0254;
+
+QString Number(double value) { return QString::number(value, 'g', 10); }
+
+bool TooLarge(double widthPx, double heightPx) {
+    return widthPx > kMaxPictureSidePx || heightPx > kMaxPictureSidePx ||
+           widthPx * heightPx > double(kMaxPicturePixels);
+}
+
+}  // namespace
+
+bool PrintFormatFromName(const QString& name, bool isExtension, PrintFormat* format) {
+    QString word = name.toLower();
+    if (isExtension) {
+        const qsizetype dot = word.lastIndexOf(u'.');
+        const qsizetype slash = word.lastIndexOf(u'/');
+        if (dot < 0 || dot < slash) return false;
+        word = word.mid(dot + 1);
+    }
+    if (word == u"png") {
+        *format = PrintFormat::Png;
+    } else if (word == u"svg") {
+        *format = PrintFormat::Svg;
+    } else if (word == u"pdf") {
+        *format = PrintFormat::Pdf;
+    } else if (word == u"eps") {
+        *format = PrintFormat::Eps;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QString PrintFormatExtension(PrintFormat format) {
+    switch (format) {
+        case PrintFormat::Png:
+            return QStringLiteral("png");
+        case PrintFormat::Svg:
+            return QStringLiteral("svg");
+        case PrintFormat::Pdf:
+            return QStringLiteral("pdf");
+        case PrintFormat::Eps:
+            return QStringLiteral("eps");
+    }
+    return {};
+}
+
+QString PrintFontFamily() { return QStringLiteral("DejaVu Sans"); }
+
+void PaintPrintLayout(QPainter& painter, const PrintLayout& layout, QPointF origin,
+                      double unitsPerLayoutUnit, bool antialiasText) {
+    const double k = unitsPerLayoutUnit;
+    const double top = origin.y() + layout.barsTop * k;
+    const double height = layout.barsHeight * k;
+    for (const PrintBar& bar : layout.bars)
+        painter.fillRect(QRectF(origin.x() + bar.left * k, top, bar.width * k, height), Qt::black);
+    if (layout.text.empty()) return;
+    QFont font(PrintFontFamily());
+    font.setPixelSize(std::max(1, int(std::lround(layout.textSize * k))));
+    font.setStyleStrategy(antialiasText ? QFont::PreferAntialias : QFont::NoAntialias);
+    const QString text = ToQString(layout.text);
+    const QFontMetricsF metrics(font, painter.device());
+    const double advance = metrics.horizontalAdvance(text);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(origin.x() + layout.textCentreX * k - advance / 2,
+                             origin.y() + layout.textBaseline * k),
+                     text);
+    painter.restore();
+}
+
+QImage RasterisePrintLayout(const PrintLayout& layout, int dpi) {
+    QImage image(int(layout.labelWidth), int(layout.labelHeight), QImage::Format_RGB32);
+    const int dotsPerMetre = int(std::lround(dpi / kMetresPerInch));
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    PaintPrintLayout(painter, layout, QPointF(0, 0), 1.0, false);
+    return image;
+}
+
+QByteArray EncodePrintSvg(const PrintLayout& layout) {
+    QString svg;
+    svg += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    svg += QStringLiteral(
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1mm\" height=\"%2mm\" "
+               "viewBox=\"0 0 %1 %2\" shape-rendering=\"crispEdges\">\n")
+               .arg(Number(layout.labelWidth), Number(layout.labelHeight));
+    svg += QStringLiteral("<rect x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" fill=\"#ffffff\"/>\n")
+               .arg(Number(layout.labelWidth), Number(layout.labelHeight));
+    svg += QStringLiteral("<g fill=\"#000000\">\n");
+    const QString top = Number(layout.barsTop);
+    const QString height = Number(layout.barsHeight);
+    for (const PrintBar& bar : layout.bars) {
+        svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\"/>\n")
+                   .arg(Number(bar.left), top, Number(bar.width), height);
+    }
+    svg += QStringLiteral("</g>\n");
+    if (!layout.text.empty()) {
+        svg += QStringLiteral(
+                   "<text x=\"%1\" y=\"%2\" font-family=\"%3, sans-serif\" font-size=\"%4\" "
+                   "text-anchor=\"middle\" fill=\"#000000\">%5</text>\n")
+                   .arg(Number(layout.textCentreX), Number(layout.textBaseline), PrintFontFamily(),
+                        Number(layout.textSize), ToQString(layout.text).toHtmlEscaped());
+    }
+    svg += QStringLiteral("</svg>\n");
+    return svg.toUtf8();
+}
+
+PrintLayout PaddedToPoints(const PrintLayout& layout) {
+    constexpr double kMmPerPoint = kMmPerInch / 72.0;
+    PrintLayout padded = layout;
+    padded.labelWidth = std::ceil(layout.labelWidth / kMmPerPoint - 1e-9) * kMmPerPoint;
+    padded.labelHeight = std::ceil(layout.labelHeight / kMmPerPoint - 1e-9) * kMmPerPoint;
+    const double dx = (padded.labelWidth - layout.labelWidth) / 2;
+    const double dy = (padded.labelHeight - layout.labelHeight) / 2;
+    for (PrintBar& bar : padded.bars) bar.left += dx;
+    padded.barsTop += dy;
+    padded.textCentreX += dx;
+    padded.textBaseline += dy;
+    return padded;
+}
+
+QByteArray EncodePrintPdf(const PrintLayout& unpadded) {
+    const PrintLayout layout = PaddedToPoints(unpadded);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        // One device unit is a hundredth of a millimetre.
+        constexpr int kPdfDpi = 2540;
+        writer.setResolution(kPdfDpi);
+        writer.setCreator(QStringLiteral("Tarvelon"));
+        writer.setTitle(ToQString(layout.text));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QSizeF(layout.labelWidth, layout.labelHeight),
+                                  QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        QPainter painter;
+        if (!painter.begin(&writer)) return {};
+        PaintPrintLayout(painter, layout, QPointF(0, 0), kPdfDpi / kMmPerInch, true);
+        painter.end();
+    }
+    return bytes;
+}
+
+PrintEncoder::PrintEncoder(const PrintSettings& settings, int dpi, PrintFormat format)
+    : m_settings(settings), m_dpi(dpi), m_format(format) {}
+
+PrintLayout PrintEncoder::Layout(std::u16string_view data) const {
+    const PrintDevice device = m_format == PrintFormat::Png ? RasterDevice(m_dpi) : kVectorDevice;
+    return LayoutPrintSymbol(data, m_settings, device, QtUpperCaseUnit);
+}
+
+EncodedSymbol PrintEncoder::Encode(std::u16string_view data) const {
+    const PrintLayout layout = Layout(data);
+    if (!layout.ok()) return {{}, ToQString(layout.error)};
+    switch (m_format) {
+        case PrintFormat::Png:
+            if (TooLarge(layout.labelWidth, layout.labelHeight)) {
+                return {{},
+                        QStringLiteral("picture too large: %1 x %2 pixels, more than %3 "
+                                       "megapixels; use a smaller --module or --dpi")
+                            .arg(Number(layout.labelWidth), Number(layout.labelHeight))
+                            .arg(kMaxPicturePixels / (1024 * 1024))};
+            }
+            return {EncodePng(RasterisePrintLayout(layout, m_dpi)), {}};
+        case PrintFormat::Svg:
+            return {EncodePrintSvg(layout), {}};
+        case PrintFormat::Eps:
+            return {EncodePrintEps(layout), {}};
+        case PrintFormat::Pdf: {
+            QByteArray bytes = EncodePrintPdf(layout);
+            if (bytes.isEmpty()) return {{}, QStringLiteral("the PDF writer failed")};
+            return {bytes, {}};
+        }
+    }
+    return {};
+}
+
+}  // namespace tarvelon

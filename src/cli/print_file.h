@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QPointF>
+#include <QString>
+
+#include "cli/symbol_file.h"
+#include "render/print_geometry.h"
+
+class QPainter;
+
+namespace tarvelon {
+
+/// The file formats of print geometry: raster PNG (with its resolution) and three vector
+/// formats measured in millimetres or points.
+enum class PrintFormat { Png, Svg, Pdf, Eps };
+
+/// The print format named by a file name's extension or by the word itself; false for any
+/// other name.
+bool PrintFormatFromName(const QString& name, bool isExtension, PrintFormat* format);
+QString PrintFormatExtension(PrintFormat format);
+
+/// The font of the human-readable line, a plain sans-serif.
+QString PrintFontFamily();
+
+/// Paints a layout's bars and text with painter's current pen-less brush: every layout unit
+/// becomes unitsPerLayoutUnit painter units, and the label's top-left corner lands at
+/// origin (painter units). Does not paint the white background.
+void PaintPrintLayout(QPainter& painter, const PrintLayout& layout, QPointF origin,
+                      double unitsPerLayoutUnit, bool antialiasText);
+
+/// A raster layout (RasterDevice(dpi)) as a white RGB32 image with that resolution: bars
+/// cover whole pixels exactly, and nothing is antialiased.
+QImage RasterisePrintLayout(const PrintLayout& layout, int dpi);
+
+/// A vector layout (kVectorDevice, millimetres) as a file.
+QByteArray EncodePrintSvg(const PrintLayout& layout);
+QByteArray EncodePrintEps(const PrintLayout& layout);
+/// The layout with its label grown evenly on all sides to whole points (a PDF page's size
+/// is a whole number of points); the symbol itself is unchanged.
+PrintLayout PaddedToPoints(const PrintLayout& layout);
+/// One page the label's size (PaddedToPoints), through Qt's PDF writer; empty on failure.
+QByteArray EncodePrintPdf(const PrintLayout& layout);
+
+/// Lays symbols out in print geometry and encodes them. One encoder serves one thread.
+class PrintEncoder {
+  public:
+    /// dpi: kMinDpi..kMaxDpi, used by PNG only. Precondition: the settings are in range.
+    PrintEncoder(const PrintSettings& settings, int dpi, PrintFormat format);
+
+    /// The layout for this encoder's device (pixels for PNG, millimetres otherwise).
+    PrintLayout Layout(std::u16string_view data) const;
+    /// Empty data is refused, as is a picture over the picture size limits.
+    EncodedSymbol Encode(std::u16string_view data) const;
+
+  private:
+    PrintSettings m_settings;
+    int m_dpi;
+    PrintFormat m_format;
+};
+
+}  // namespace tarvelon

@@ -1,0 +1,84 @@
+#include "cli/sheet_writer.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "cli/print_file.h"
+
+namespace tarvelon {
+namespace {
+
+// One device unit is a hundredth of a millimetre.
+constexpr int kSheetDpi = 2540;
+constexpr double kUnitsPerMm = kSheetDpi / kMmPerInch;
+// Labels are compared with their cells to a micrometre, so that a label made to fit exactly
+// is not refused for a rounding error.
+constexpr double kFitToleranceMm = 0.001;
+
+}  // namespace
+
+QSizeF SheetCellMm(const SheetSpec& spec) {
+    const double width =
+        (spec.pageMm.width() - 2 * spec.marginsMm - (spec.columns - 1) * spec.gapMm) / spec.columns;
+    const double height =
+        (spec.pageMm.height() - 2 * spec.marginsMm - (spec.rows - 1) * spec.gapMm) / spec.rows;
+    return {width, height};
+}
+
+SheetWriter::SheetWriter(QIODevice* device, const SheetSpec& spec)
+    : m_spec(spec), m_cellMm(SheetCellMm(spec)), m_writer(std::make_unique<QPdfWriter>(device)) {
+    m_writer->setResolution(kSheetDpi);
+    m_writer->setCreator(QStringLiteral("Tarvelon"));
+    m_writer->setPageLayout(
+        QPageLayout(QPageSize(spec.pageMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+}
+
+SheetWriter::~SheetWriter() {
+    if (m_painter && m_painter->isActive()) m_painter->end();
+}
+
+bool SheetWriter::Fits(const PrintLayout& layout) const {
+    return layout.labelWidth <= m_cellMm.width() + kFitToleranceMm &&
+           layout.labelHeight <= m_cellMm.height() + kFitToleranceMm;
+}
+
+bool SheetWriter::Add(const PrintLayout& layout) {
+    if (m_failed) return false;
+    if (!m_painter) {
+        m_painter = std::make_unique<QPainter>();
+        if (!m_painter->begin(m_writer.get())) {
+            m_failed = true;
+            return false;
+        }
+        m_pages = 1;
+    } else if (m_next == m_spec.columns * m_spec.rows) {
+        if (!m_writer->newPage()) {
+            m_failed = true;
+            return false;
+        }
+        ++m_pages;
+        m_next = 0;
+    }
+    const int column = m_next % m_spec.columns;
+    const int row = m_next / m_spec.columns;
+    ++m_next;
+    const double cellLeft = m_spec.marginsMm + column * (m_cellMm.width() + m_spec.gapMm);
+    const double cellTop = m_spec.marginsMm + row * (m_cellMm.height() + m_spec.gapMm);
+    const QPointF origin((cellLeft + (m_cellMm.width() - layout.labelWidth) / 2) * kUnitsPerMm,
+                         (cellTop + (m_cellMm.height() - layout.labelHeight) / 2) * kUnitsPerMm);
+    PaintPrintLayout(*m_painter, layout, origin, kUnitsPerMm, true);
+    return true;
+}
+
+bool SheetWriter::Finish() {
+    if (m_failed) return false;
+    if (!m_painter) {
+        m_painter = std::make_unique<QPainter>();
+        if (!m_painter->begin(m_writer.get())) return false;
+        m_pages = 1;
+    }
+    return m_painter->end();
+}
+
+}  // namespace tarvelon

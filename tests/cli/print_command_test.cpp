@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <cmath>
+#include <vector>
+
+#include "render/print_geometry.h"
+
+namespace tarvelon {
+namespace {
+
+struct Result {
+    int status = -1;  // -1: crashed or did not finish
+    QByteArray out;
+    QString err;
+};
+
+class PrintCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = QStringLiteral(TARVELON_TEST_WORK_DIR "/%1.%2")
+                    .arg(QString::fromLatin1(info->test_suite_name()),
+                         QString::fromLatin1(info->name()));
+        QDir(m_dir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(m_dir));
+    }
+
+    Result Run(const QStringList& args, const QByteArray& input = {}) {
+        QProcess process;
+        process.setWorkingDirectory(m_dir);
+        process.start(QStringLiteral(TARVELON_BINARY), args);
+        if (!process.waitForStarted(30000)) return {};
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return {};
+        }
+        Result result;
+        result.out = process.readAllStandardOutput();
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        if (process.exitStatus() == QProcess::NormalExit) result.status = process.exitCode();
+        return result;
+    }
+    QString Path(const QString& name) const { return m_dir + u'/' + name; }
+    QStringList Entries() const {
+        return QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QByteArray ReadFile(const QString& name) const {
+        QFile file(Path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString m_dir;
+};
+
+// Run lengths of one picture row, from the first black pixel to the last.
+std::vector<int> Runs(const QImage& image, int row) {
+    std::vector<int> runs;
+    const auto black = [&](int x) { return qGray(image.pixel(x, row)) < 128; };
+    int x = 0;
+    while (x < image.width() && !black(x)) ++x;
+    int last = image.width() - 1;
+    while (last > x && !black(last)) --last;
+    while (x <= last) {
+        const bool colour = black(x);
+        int width = 0;
+        while (x <= last && black(x) == colour) ++width, ++x;
+        runs.push_back(width);
+    }
+    return runs;
+}
+
+// What a file says about its own size: the PNG's pHYs, the SVG's width and height, the
+// PDF's MediaBox, the EPS's HiResBoundingBox, all in millimetres.
+QSizeF SvgSizeMm(const QByteArray& svg) {
+    const QRegularExpression size(
+        QStringLiteral("<svg [^>]*width=\"([0-9.]+)mm\" height=\"([0-9.]+)mm\""));
+    const auto match = size.match(QString::fromUtf8(svg));
+    return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble())
+                            : QSizeF();
+}
+QSizeF BoxSizeMm(const QByteArray& bytes, const QString& pattern) {
+    const auto match = QRegularExpression(pattern).match(QString::fromLatin1(bytes));
+    if (!match.hasMatch()) return {};
+    return QSizeF(match.captured(1).toDouble() * kMmPerInch / 72,
+                  match.captured(2).toDouble() * kMmPerInch / 72);
+}
+
+// The measured narrow and wide bars and spaces of a print PNG match the module, ratio and
+// reduction asked for to within a device pixel, and its pHYs gives its physical size. Catches
+// a picture drawn in the canvas's layout, widths rounded per element (two narrow widths in
+// one symbol), a reduction applied to spaces the wrong way, and a missing or wrong pHYs.
+TEST_F(PrintCommand, PngWidthsAndResolution) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        double moduleMm, ratio, reductionMm;
+        int dpi;
+    };
+    const Case cases[] = {
+        {"default module, 300 dpi", {"--dpi", "300"}, 0.254, 3.0, 0.0, 300},
+        {"10mil written in mils at 600 dpi",
+         {"--module", "10mil", "--dpi", "600"},
+         0.254,
+         3.0,
+         0.0,
+         600},
+        {"0.19 mm at 200 dpi", {"--module", "0.19", "--dpi", "200"}, 0.19, 3.0, 0.0, 200},
+        {"ratio 2.5 with reduction",
+         {"--module", "0.33", "--ratio", "2.5", "--bar-reduction", "0.1"},
+         0.33,
+         2.5,
+         0.1,
+         300},
+        {"1 mm at 600 dpi, ratio 2",
+         {"--module", "1", "--ratio", "2", "--dpi", "600"},
+         1.0,
+         2.0,
+         0.0,
+         600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args{"draw", "--no-text"};
+        args << c.args << "-o"
+             << "label.png"
+             << "0$A-Z";
+        const Result result = Run(args);
+        ASSERT_EQ(result.status, 0) << result.err.toStdString();
+        QImage image;
+        ASSERT_TRUE(image.load(Path("label.png")));
+        EXPECT_NEAR(image.dotsPerMeterX(), c.dpi / 0.0254, 1.0);
+        const std::vector<int> runs = Runs(image, image.height() / 2);
+        ASSERT_EQ(runs.size(), 7u * 10u - 1u);
+        const double perPx = c.dpi / kMmPerInch;
+        const double narrow = c.moduleMm * perPx, wide = narrow * c.ratio;
+        const double reduction = c.reductionMm * perPx;
+        std::vector<int> widths[4];  // narrow bar, wide bar, narrow space, wide space
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const bool bar = i % 2 == 0;
+            const double nominal = runs[i] + (bar ? reduction : -reduction);
+            const bool isWide = std::abs(nominal - wide) < std::abs(nominal - narrow);
+            widths[(bar ? 0 : 2) + (isWide ? 1 : 0)].push_back(runs[i]);
+        }
+        const double expected[4] = {narrow - reduction, wide - reduction, narrow + reduction,
+                                    wide + reduction};
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_FALSE(widths[k].empty()) << k;
+            for (int w : widths[k]) {
+                EXPECT_EQ(w, widths[k].front()) << "element kind " << k;
+                EXPECT_LE(std::abs(w - expected[k]), 1.0) << "element kind " << k;
+            }
+        }
+        PrintSettings settings;
+        settings.moduleMm = c.moduleMm;
+        settings.ratio = c.ratio;
+        settings.barReductionMm = c.reductionMm;
+        settings.humanReadable = false;
+        const PrintLayout layout = LayoutPrintSymbol(u"0$A-Z", settings, RasterDevice(c.dpi));
+        EXPECT_EQ(image.width(), layout.labelWidth);
+        EXPECT_EQ(image.height(), layout.labelHeight);
+        const double widthMm = image.width() / (image.dotsPerMeterX() / 1000.0);
+        EXPECT_NEAR(widthMm, layout.labelWidth / perPx, 0.1);
+    }
+}
+
+// Vector files state their physical size: SVG and EPS exactly (to 0.1 mm), PDF as the
+// label grown to whole points (a PDF page is a whole number of points), never smaller.
+TEST_F(PrintCommand, VectorPageSizes) {
+    PrintSettings settings;
+    settings.moduleMm = 0.4;
+    settings.heightMm = 15;
+    const PrintLayout layout = LayoutPrintSymbol(u"TARVELON", settings, kVectorDevice);
+    const QStringList options{"draw", "--module", "0.4", "--height", "15", "-o"};
+
+    ASSERT_EQ(Run(QStringList(options) << "label.svg"
+                                       << "TARVELON")
+                  .status,
+              0);
+    const QSizeF svg = SvgSizeMm(ReadFile("label.svg"));
+    EXPECT_NEAR(svg.width(), layout.labelWidth, 0.1);
+    EXPECT_NEAR(svg.height(), layout.labelHeight, 0.1);
+
+    ASSERT_EQ(Run(QStringList(options) << "label.eps"
+                                       << "TARVELON")
+                  .status,
+              0);
+    const QSizeF eps = BoxSizeMm(ReadFile("label.eps"),
+                                 QStringLiteral("%%HiResBoundingBox: 0 0 ([0-9.]+) ([0-9.]+)"));
+    EXPECT_NEAR(eps.width(), layout.labelWidth, 0.1);
+    EXPECT_NEAR(eps.height(), layout.labelHeight, 0.1);
+
+    ASSERT_EQ(Run(QStringList(options) << "label.pdf"
+                                       << "TARVELON")
+                  .status,
+              0);
+    const QSizeF pdf =
+        BoxSizeMm(ReadFile("label.pdf"), QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+    constexpr double kPointMm = kMmPerInch / 72;
+    EXPECT_GE(pdf.width(), layout.labelWidth - 1e-6);
+    EXPECT_LT(pdf.width(), layout.labelWidth + kPointMm);
+    EXPECT_GE(pdf.height(), layout.labelHeight - 1e-6);
+    EXPECT_LT(pdf.height(), layout.labelHeight + kPointMm);
+}
+
+// Every value out of range is refused before anything is written, with the option, the
+// value and the range in the message.
+TEST_F(PrintCommand, RefusedOptions) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString message;  // a regular expression
+    };
+    const Case cases[] = {
+        {"module too small", {"--module", "0.09"}, "--module '0.09': .*0.1 to 10 mm"},
+        {"module too large", {"--module", "10.5"}, "--module '10.5': .*0.1 to 10 mm"},
+        {"module in mils too small", {"--module", "3mil"}, "--module '3mil': .*0.1 to 10 mm"},
+        {"module not a number", {"--module", "wide"}, "--module 'wide': .*0.1 to 10 mm"},
+        {"ratio under 2", {"--ratio", "1.9"}, "--ratio '1.9': .*2 to 3"},
+        {"ratio over 3", {"--ratio", "3.5"}, "--ratio '3.5': .*2 to 3"},
+        {"ratio 2.0 on a small module",
+         {"--module", "0.3", "--ratio", "2.0"},
+         "--ratio '2': under 2.2 .*'0.3'.*2.2 to 3"},
+        {"reduction over 40 %",
+         {"--module", "0.25", "--bar-reduction", "0.11"},
+         "--bar-reduction '0.11': more than 40 % .*0.25 mm.*0 to 0.1 mm"},
+        {"negative reduction", {"--bar-reduction", "-0.01"}, "--bar-reduction '-0.01': "},
+        {"dpi too low", {"--dpi", "71"}, "--dpi '71': .*72 to 4800"},
+        {"dpi too high", {"--dpi", "4801"}, "--dpi '4801': .*72 to 4800"},
+        {"height", {"--height", "0.5"}, "--height '0.5': .*1 to 1000 mm"},
+        {"quiet zone under 10", {"--quiet-zone", "9"}, "--quiet-zone '9': .*10 to 100"},
+        {"scale with print geometry", {"--module", "0.3", "--scale", "2"}, "--scale"},
+        {"grid without sheet", {"--grid", "3x8"}, "--grid, --margins and --gap go with --sheet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args{"draw"};
+        args << c.args << "-o"
+             << "label.png"
+             << "A1";
+        const Result result = Run(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(result.err.contains(QRegularExpression(c.message))) << result.err.toStdString();
+        EXPECT_TRUE(Entries().isEmpty()) << Entries().join(u' ').toStdString();
+    }
+}
+
+TEST_F(PrintCommand, RefusedSheets) {
+    QFile list(Path("list.txt"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("A1\nB2\n");
+    list.close();
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString message;
+    };
+    const Case cases[] = {
+        {"grid too dense for the page",
+         {"--sheet", "A4", "--grid", "100x100", "--gap", "3"},
+         "--grid 100x100 .* does not fit a A4 page \\(210 x 297 mm\\)"},
+        {"margins and gaps too wide",
+         {"--sheet", "letter", "--margins", "100", "--grid", "9x1"},
+         "does not fit a letter page \\(215.9 x 279.4 mm\\)"},
+        {"unknown page", {"--sheet", "A5"}, "--sheet 'A5': not A4 or letter"},
+        {"grid not CxR", {"--sheet", "A4", "--grid", "3by8"}, "--grid '3by8': "},
+        {"sheet to PNG", {"--sheet", "A4", "--format", "png"}, "--sheet writes one PDF file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args{"draw", "--batch", "list.txt"};
+        args << c.args << "-o"
+             << "sheet.pdf";
+        const Result result = Run(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(result.err.contains(QRegularExpression(c.message))) << result.err.toStdString();
+        EXPECT_EQ(Entries(), QStringList{"list.txt"});
+    }
+}
+
+int PdfPages(const QByteArray& pdf) {
+    return int(pdf.count("/Type /Page\n")) + int(pdf.count("/Type /Page\r")) +
+           int(pdf.count("/Type /Page ")) + int(pdf.count("/Type /Page/"));
+}
+
+// 100 labels on A4 in a 3 x 8 grid fill four pages and a fifth with 4; a line that does
+// not fit its cell is reported with both sizes and the others are still laid out.
+TEST_F(PrintCommand, SheetPages) {
+    QByteArray hundred;
+    for (int i = 1; i <= 100; ++i) hundred += QByteArray::number(i) + '\n';
+    Result result =
+        Run({"draw", "--batch", "-", "--sheet", "A4", "--grid", "3x8", "-o", "sheet.pdf"}, hundred);
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(PdfPages(ReadFile("sheet.pdf")), 5);
+    EXPECT_EQ(Entries(), QStringList{"sheet.pdf"});
+
+    result = Run({"draw", "--batch", "-", "--sheet", "A4", "--grid", "2x2", "-o", "wide.pdf"},
+                 "A1\n" + QByteArray(40, '7') + "\nB*\nC3\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains(QRegularExpression(
+        "standard input:2: cannot draw '7{40}': the label is [0-9.]+ x [0-9.]+ mm, larger than a "
+        "cell of the 2x2 grid, 94.0 x 137.5 mm")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("standard input:3: cannot draw 'B*': * 字符无效"));
+    EXPECT_EQ(PdfPages(ReadFile("wide.pdf")), 1);
+}
+
+// A batch in print geometry writes the same file as a single draw of each line.
+TEST_F(PrintCommand, BatchMatchesSingleDraws) {
+    ASSERT_TRUE(QDir().mkpath(Path("out")));
+    const QStringList options{"--module", "0.3", "--dpi", "600"};
+    const Result batch = Run(QStringList{"draw"} << options << "-o"
+                                                 << "out"
+                                                 << "--batch"
+                                                 << "-",
+                             "A1\n\nb-2\n");
+    ASSERT_EQ(batch.status, 0) << batch.err.toStdString();
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files), (QStringList{"00001.png", "00003.png"}));
+    ASSERT_EQ(Run(QStringList{"draw"} << options << "-o"
+                                      << "single.png"
+                                      << "b-2")
+                  .status,
+              0);
+    EXPECT_EQ(ReadFile("out/00003.png"), ReadFile("single.png"));
+
+    const Result eps =
+        Run(QStringList{"draw", "--format", "eps", "-o", "out", "--batch", "-"}, "C3\n");
+    ASSERT_EQ(eps.status, 0) << eps.err.toStdString();
+    EXPECT_TRUE(ReadFile("out/00001.eps").startsWith("%!PS-Adobe-3.0 EPSF-3.0"));
+}
+
+}  // namespace
+}  // namespace tarvelon

@@ -1,0 +1,185 @@
+#include "render/print_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "symbology/code39.h"
+
+namespace tarvelon {
+namespace {
+
+// Bar and space widths in order, from the layout's bars (the spaces are the holes between
+// them), with the inter-character gaps included.
+std::vector<double> Elements(const PrintLayout& layout) {
+    std::vector<double> widths;
+    for (std::size_t i = 0; i < layout.bars.size(); ++i) {
+        if (i > 0) {
+            const PrintBar& before = layout.bars[i - 1];
+            widths.push_back(layout.bars[i].left - (before.left + before.width));
+        }
+        widths.push_back(layout.bars[i].width);
+    }
+    return widths;
+}
+
+// The widths the layout's own narrow and wide values give for the characters of text
+// ("*" frame included).
+std::vector<double> ExpectedElements(std::u16string_view text, const PrintLayout& layout) {
+    std::vector<double> widths;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i > 0) widths.push_back(layout.narrowSpace);
+        const std::string_view pattern = Code39Patterns[CharValue(text[i], true)];
+        for (int k = 0; k < 9; ++k) {
+            const bool wide = pattern[k] == '1';
+            if (k % 2 == 0) {
+                widths.push_back(wide ? layout.wideBar : layout.narrowBar);
+            } else {
+                widths.push_back(wide ? layout.wideSpace : layout.narrowSpace);
+            }
+        }
+    }
+    return widths;
+}
+
+PrintSettings Settings(double moduleMm, double ratio, double reductionMm) {
+    PrintSettings settings;
+    settings.moduleMm = moduleMm;
+    settings.ratio = ratio;
+    settings.barReductionMm = reductionMm;
+    return settings;
+}
+
+// Every raster element is a whole number of pixels within one pixel of what was asked, one
+// width for all narrow and one for all wide elements, and the ratio stays where the standard
+// allows it. Catches a wide width rounded on its own (a 4:1 ratio at 1.5 px modules), a
+// reduction that eats a whole bar, and a quiet zone or gap off by a pixel.
+TEST(LayoutPrintSymbol, RasterWidthsAreWholePixelsNearTheRequest) {
+    struct Case {
+        const char* name;
+        double moduleMm, ratio, reductionShare;
+        int dpi;
+    };
+    const Case cases[] = {
+        {"10 mil at 300 dpi", 0.254, 3.0, 0.0, 300},
+        {"smallest module at 200 dpi (1.5 px)", 0.19, 3.0, 0.0, 200},
+        {"smallest module at 200 dpi, 40 % reduction", 0.19, 3.0, 0.4, 200},
+        {"ratio 2.2 at 300 dpi", 0.3, 2.2, 0.2, 300},
+        {"ratio 2.0 for a large module", 0.5, 2.0, 0.0, 300},
+        {"large module at 600 dpi, 40 % reduction", 1.0, 2.5, 0.4, 600},
+        {"72 dpi, one-pixel module with reduction", 0.353, 3.0, 0.4, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrintSettings settings = Settings(c.moduleMm, c.ratio, c.moduleMm * c.reductionShare);
+        const PrintLayout layout = LayoutPrintSymbol(u"A1$Z", settings, RasterDevice(c.dpi));
+        ASSERT_TRUE(layout.ok());
+        const double perMm = c.dpi / kMmPerInch;
+        const double narrow = c.moduleMm * perMm, wide = narrow * c.ratio;
+        const double reduction = settings.barReductionMm * perMm;
+        for (double w : {layout.narrowBar, layout.wideBar, layout.narrowSpace, layout.wideSpace}) {
+            EXPECT_EQ(w, std::round(w));
+            EXPECT_GE(w, 1.0);
+        }
+        const double n = (layout.narrowBar + layout.narrowSpace) / 2;
+        const double w = (layout.wideBar + layout.wideSpace) / 2;
+        EXPECT_LE(std::abs(n - narrow), 1.0);
+        EXPECT_LE(std::abs(w - wide), 1.0);
+        EXPECT_LE(std::abs((layout.narrowSpace - layout.narrowBar) / 2 - reduction), 1.0);
+        EXPECT_LE((layout.narrowSpace - layout.narrowBar) / 2, reduction + 1e-9);
+        EXPECT_GE(w / n, MinRatioFor(c.moduleMm) - 1e-9);
+        EXPECT_LE(w / n, kMaxRatio + 1e-9);
+        EXPECT_EQ(Elements(layout), ExpectedElements(u"*A1$Z*", layout));
+        EXPECT_EQ(layout.bars.front().left, settings.quietZoneModules * n);
+        const PrintBar& last = layout.bars.back();
+        EXPECT_EQ(layout.labelWidth - (last.left + last.width), settings.quietZoneModules * n);
+        EXPECT_EQ(layout.labelHeight, std::round(layout.labelHeight));
+    }
+}
+
+// In vector units the widths are exactly the request: a symbol of c characters is
+// c (3 wide + 6 narrow) + (c - 1) narrow long, less the reduction of its last bar (every
+// other bar's loss is a space's gain), plus ten modules on each side.
+TEST(LayoutPrintSymbol, VectorWidthsAreExact) {
+    const PrintSettings settings = Settings(0.3, 2.5, 0.06);
+    const PrintLayout layout = LayoutPrintSymbol(u"HELLO", settings, kVectorDevice);
+    ASSERT_TRUE(layout.ok());
+    EXPECT_DOUBLE_EQ(layout.narrowBar, 0.24);
+    EXPECT_DOUBLE_EQ(layout.narrowSpace, 0.36);
+    EXPECT_DOUBLE_EQ(layout.wideBar, 0.69);
+    EXPECT_DOUBLE_EQ(layout.wideSpace, 0.81);
+    const int c = 7;
+    const double symbolMm = c * (3 * 0.75 + 6 * 0.3) + (c - 1) * 0.3 - 0.06;
+    EXPECT_NEAR(layout.labelWidth, symbolMm + 2 * 10 * 0.3, 1e-9);
+    const std::vector<double> got = Elements(layout), want = ExpectedElements(u"*HELLO*", layout);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << i;
+}
+
+// The default height is the larger of 15 % of the symbol's length and 6.35 mm; a height
+// given is kept as it is.
+TEST(LayoutPrintSymbol, Height) {
+    struct Case {
+        const char* name;
+        std::u16string data;
+        double heightMm;
+        double expectedMm;
+    };
+    // 0.254 mm module, ratio 3: a character is 16 modules with its gap.
+    const double longData = (2 + 40) * 16 * 0.254 - 0.254;
+    const Case cases[] = {
+        {"short data: the floor", u"A", 0, kMinDefaultHeightMm},
+        {"long data: 15 % of its length", std::u16string(40, u'7'), 0, 0.15 * longData},
+        {"given height", u"A", 12.5, 12.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintSettings settings;
+        settings.heightMm = c.heightMm;
+        const PrintLayout layout = LayoutPrintSymbol(c.data, settings, kVectorDevice);
+        EXPECT_NEAR(layout.barsHeight, c.expectedMm, 1e-9);
+    }
+}
+
+TEST(LayoutPrintSymbol, TextAndCheckCharacter) {
+    PrintSettings settings;
+    settings.checkChar = true;
+    const PrintLayout layout = LayoutPrintSymbol(u"a1", settings, kVectorDevice);
+    // A = 10, 1 = 1: the check character has value 11, "B"; it is drawn and printed.
+    EXPECT_EQ(layout.text, u"A1B");
+    EXPECT_EQ(layout.bars.size(), 5u * 5u);
+    EXPECT_NEAR(layout.textCentreX, layout.labelWidth / 2, 1e-9);
+    EXPECT_GT(layout.textBaseline, layout.barsTop + layout.barsHeight);
+    EXPECT_LT(layout.textBaseline, layout.labelHeight);
+
+    settings.humanReadable = false;
+    const PrintLayout bare = LayoutPrintSymbol(u"a1", settings, kVectorDevice);
+    EXPECT_TRUE(bare.text.empty());
+    EXPECT_LT(bare.labelHeight, layout.labelHeight);
+}
+
+TEST(LayoutPrintSymbol, RefusedData) {
+    struct Case {
+        const char* name;
+        std::u16string data;
+        std::u16string error;
+    };
+    const Case cases[] = {
+        {"empty", u"", u"no data to draw"},
+        {"star", u"A*B", u"* 字符无效"},
+        {"lower case is fine, # is not", u"ab#", u"# 字符无效"},
+        {"a whole surrogate pair", u"A\U0001F600", u"\U0001F600 字符无效"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrintLayout layout = LayoutPrintSymbol(c.data, PrintSettings{}, kVectorDevice);
+        EXPECT_FALSE(layout.ok());
+        EXPECT_EQ(layout.error, c.error);
+        EXPECT_TRUE(layout.bars.empty());
+    }
+}
+
+}  // namespace
+}  // namespace tarvelon
