@@ -1,9 +1,13 @@
 #include "cli/read_command.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "canvas/luma_picture.h"
@@ -14,6 +18,7 @@
 #include "cli/find_symbol.h"
 #include "cli/help_text.h"
 #include "cli/json_output.h"
+#include "cli/page_source.h"
 #include "cli/read_report.h"
 #include "reader/decode_row.h"
 #include "reader/read_barcode.h"
@@ -45,6 +50,12 @@ Reading:
                        pixels, start-top, stop-top, stop-bottom, start-bottom), angle in
                        degrees, lines agreed and check state; "error" when it failed
                          tarvelon read --json --all scans/*.png
+      --pages LIST     of a PDF or TIFF file (or any picture, its page 1), only these
+                       pages: numbers and ranges, "5-" to the end; each page is named
+                       FILE:PAGE in every output
+                         tarvelon read --pages 1-3,7 scan.pdf
+      --dpi D          render PDF pages at D dots per inch, 72 to 1200 (default 300)
+                         tarvelon read --dpi 600 fine-print.pdf
       --tries N        with --at: also try the rows below Y, N rows in all (1 to 12;
                        values outside are clamped; default 1)
                          tarvelon read --at 19,20 --tries 5 scan.bmp
@@ -61,7 +72,16 @@ struct ReadSettings {
     bool check = false;
     bool fullAscii = false;
     bool json = false;
+    int dpi = 300;
+    std::optional<PageRanges> pages;
 };
+
+constexpr int kMinDpi = 72;
+constexpr int kMaxDpi = 1200;
+// Pages read at once share this much memory: a page costs about five bytes a pixel while it
+// is read (its RGB32 picture and the luminance copy).
+constexpr qint64 kPageMemoryBytes = qint64{1} << 30;
+constexpr qint64 kBytesPerPagePixel = 5;
 
 struct ReadOutcome {
     std::vector<ScannedSymbol> symbols;  // top to bottom; empty on failure
@@ -152,10 +172,13 @@ void ReadInto(PictureReport& report, const QImage& picture, const ReadSettings& 
 }
 
 // Prints a picture's symbols (or its error) as text or as a JSON line; returns its status.
+// A picture that could not be loaded has its whole message in error; the reader's texts get
+// the picture's name.
 int Report(const PictureReport& report, const ReadSettings& settings, bool named) {
     if (!report.error.isEmpty()) {
-        PrintError(report.page > 0 ? QStringLiteral("%1: %2").arg(PictureName(report), report.error)
-                                   : report.error);
+        PrintError(report.status == kExitUsage
+                       ? report.error
+                       : QStringLiteral("%1: %2").arg(PictureName(report), report.error));
     }
     if (settings.json) {
         const QByteArray line = JsonLine(report, settings.fullAscii);
@@ -168,6 +191,100 @@ int Report(const PictureReport& report, const ReadSettings& settings, bool named
         PrintLine(stdout, named ? PictureLabel(report) + u'\t' + text : text);
     }
     return report.status;
+}
+
+QString NoPageMessage(const QString& file, int page, int pageCount) {
+    return QStringLiteral("cannot read %1: no page %2 (it has %3 page%4)")
+        .arg(InputName(file))
+        .arg(page)
+        .arg(pageCount)
+        .arg(pageCount == 1 ? QString() : QStringLiteral("s"));
+}
+
+// Every chosen page of a PDF or TIFF file, spread over the cores; the pages are reported in
+// order as they are done.
+int ReadPages(const QString& file, const QByteArray& bytes, PagedKind kind,
+              const ReadSettings& settings) {
+    OpenedPages opened = OpenPages(bytes, kind, settings.dpi);
+    if (!opened.source) {
+        PictureReport report;
+        report.file = file;
+        report.error = QStringLiteral("cannot read %1: %2").arg(InputName(file), opened.error);
+        report.status = kExitUsage;
+        return Report(report, settings, true);
+    }
+    const PageSource& source = *opened.source;
+    const int pageCount = source.PageCount();
+    std::vector<int> pages;
+    for (int page = 1; page <= pageCount; ++page)
+        if (!settings.pages || settings.pages->Contains(page)) pages.push_back(page);
+
+    int status = kExitOk;
+    std::mutex mutex;
+    std::vector<std::optional<PictureReport>> done(pages.size());
+    std::size_t nextToReport = 0;
+    std::atomic<std::size_t> nextPage{0};
+    auto work = [&](const PageSource& pagesOfThread) {
+        for (std::size_t i = nextPage++; i < pages.size(); i = nextPage++) {
+            PictureReport report;
+            report.file = file;
+            report.page = pages[i];
+            report.paged = true;
+            const LoadedPicture loaded = pagesOfThread.LoadPage(pages[i] - 1);
+            if (!loaded.ok()) {
+                QString reason = DescribeEnglish(loaded.error);
+                if (!loaded.detail.isEmpty()) reason += QStringLiteral(" (") + loaded.detail + u')';
+                report.error = QStringLiteral("cannot read %1: %2")
+                                   .arg(InputName(PictureLabel(report)), reason);
+                report.status = kExitUsage;
+            } else {
+                ReadInto(report, loaded.picture, settings);
+            }
+            const std::lock_guard lock(mutex);
+            done[i] = std::move(report);
+            for (; nextToReport < done.size() && done[nextToReport]; ++nextToReport) {
+                status = std::max(status, Report(*done[nextToReport], settings, true));
+                done[nextToReport].reset();
+            }
+        }
+    };
+    std::size_t threadCount = std::min<std::size_t>(
+        pages.size(), std::max(1u, std::thread::hardware_concurrency()));
+    if (!pages.empty()) {
+        const QSize size = source.PageSizePx(pages.front() - 1);
+        const qint64 pageBytes =
+            std::max<qint64>(1, qint64(size.width()) * size.height() * kBytesPerPagePixel);
+        threadCount = std::clamp<std::size_t>(std::size_t(kPageMemoryBytes / pageBytes), 1,
+                                              std::max<std::size_t>(threadCount, 1));
+    }
+    std::vector<std::unique_ptr<PageSource>> reopened;
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < threadCount; ++t) {
+        std::unique_ptr<PageSource> another = source.Reopen();
+        if (!another) break;
+        threads.emplace_back(work, std::cref(*another));
+        reopened.push_back(std::move(another));
+    }
+    work(source);
+    for (std::thread& thread : threads) thread.join();
+
+    if (settings.pages) {
+        if (const int missing = settings.pages->FirstMissing(pageCount)) {
+            PictureReport report;
+            report.file = file;
+            report.error = NoPageMessage(file, missing, pageCount);
+            report.status = kExitUsage;
+            status = std::max(status, Report(report, settings, true));
+        }
+    }
+    return status;
+}
+
+// The kind of a file of pages, from its first kilobyte; None for anything else.
+PagedKind SniffFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return PagedKind::None;
+    return SniffPaged(file.read(1024));
 }
 
 }  // namespace
@@ -211,6 +328,28 @@ int RunRead(Arguments args) {
         } else if (arg == u"--all") {
             if (args.HasInlineValue()) return NoValueExpected(command, arg);
             all = true;
+        } else if (arg == u"--dpi") {
+            QString value;
+            if (!args.Value(arg, &value)) return kExitUsage;
+            qint64 dpi = 0;
+            if (!ParseInt(value, kMinDpi, kMaxDpi, &dpi)) {
+                return UsageError(QStringLiteral("read: --dpi %1: not a whole number from %2 to %3")
+                                      .arg(Quoted(value))
+                                      .arg(kMinDpi)
+                                      .arg(kMaxDpi));
+            }
+            settings.dpi = int(dpi);
+        } else if (arg == u"--pages") {
+            QString value;
+            if (!args.Value(arg, &value)) return kExitUsage;
+            PageRanges ranges;
+            if (!ParsePageRanges(value, &ranges)) {
+                return UsageError(
+                    QStringLiteral("read: --pages %1: not page numbers and ranges from 1 up "
+                                   "(like 1-3,7 or 5-)")
+                        .arg(Quoted(value)));
+            }
+            settings.pages = std::move(ranges);
         } else if (arg == u"--check" || arg == u"--full-ascii" || arg == u"--json") {
             if (args.HasInlineValue()) return NoValueExpected(command, arg);
             (arg == u"--check"  ? settings.check
@@ -243,6 +382,9 @@ int RunRead(Arguments args) {
                 // error already says why
             } else if (bytes.isEmpty()) {
                 error = QStringLiteral("empty input");
+            } else if (const PagedKind kind = SniffPaged(bytes); kind != PagedKind::None) {
+                status = std::max(status, ReadPages(file, bytes, kind, settings));
+                continue;
             } else {
                 const StderrSilenced quiet;
                 loaded = LoadPictureData(bytes);
@@ -251,6 +393,13 @@ int RunRead(Arguments args) {
             const QFileInfo info(file);
             if (info.isFile() && info.size() == 0) {
                 error = QStringLiteral("empty file");
+            } else if (const PagedKind kind = info.isFile() ? SniffFile(file) : PagedKind::None;
+                       kind != PagedKind::None) {
+                if (ReadAllInput(file, &bytes, &error)) {
+                    status = std::max(status, ReadPages(file, bytes, kind, settings));
+                    continue;
+                }
+                // else error says why, and is reported below
             } else {
                 const StderrSilenced quiet;
                 loaded = LoadPicture(file);
@@ -264,6 +413,9 @@ int RunRead(Arguments args) {
         report.file = file;
         if (!error.isEmpty()) {
             report.error = QStringLiteral("cannot read %1: %2").arg(InputName(file), error);
+            report.status = kExitUsage;
+        } else if (settings.pages && !settings.pages->Contains(1)) {
+            report.error = NoPageMessage(file, settings.pages->FirstMissing(1), 1);
             report.status = kExitUsage;
         } else {
             report.page = 1;

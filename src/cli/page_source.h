@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "canvas/picture_loader.h"
+
+namespace tarvelon {
+
+/// Files that hold pages rather than one picture.
+enum class PagedKind { None, Tiff, Pdf };
+
+/// What the first bytes of a file say it is: a TIFF by its byte-order mark, a PDF by
+/// "%PDF-" within its first kilobyte.
+PagedKind SniffPaged(const QByteArray& head);
+
+/// The pages of one file, decoded one at a time. One object serves one thread; Reopen gives
+/// another for another thread.
+class PageSource {
+  public:
+    virtual ~PageSource() = default;
+    virtual int PageCount() const = 0;
+    /// Page index (0-based), checked against the picture limits of picture_loader.h before
+    /// it is decoded or rendered.
+    virtual LoadedPicture LoadPage(int index) const = 0;
+    /// The size a page will have, in pixels; used to share memory out among threads.
+    virtual QSize PageSizePx(int index) const = 0;
+    virtual std::unique_ptr<PageSource> Reopen() const = 0;
+};
+
+struct OpenedPages {
+    std::unique_ptr<PageSource> source;  ///< null on failure
+    QString error;                       ///< why the file cannot be read at all
+};
+
+/// Opens the pages of a file of kind (not None); a PDF's pages are rendered at dpi.
+OpenedPages OpenPages(const QByteArray& bytes, PagedKind kind, int dpi);
+
+/// Pages chosen by --pages: "1-3,7", "5-" (to the end); 1-based, in ascending order.
+struct PageRanges {
+    std::vector<std::pair<int, int>> ranges;  ///< first, last; last is INT_MAX for "N-"
+    bool Contains(int page) const;
+    /// The first chosen page above pageCount, or 0 when all lie within.
+    int FirstMissing(int pageCount) const;
+};
+
+/// Parses a --pages value; false on anything but numbers from 1 up, "-" and ",".
+bool ParsePageRanges(const QString& text, PageRanges* ranges);
+
+}  // namespace tarvelon
