@@ -17,9 +17,9 @@ OpenPdfEntry LoadEntry(QString* why) {
     static QString failure;
     std::call_once(once, [] {
         const QString here = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-        const QString candidates[] = {here + u'/' + QLatin1String(kModuleName),
-                                      QStringLiteral(TARVELON_PDF_MODULE_DIR "/") +
-                                          QLatin1String(kModuleName)};
+        const QString candidates[] = {
+            here + u'/' + QLatin1String(kModuleName),
+            QStringLiteral(TARVELON_PDF_MODULE_DIR "/") + QLatin1String(kModuleName)};
         for (const QString& path : candidates) {
             if (!QFileInfo::exists(path)) continue;
             void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -50,17 +50,23 @@ OpenedPdf OpenPdf(const QByteArray& data) {
     opened.detail.clear();
     int error = int(PdfError::None);
     opened.pages.reset(entry(data, &error, &opened.detail));
-    if (!opened.pages) opened.error = error == int(PdfError::None) ? PdfError::Damaged : PdfError(error);
+    if (!opened.pages)
+        opened.error = error == int(PdfError::None) ? PdfError::Damaged : PdfError(error);
     return opened;
 }
 
 QString DescribePdfError(PdfError error) {
     switch (error) {
-        case PdfError::None: return QStringLiteral("no error");
-        case PdfError::NoModule: return QStringLiteral("PDF support is not installed");
-        case PdfError::Damaged: return QStringLiteral("damaged PDF");
-        case PdfError::Encrypted: return QStringLiteral("encrypted PDF: it needs a password");
-        case PdfError::NoPages: return QStringLiteral("PDF without pages");
+        case PdfError::None:
+            return QStringLiteral("no error");
+        case PdfError::NoModule:
+            return QStringLiteral("PDF support is not installed");
+        case PdfError::Damaged:
+            return QStringLiteral("damaged PDF");
+        case PdfError::Encrypted:
+            return QStringLiteral("encrypted PDF: it needs a password");
+        case PdfError::NoPages:
+            return QStringLiteral("PDF without pages");
     }
     return {};
 }

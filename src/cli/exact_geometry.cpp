@@ -1,7 +1,10 @@
 #include "cli/exact_geometry.h"
 
-#include "canvas/canvas.h"
+#include <cassert>
+
+#include "canvas/qimage_canvas.h"
 #include "reader/decode_row.h"
+#include "reader/row_decoder.h"
 
 namespace tarvelon {
 namespace {
@@ -10,30 +13,51 @@ namespace {
 constexpr std::int32_t kMinQuietPx = 10;
 // The decoder looks this far right of its start column for the first bar.
 constexpr std::int32_t kSearchWindowPx = 75;
+// RGB32 pixels without their alpha byte compare as the canvas's colours; black is 0.
+constexpr std::uint32_t kColourMask = 0x00FFFFFF;
 
-}  // namespace
+// The canvas's rows, one at a time, through a RowDecoder.
+class Rows {
+  public:
+    explicit Rows(const QImageCanvas& canvas) : m_image(canvas.Image()) {
+        assert(canvas.Scale() == 1 && m_image.format() == QImage::Format_RGB32);
+    }
+    std::int32_t Width() const { return m_image.width(); }
+    std::int32_t Height() const { return m_image.height(); }
+    const std::uint32_t* Row(std::int32_t y) const {
+        return reinterpret_cast<const std::uint32_t*>(m_image.constScanLine(y));
+    }
+    bool IsBlack(std::int32_t x, std::int32_t y) const {
+        return x >= 0 && x < Width() && (Row(y)[x] & kColourMask) == 0;
+    }
+    // What DecodeRow(canvas, x, y) returns; blank outside the canvas.
+    std::u16string Decode(std::int32_t x, std::int32_t y) {
+        if (y < 0 || y >= Height()) return std::u16string(kErrorBlank);
+        m_decoder.Assign(Row(y), Width(), kColourMask);
+        return m_decoder.Decode(x);
+    }
 
-ScannedSymbol ExactSymbolAt(const Canvas& canvas, std::int32_t x, std::int32_t y,
-                            std::u16string_view text) {
+  private:
+    const QImage& m_image;
+    RowDecoder m_decoder;
+};
+
+ScannedSymbol Measure(Rows& rows, std::int32_t x, std::int32_t y, std::u16string_view text) {
     ScannedSymbol symbol;
     symbol.text = text;
     std::int64_t first = std::int64_t{x} + 1;
-    while (first <= std::int64_t{x} + kSearchWindowPx &&
-           canvas.Point(std::int32_t(first), y) != kBlack)
+    while (first <= std::int64_t{x} + kSearchWindowPx && !rows.IsBlack(std::int32_t(first), y))
         ++first;
     // Start, data and stop characters of nine elements each, with a gap between two.
-    const std::int64_t symbolChars = std::int64_t(text.size()) + 2;
-    const std::int64_t runs = symbolChars * 10 - 1;
+    const std::int64_t runs = (std::int64_t(text.size()) + 2) * 10 - 1;
     std::int64_t end = first;
-    for (std::int64_t run = 0; run < runs; ++run) {
+    for (std::int64_t run = 0; run < runs && end < rows.Width(); ++run) {
         const bool bar = run % 2 == 0;
-        while ((canvas.Point(std::int32_t(end), y) == kBlack) == bar &&
-               canvas.Point(std::int32_t(end), y) != kOutside)
-            ++end;
+        while (end < rows.Width() && rows.IsBlack(std::int32_t(end), y) == bar) ++end;
     }
     std::int32_t top = y, bottom = y;
-    while (top > 0 && DecodeRow(canvas, x, top - 1) == text) --top;
-    while (DecodeRow(canvas, x, bottom + 1) == text) ++bottom;
+    while (rows.Decode(x, top - 1) == text) --top;
+    while (rows.Decode(x, bottom + 1) == text) ++bottom;
     const double left = double(first), right = double(end);
     symbol.corners = {PointPx{left, double(top)}, PointPx{right, double(top)},
                       PointPx{right, double(bottom) + 1}, PointPx{left, double(bottom) + 1}};
@@ -42,23 +66,36 @@ ScannedSymbol ExactSymbolAt(const Canvas& canvas, std::int32_t x, std::int32_t y
     return symbol;
 }
 
-std::optional<ScannedSymbol> PlaceExactSymbol(const Canvas& canvas, std::int32_t widthPx,
-                                              std::int32_t heightPx, std::u16string_view text) {
+}  // namespace
+
+ScannedSymbol ExactSymbolAt(const QImageCanvas& canvas, std::int32_t x, std::int32_t y,
+                            std::u16string_view text) {
+    Rows rows(canvas);
+    return Measure(rows, x, y, text);
+}
+
+std::optional<ScannedSymbol> PlaceExactSymbol(const QImageCanvas& canvas,
+                                              std::u16string_view text) {
+    Rows rows(canvas);
+    RowDecoder decoder;
+    const std::int32_t heightPx = rows.Height(), widthPx = rows.Width();
     const std::int32_t middle = heightPx / 2;
     for (std::int32_t i = 0; i < 2 * heightPx; ++i) {
+        // 0, +1, -1, +2, -2, ... from the middle row, as the search goes.
         const std::int32_t offset = i % 2 == 0 ? -(i / 2) : i / 2 + 1;
         const std::int32_t row = middle + offset;
         if (row < 0 || row >= heightPx) continue;
+        const std::uint32_t* pixels = rows.Row(row);
+        decoder.Assign(pixels, widthPx, kColourMask);
         std::int32_t nonBlackRun = 0;
         bool fromEdge = true;
         for (std::int32_t column = 0; column < widthPx; ++column) {
-            if (canvas.Point(column, row) != kBlack) {
+            if ((pixels[column] & kColourMask) != 0) {
                 ++nonBlackRun;
                 continue;
             }
-            if ((fromEdge || nonBlackRun >= kMinQuietPx) &&
-                DecodeRow(canvas, column - 1, row) == text)
-                return ExactSymbolAt(canvas, column - 1, row, text);
+            if ((fromEdge || nonBlackRun >= kMinQuietPx) && decoder.Decode(column - 1) == text)
+                return Measure(rows, column - 1, row, text);
             fromEdge = false;
             nonBlackRun = 0;
         }

@@ -91,8 +91,7 @@ struct ReadOutcome {
 // The exact search knows only the text; its place is looked up when it is to be shown.
 ScannedSymbol ExactSymbol(const QImageCanvas& canvas, std::u16string text, bool withPlace) {
     if (withPlace) {
-        if (std::optional<ScannedSymbol> placed =
-                PlaceExactSymbol(canvas, canvas.SizePx().width(), canvas.SizePx().height(), text))
+        if (std::optional<ScannedSymbol> placed = PlaceExactSymbol(canvas, text))
             return std::move(*placed);
     }
     ScannedSymbol symbol;
@@ -201,32 +200,21 @@ QString NoPageMessage(const QString& file, int page, int pageCount) {
         .arg(pageCount == 1 ? QString() : QStringLiteral("s"));
 }
 
-// Every chosen page of a PDF or TIFF file, spread over the cores; the pages are reported in
-// order as they are done.
-int ReadPages(const QString& file, const QByteArray& bytes, PagedKind kind,
-              const ReadSettings& settings) {
-    OpenedPages opened = OpenPages(bytes, kind, settings.dpi);
-    if (!opened.source) {
-        PictureReport report;
-        report.file = file;
-        report.error = QStringLiteral("cannot read %1: %2").arg(InputName(file), opened.error);
-        report.status = kExitUsage;
-        return Report(report, settings, true);
-    }
-    const PageSource& source = *opened.source;
+// Reads the chosen pages of source into reports, in page order, on as many threads as there
+// are cores and memory for; returns the number of pages in the file.
+int ReadEveryPage(const QString& file, const PageSource& source, const ReadSettings& settings,
+                  std::vector<PictureReport>* reports) {
     const int pageCount = source.PageCount();
     std::vector<int> pages;
     for (int page = 1; page <= pageCount; ++page)
         if (!settings.pages || settings.pages->Contains(page)) pages.push_back(page);
 
-    int status = kExitOk;
-    std::mutex mutex;
-    std::vector<std::optional<PictureReport>> done(pages.size());
-    std::size_t nextToReport = 0;
+    const std::size_t first = reports->size();
+    reports->resize(first + pages.size());
     std::atomic<std::size_t> nextPage{0};
     auto work = [&](const PageSource& pagesOfThread) {
         for (std::size_t i = nextPage++; i < pages.size(); i = nextPage++) {
-            PictureReport report;
+            PictureReport& report = (*reports)[first + i];
             report.file = file;
             report.page = pages[i];
             report.paged = true;
@@ -240,16 +228,10 @@ int ReadPages(const QString& file, const QByteArray& bytes, PagedKind kind,
             } else {
                 ReadInto(report, loaded.picture, settings);
             }
-            const std::lock_guard lock(mutex);
-            done[i] = std::move(report);
-            for (; nextToReport < done.size() && done[nextToReport]; ++nextToReport) {
-                status = std::max(status, Report(*done[nextToReport], settings, true));
-                done[nextToReport].reset();
-            }
         }
     };
-    std::size_t threadCount = std::min<std::size_t>(
-        pages.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::size_t threadCount =
+        std::min<std::size_t>(pages.size(), std::max(1u, std::thread::hardware_concurrency()));
     if (!pages.empty()) {
         const QSize size = source.PageSizePx(pages.front() - 1);
         const qint64 pageBytes =
@@ -267,8 +249,32 @@ int ReadPages(const QString& file, const QByteArray& bytes, PagedKind kind,
     }
     work(source);
     for (std::thread& thread : threads) thread.join();
+    return pageCount;
+}
 
-    if (settings.pages) {
+// Every chosen page of a PDF or TIFF file, spread over the cores, reported in page order.
+int ReadPages(const QString& file, const QByteArray& bytes, PagedKind kind,
+              const ReadSettings& settings) {
+    std::vector<PictureReport> reports;
+    int pageCount = 0;
+    {
+        // libtiff reports a broken directory straight to standard error; the reports below
+        // say what is wrong with a page, so they are printed once standard error is back.
+        const StderrSilenced quiet;
+        OpenedPages opened = OpenPages(bytes, kind, settings.dpi);
+        if (!opened.source) {
+            PictureReport& report = reports.emplace_back();
+            report.file = file;
+            report.error = QStringLiteral("cannot read %1: %2").arg(InputName(file), opened.error);
+            report.status = kExitUsage;
+        } else {
+            pageCount = ReadEveryPage(file, *opened.source, settings, &reports);
+        }
+    }
+    int status = kExitOk;
+    for (const PictureReport& report : reports)
+        status = std::max(status, Report(report, settings, true));
+    if (settings.pages && pageCount > 0) {
         if (const int missing = settings.pages->FirstMissing(pageCount)) {
             PictureReport report;
             report.file = file;

@@ -8,7 +8,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
+#include <QtEndian>
 
 namespace tarvelon {
 namespace {
@@ -20,9 +23,11 @@ struct Result {
 };
 
 Result RunProgram(const QString& program, const QString& workDir, const QStringList& args,
-                  const QByteArray& input = {}) {
+                  const QByteArray& input = {}, const QStringList& environment = {}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& setting : environment)
+        env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -297,6 +302,347 @@ TEST_F(ReadOffice, JsonLineHoldsEveryFieldOfTheDrawing) {
     const std::vector<QJsonObject> atLines = JsonLines(at.out);
     ASSERT_EQ(atLines.size(), 1u);
     EXPECT_EQ(atLines[0][u"symbols"].toArray().at(0).toObject()[u"corners"], symbol[u"corners"]);
+}
+
+// A page of a test file: a picture, or a blank page of this size.
+struct TestPage {
+    QImage picture;
+    QSize blankPx;
+};
+
+// A TIFF of 1-bit uncompressed pages (WhiteIsZero), written here so that a page can be larger
+// than any tool would make without the memory for it: the limit must refuse it from its
+// header. Pixels darker than half grey are black.
+QByteArray BilevelTiff(const std::vector<TestPage>& pages) {
+    QByteArray file("II*\0\0\0\0\0", 8);
+    std::vector<quint32> ifdOffsets;
+    struct Entry {
+        quint16 tag, type;
+        quint32 count, value;
+    };
+    quint32* previousNext = nullptr;
+    qsizetype previousNextAt = 4;
+    for (const TestPage& page : pages) {
+        const QSize size = page.picture.isNull() ? page.blankPx : page.picture.size();
+        const qsizetype rowBytes = (size.width() + 7) / 8;
+        const qsizetype dataAt = file.size();
+        QByteArray data(rowBytes * size.height(), '\0');
+        if (!page.picture.isNull()) {
+            const QImage grey = page.picture.convertToFormat(QImage::Format_Grayscale8);
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    if (grey.constScanLine(y)[x] < 128)
+                        data[y * rowBytes + x / 8] =
+                            char(data[y * rowBytes + x / 8] | (0x80 >> (x % 8)));
+                }
+            }
+        }
+        file += data;
+        if (file.size() % 2) file += '\0';
+        const Entry entries[] = {
+            {256, 4, 1, quint32(size.width())},
+            {257, 4, 1, quint32(size.height())},
+            {258, 3, 1, 1},
+            {259, 3, 1, 1},
+            {262, 3, 1, 0},
+            {273, 4, 1, quint32(dataAt)},
+            {277, 3, 1, 1},
+            {278, 4, 1, quint32(size.height())},
+            {279, 4, 1, quint32(data.size())},
+        };
+        const quint32 ifdAt = quint32(file.size());
+        qToLittleEndian(ifdAt, file.data() + previousNextAt);
+        QByteArray ifd(2 + 12 * int(std::size(entries)) + 4, '\0');
+        qToLittleEndian(quint16(std::size(entries)), ifd.data());
+        for (std::size_t i = 0; i < std::size(entries); ++i) {
+            char* at = ifd.data() + 2 + 12 * i;
+            qToLittleEndian(entries[i].tag, at);
+            qToLittleEndian(entries[i].type, at + 2);
+            qToLittleEndian(entries[i].count, at + 4);
+            if (entries[i].type == 3)
+                qToLittleEndian(quint16(entries[i].value), at + 8);
+            else
+                qToLittleEndian(entries[i].value, at + 8);
+        }
+        file += ifd;
+        previousNextAt = file.size() - 4;
+    }
+    (void)previousNext;
+    return file;
+}
+
+// A PDF whose pages hold the pictures' black pixels as filled rectangles on a 300 dpi grid,
+// so that a page rendered at 300 dpi without anti-aliasing gives back the very pixels.
+void WritePdf(const QString& path, const std::vector<TestPage>& pages) {
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const QImage& picture = pages[i].picture;
+        const QSize size = picture.isNull() ? pages[i].blankPx : picture.size();
+        writer.setPageSize(QPageSize(QSizeF(size.width() / 300.0, size.height() / 300.0),
+                                     QPageSize::Inch, QString(), QPageSize::ExactMatch));
+        if (i == 0)
+            ASSERT_TRUE(painter.begin(&writer));
+        else
+            ASSERT_TRUE(writer.newPage());
+        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width();) {
+                if (qGray(picture.pixel(x, y)) >= 128) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end < picture.width() && qGray(picture.pixel(end, y)) < 128) ++end;
+                painter.fillRect(QRect(x, y, end - x, 1), Qt::black);
+                x = end;
+            }
+        }
+    }
+    painter.end();
+}
+
+class ReadPages : public ReadOffice {
+  protected:
+    QImage Drawing(const QString& data, const QStringList& options = {}) {
+        Draw(QStringLiteral("drawing.png"), data, options);
+        return QImage(Path(QStringLiteral("drawing.png")));
+    }
+
+    void Write(const QString& name, const QByteArray& bytes) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    QByteArray Bytes(const QString& name) {
+        QFile file(Path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+// A fax scan: 1-bit, CCITT Group 4, a symbol on pages 1 and 3 and none on 2. Catches reading
+// only the first page, pages named or numbered wrongly, and --pages that is not applied.
+TEST_F(ReadPages, EveryPageOfAFaxTiffIsRead) {
+    QImage blank(600, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    ASSERT_TRUE(Drawing(QStringLiteral("PAGE-ONE")).save(Path(QStringLiteral("p1.png"))));
+    ASSERT_TRUE(blank.save(Path(QStringLiteral("p2.png"))));
+    ASSERT_TRUE(Drawing(QStringLiteral("PAGE-THREE")).save(Path(QStringLiteral("p3.png"))));
+    const Result made =
+        Tool(QStringLiteral("convert"),
+             {QStringLiteral("p1.png"), QStringLiteral("p2.png"), QStringLiteral("p3.png"),
+              QStringLiteral("-monochrome"), QStringLiteral("-compress"), QStringLiteral("Group4"),
+              QStringLiteral("fax.tif")});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    const Result kind =
+        Tool(QStringLiteral("identify"),
+             {QStringLiteral("-format"), QStringLiteral("%C %z\n"), QStringLiteral("fax.tif")});
+    EXPECT_EQ(kind.out, "Group4 1\nGroup4 1\nGroup4 1\n");
+
+    const Result text = Run({QStringLiteral("read"), QStringLiteral("fax.tif")});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out, "fax.tif:1\tPAGE-ONE\nfax.tif:3\tPAGE-THREE\n");
+    EXPECT_EQ(text.err, QStringLiteral("tarvelon: fax.tif:2: 错误: 条码区域空白\n"));
+
+    const Result json =
+        Run({QStringLiteral("read"), QStringLiteral("--json"), QStringLiteral("fax.tif")});
+    const std::vector<QJsonObject> lines = JsonLines(json.out);
+    ASSERT_EQ(lines.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i][u"file"].toString(), QStringLiteral("fax.tif"));
+        EXPECT_EQ(lines[i][u"page"].toInt(), i + 1);
+        EXPECT_EQ(lines[i][u"symbols"].toArray().size(), i == 1 ? 0 : 1);
+        EXPECT_EQ(lines[i].contains(u"error"), i == 1);
+    }
+    EXPECT_EQ(lines[2][u"symbols"].toArray().at(0).toObject()[u"text"].toString(),
+              QStringLiteral("PAGE-THREE"));
+
+    const Result third = Run({QStringLiteral("read"), QStringLiteral("--pages"),
+                              QStringLiteral("3"), QStringLiteral("fax.tif")});
+    EXPECT_EQ(third.status, 0);
+    EXPECT_EQ(third.out, "fax.tif:3\tPAGE-THREE\n");
+    const Result beyond = Run({QStringLiteral("read"), QStringLiteral("--pages"),
+                               QStringLiteral("1,3-9"), QStringLiteral("fax.tif")});
+    EXPECT_EQ(beyond.status, 2);
+    EXPECT_EQ(beyond.out, "fax.tif:1\tPAGE-ONE\nfax.tif:3\tPAGE-THREE\n");
+    EXPECT_TRUE(
+        beyond.err.contains(QStringLiteral("cannot read 'fax.tif': no page 4 (it has 3 pages)")))
+        << beyond.err.toStdString();
+    // A picture of one page is page 1 of its own.
+    const Result png = Run({QStringLiteral("read"), QStringLiteral("--pages"), QStringLiteral("2-"),
+                            QStringLiteral("p1.png")});
+    EXPECT_EQ(png.status, 2);
+    EXPECT_TRUE(png.out.isEmpty());
+    EXPECT_TRUE(png.err.contains(QStringLiteral("no page 2 (it has 1 page)")))
+        << png.err.toStdString();
+}
+
+// A page of 8200 x 8200 pixels is over 64 megapixels: refused from its header, without
+// decoding it, while the pages around it are read.
+TEST_F(ReadPages, TiffPageOverTheLimitIsRefusedAndTheOthersRead) {
+    Write(QStringLiteral("big.tif"), BilevelTiff({{Drawing(QStringLiteral("FIRST")), {}},
+                                                  {QImage(), QSize(8200, 8200)},
+                                                  {Drawing(QStringLiteral("LAST")), {}}}));
+    const Result read = Run({QStringLiteral("read"), QStringLiteral("big.tif")});
+    EXPECT_EQ(read.status, 2);
+    EXPECT_EQ(read.out, "big.tif:1\tFIRST\nbig.tif:3\tLAST\n");
+    EXPECT_EQ(read.err, QStringLiteral("tarvelon: cannot read 'big.tif:2': picture too large "
+                                       "(8200 x 8200)\n"));
+}
+
+// Pages rendered at 300 dpi by default: a symbol drawn at scale 2 on pages 1 and 3 reads
+// back at its own pixels; at --dpi 150 it is half the size and its corners halve.
+TEST_F(ReadPages, PdfPagesAreRenderedAndRead) {
+    const QImage one =
+        Drawing(QStringLiteral("PDF-ONE"), {QStringLiteral("--scale"), QStringLiteral("2")});
+    const QImage three =
+        Drawing(QStringLiteral("PDF-3"), {QStringLiteral("--scale"), QStringLiteral("2")});
+    WritePdf(Path(QStringLiteral("doc.pdf")),
+             {{one, {}}, {QImage(), QSize(900, 300)}, {three, {}}});
+
+    const Result text = Run({QStringLiteral("read"), QStringLiteral("doc.pdf")});
+    EXPECT_EQ(text.status, 1) << text.err.toStdString();
+    EXPECT_EQ(text.out, "doc.pdf:1\tPDF-ONE\ndoc.pdf:3\tPDF-3\n");
+    EXPECT_EQ(text.err, QStringLiteral("tarvelon: doc.pdf:2: 错误: 条码区域空白\n"));
+
+    QJsonValue corners300, corners150;
+    for (const int dpi : {300, 150}) {
+        SCOPED_TRACE(dpi);
+        const Result json =
+            Run({QStringLiteral("read"), QStringLiteral("--json"), QStringLiteral("--dpi"),
+                 QString::number(dpi), QStringLiteral("--pages"), QStringLiteral("1"),
+                 QStringLiteral("doc.pdf")});
+        EXPECT_EQ(json.status, 0) << json.err.toStdString();
+        const std::vector<QJsonObject> lines = JsonLines(json.out);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0][u"page"].toInt(), 1);
+        const QJsonObject symbol = lines[0][u"symbols"].toArray().at(0).toObject();
+        EXPECT_EQ(symbol[u"text"].toString(), QStringLiteral("PDF-ONE"));
+        (dpi == 300 ? corners300 : corners150) = symbol[u"corners"];
+    }
+    // The first bar at column 20 of the drawing, scale 2; the bars from row 1 to 49. Half the
+    // resolution halves every corner, give or take the pixel that a rendered edge rounds to.
+    EXPECT_EQ(corners300.toArray().at(0), QJsonValue(QJsonArray{40.0, 2.0}));
+    EXPECT_EQ(corners300.toArray().at(2).toArray().at(1).toDouble(), 100.0);
+    for (int i = 0; i < 4; ++i) {
+        for (int xy = 0; xy < 2; ++xy) {
+            SCOPED_TRACE(::testing::Message() << "corner " << i << " coordinate " << xy);
+            EXPECT_NEAR(corners150.toArray().at(i).toArray().at(xy).toDouble(),
+                        corners300.toArray().at(i).toArray().at(xy).toDouble() / 2, 1.0);
+        }
+    }
+
+    // From standard input, the pages are pages of "-".
+    const Result piped = Run({QStringLiteral("read"), QStringLiteral("--pages"),
+                              QStringLiteral("3"), QStringLiteral("-")},
+                             Bytes(QStringLiteral("doc.pdf")));
+    EXPECT_EQ(piped.status, 0) << piped.err.toStdString();
+    EXPECT_EQ(piped.out, "-:3\tPDF-3\n");
+}
+
+// Each broken PDF has its own message and status 2, and a JSON line with no page.
+TEST_F(ReadPages, EncryptedDamagedTruncatedAndEmptyPdfsAreNamed) {
+    WritePdf(Path(QStringLiteral("plain.pdf")), {{Drawing(QStringLiteral("OPEN")), {}}});
+    const QByteArray plain = Bytes(QStringLiteral("plain.pdf"));
+    ASSERT_FALSE(plain.isEmpty());
+    const Result locked =
+        Tool(QStringLiteral("qpdf"),
+             {QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
+              QStringLiteral("256"), QStringLiteral("--"), QStringLiteral("plain.pdf"),
+              QStringLiteral("locked.pdf")});
+    ASSERT_EQ(locked.status, 0) << locked.err.toStdString();
+    // Encrypted with only an owner password: anyone may open it, so it reads.
+    const Result ownerOnly = Tool(
+        QStringLiteral("qpdf"),
+        {QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"), QStringLiteral("256"),
+         QStringLiteral("--"), QStringLiteral("plain.pdf"), QStringLiteral("owner.pdf")});
+    ASSERT_EQ(ownerOnly.status, 0) << ownerOnly.err.toStdString();
+    Write(QStringLiteral("cut.pdf"), plain.left(plain.size() / 2));
+    Write(QStringLiteral("damaged.pdf"), "%PDF-1.4\n" + QByteArray(4000, '\x7f') + "\n%%EOF\n");
+    Write(QStringLiteral("empty.pdf"),
+          "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+          "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
+          "trailer << /Root 1 0 R >>\n%%EOF\n");
+
+    const std::pair<const char*, const char*> rows[] = {
+        {"locked.pdf", "encrypted PDF: it needs a password"},
+        {"cut.pdf", "truncated PDF (it does not end in %%EOF)"},
+        {"damaged.pdf", "damaged PDF"},
+        {"empty.pdf", "PDF without pages"},
+    };
+    for (const auto& [name, reason] : rows) {
+        SCOPED_TRACE(name);
+        const QString message =
+            QStringLiteral("cannot read '%1': %2").arg(QLatin1String(name), QLatin1String(reason));
+        const Result text = Run({QStringLiteral("read"), QLatin1String(name)});
+        EXPECT_EQ(text.status, 2);
+        EXPECT_TRUE(text.out.isEmpty());
+        EXPECT_EQ(text.err, QStringLiteral("tarvelon: ") + message + u'\n');
+        const Result json =
+            Run({QStringLiteral("read"), QStringLiteral("--json"), QLatin1String(name)});
+        EXPECT_EQ(json.status, 2);
+        const std::vector<QJsonObject> lines = JsonLines(json.out);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0][u"page"].isNull());
+        EXPECT_EQ(lines[0][u"error"].toString(), message);
+    }
+    const Result open = Run({QStringLiteral("read"), QStringLiteral("owner.pdf")});
+    EXPECT_EQ(open.status, 0) << open.err.toStdString();
+    EXPECT_EQ(open.out, "owner.pdf:1\tOPEN\n");
+}
+
+// Poppler and its libraries load only for a PDF: the dynamic linker's own list of what it
+// loads (LD_DEBUG=libs) names no poppler for a PNG. Catches linking poppler into the program.
+TEST_F(ReadPages, OnlyAPdfLoadsPoppler) {
+    Draw(QStringLiteral("a.png"), QStringLiteral("A1"));
+    WritePdf(Path(QStringLiteral("a.pdf")), {{QImage(Path(QStringLiteral("a.png"))), {}}});
+    const QStringList debug{QStringLiteral("LD_DEBUG=libs")};
+    const Result png = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
+                                  {QStringLiteral("read"), QStringLiteral("a.png")}, {}, debug);
+    EXPECT_EQ(png.status, 0);
+    EXPECT_TRUE(png.err.contains(QStringLiteral("libQt6Gui"))) << "LD_DEBUG gave no list";
+    EXPECT_FALSE(png.err.contains(QStringLiteral("libpoppler")));
+    const Result pdf = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
+                                  {QStringLiteral("read"), QStringLiteral("a.pdf")}, {}, debug);
+    EXPECT_EQ(pdf.status, 0);
+    EXPECT_TRUE(pdf.err.contains(QStringLiteral("libpoppler-qt6")));
+}
+
+// At 1200 dpi a letter page is 10200 x 13200 pixels: refused before it is rendered.
+TEST_F(ReadPages, PdfPageOverTheLimitIsRefusedBeforeRendering) {
+    WritePdf(Path(QStringLiteral("letter.pdf")), {{QImage(), QSize(2550, 3300)}});
+    const Result read = Run({QStringLiteral("read"), QStringLiteral("--dpi"),
+                             QStringLiteral("1200"), QStringLiteral("letter.pdf")});
+    EXPECT_EQ(read.status, 2);
+    EXPECT_EQ(read.err, QStringLiteral("tarvelon: cannot read 'letter.pdf:1': picture too large "
+                                       "(10200 x 13200 at 1200 dpi)\n"));
+}
+
+TEST_F(ReadPages, DpiAndPagesOutsideTheirRangesAreUsageErrors) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"--dpi", "71"},    {"--dpi", "1201"},  {"--dpi", "3OO"}, {"--pages", "0"},
+        {"--pages", "3-1"}, {"--pages", "a"},   {"--pages", ""},  {"--pages", "1,,2"},
+        {"--pages", "-3"},  {"--pages", "2-x"},
+    };
+    for (const auto& [option, value] : rows) {
+        SCOPED_TRACE(::testing::Message() << option << " " << value);
+        const Result read = Run({QStringLiteral("read"), QLatin1String(option),
+                                 QLatin1String(value), QStringLiteral("x.png")});
+        EXPECT_EQ(read.status, 2);
+        EXPECT_TRUE(read.err.contains(QLatin1String(option))) << read.err.toStdString();
+    }
+}
+
+// WebP, lossless, as phones and web pages hand it over.
+TEST_F(ReadPages, WebpReads) {
+    ASSERT_TRUE(Drawing(QStringLiteral("WEB-P")).save(Path(QStringLiteral("w.webp")), "webp", 100));
+    const Result read = Run({QStringLiteral("read"), QStringLiteral("w.webp")});
+    EXPECT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out, "WEB-P\n");
 }
 
 }  // namespace
