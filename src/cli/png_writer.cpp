@@ -13,14 +13,24 @@
 namespace tarvelon {
 namespace {
 
-// A drawing is mostly rows equal to the row above; filtered against it ("Up") they become
-// runs of zeros, and the rest is mostly runs of white. A deflate stream of literals and
-// distance-1 matches in fixed Huffman codes packs such data nearly as tightly as zlib's own
-// run-length strategy, at several times its speed.
+// A drawing is mostly rows equal to the row above. Packed at 1 to 4 bits a pixel (bars
+// without text), its rows are short, and unfiltered each repeated row is a copy of the one
+// before, which zlib's matching finds and codes in a few bits per row. At 8 bits
+// (anti-aliased text) the rows are long: filtered against the row above ("Up") they become
+// runs of zeros, and the rest is mostly runs of white. There a deflate stream of literals
+// and distance-1 matches in fixed Huffman codes, written here, is about three times faster
+// than zlib's own run-length strategy for a file about a fifth larger; zlib would cost a
+// batch more processor time than zint takes.
+constexpr quint8 kFilterNone = 0;
 constexpr quint8 kFilterUp = 2;
 constexpr quint8 kColourGrey = 0;
 constexpr quint8 kColourRgb = 2;
+constexpr quint8 kColourPalette = 3;
 constexpr quint8 kPhysUnitMetre = 1;
+constexpr std::size_t kMaxPaletteSize = 256;
+constexpr int kWindowBits = 15;
+constexpr int kMemLevel = 8;
+constexpr int kPackedLevel = 6;
 
 void AppendBigEndian(QByteArray& out, quint32 value) {
     char bytes[4];
@@ -28,18 +38,179 @@ void AppendBigEndian(QByteArray& out, quint32 value) {
     out.append(bytes, 4);
 }
 
-void AppendChunk(QByteArray& out, const char type[4], const QByteArray& data) {
-    AppendBigEndian(out, quint32(data.size()));
+void AppendChunk(QByteArray& out, const char type[4], const char* data, std::size_t size) {
+    AppendBigEndian(out, quint32(size));
     const qsizetype typeAt = out.size();
     out.append(type, 4);
-    out.append(data);
+    out.append(data, qsizetype(size));
     const auto* crcFrom = reinterpret_cast<const Bytef*>(out.constData() + typeAt);
-    AppendBigEndian(out, quint32(crc32(crc32(0, nullptr, 0), crcFrom, uInt(4 + data.size()))));
+    AppendBigEndian(out, quint32(crc32(crc32(0, nullptr, 0), crcFrom, uInt(4 + size))));
 }
+
+void AppendChunk(QByteArray& out, const char type[4], const QByteArray& data) {
+    AppendChunk(out, type, data.constData(), std::size_t(data.size()));
+}
+
+bool SameRow(const QImage& image, int y) {
+    return y > 0 && std::memcmp(image.constScanLine(y), image.constScanLine(y - 1),
+                                std::size_t(image.width()) * sizeof(QRgb)) == 0;
+}
+
+bool IsGrey(QRgb rgb) { return ((rgb ^ (rgb >> 8)) & 0xFFFFu) == 0; }
+
+// The distinct colours of an image (as 0xRRGGBB, ascending), up to one more than a palette
+// holds, and whether they are all grey.
+struct Colours {
+    std::vector<QRgb> distinct;
+    bool grey = true;
+    bool FitPalette() const { return distinct.size() <= kMaxPaletteSize; }
+};
+
+Colours CountColours(const QImage& image) {
+    // Greys are counted in a table of levels, the rest in a sorted list; a drawing has
+    // only greys.
+    std::array<bool, 256> greySeen{};
+    std::vector<QRgb> others;
+    const int width = image.width(), height = image.height();
+    QRgb last = 0;
+    bool haveLast = false;
+    for (int y = 0; y < height; ++y) {
+        if (SameRow(image, y)) continue;
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb rgb = row[x] & 0xFFFFFFu;
+            if (haveLast && rgb == last) continue;
+            last = rgb;
+            haveLast = true;
+            if (IsGrey(rgb)) {
+                greySeen[qBlue(rgb)] = true;
+                continue;
+            }
+            const auto at = std::lower_bound(others.begin(), others.end(), rgb);
+            if (at != others.end() && *at == rgb) continue;
+            // Past a palette's size only greyness was still to be learnt.
+            if (others.size() > kMaxPaletteSize) return {std::move(others), false};
+            others.insert(at, rgb);
+        }
+    }
+    Colours colours;
+    colours.grey = others.empty();
+    for (int level = 0; level < 256; ++level) {
+        if (greySeen[std::size_t(level)])
+            colours.distinct.push_back(qRgb(level, level, level) & 0xFFFFFFu);
+    }
+    colours.distinct.insert(colours.distinct.end(), others.begin(), others.end());
+    std::sort(colours.distinct.begin(), colours.distinct.end());
+    return colours;
+}
+
+// How the pixels become samples: PNG colour type, bits per sample, and for a palette the
+// colours it holds.
+struct Layout {
+    quint8 colourType = kColourRgb;
+    int bitDepth = 8;
+    std::vector<QRgb> palette;
+    int channels() const { return colourType == kColourRgb ? 3 : 1; }
+};
+
+int DepthFor(std::size_t count) { return count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8; }
+
+Layout ChooseLayout(const Colours& colours) {
+    Layout layout;
+    if (colours.grey) {
+        // Grey at depth d holds the levels k * 255 / (2^d - 1) exactly.
+        for (int depth : {1, 2, 4}) {
+            const int step = 255 / ((1 << depth) - 1);
+            if (std::all_of(colours.distinct.begin(), colours.distinct.end(),
+                            [&](QRgb rgb) { return qBlue(rgb) % step == 0; })) {
+                layout.colourType = kColourGrey;
+                layout.bitDepth = depth;
+                return layout;
+            }
+        }
+        // A few arbitrary levels go smaller as a palette.
+        if (colours.distinct.size() <= 16) {
+            layout.colourType = kColourPalette;
+            layout.bitDepth = DepthFor(colours.distinct.size());
+            layout.palette = colours.distinct;
+            return layout;
+        }
+        layout.colourType = kColourGrey;
+        return layout;
+    }
+    if (colours.FitPalette()) {
+        layout.colourType = kColourPalette;
+        layout.bitDepth = DepthFor(colours.distinct.size());
+        layout.palette = colours.distinct;
+    }
+    return layout;
+}
+
+// Turns one image row into its samples, packed most significant bits first as PNG wants.
+class RowPacker {
+  public:
+    explicit RowPacker(const Layout& layout) : m_layout(layout) {
+        if (layout.colourType == kColourGrey) {
+            const int step = 255 / ((1 << layout.bitDepth) - 1);
+            for (int level = 0; level < 256; ++level)
+                m_greySample[std::size_t(level)] = quint8(level / step);
+        } else if (layout.colourType == kColourPalette) {
+            for (std::size_t i = 0; i < layout.palette.size(); ++i) {
+                const QRgb rgb = layout.palette[i];
+                if (IsGrey(rgb)) m_greySample[qBlue(rgb)] = quint8(i);
+            }
+        }
+    }
+
+    void Pack(const QRgb* row, int width, quint8* out) {
+        if (m_layout.colourType == kColourRgb) {
+            for (int x = 0; x < width; ++x) {
+                *out++ = quint8(qRed(row[x]));
+                *out++ = quint8(qGreen(row[x]));
+                *out++ = quint8(qBlue(row[x]));
+            }
+            return;
+        }
+        const int depth = m_layout.bitDepth;
+        if (depth == 8) {
+            for (int x = 0; x < width; ++x) out[x] = Sample(row[x]);
+            return;
+        }
+        const int perByte = 8 / depth;
+        for (int x = 0; x < width; x += perByte) {
+            quint8 byte = 0;
+            const int end = std::min(width, x + perByte);
+            for (int i = x; i < end; ++i)
+                byte |= quint8(Sample(row[i]) << (8 - depth * (i - x + 1)));
+            *out++ = byte;
+        }
+    }
+
+  private:
+    quint8 Sample(QRgb rgb) {
+        if (IsGrey(rgb)) return m_greySample[qBlue(rgb)];
+        rgb &= 0xFFFFFFu;
+        if (rgb != m_lastColour || !m_haveLast) {
+            const auto& palette = m_layout.palette;
+            m_lastIndex =
+                quint8(std::lower_bound(palette.begin(), palette.end(), rgb) - palette.begin());
+            m_lastColour = rgb;
+            m_haveLast = true;
+        }
+        return m_lastIndex;
+    }
+
+    const Layout& m_layout;
+    // The sample of each grey level: the level scaled to the depth, or its palette index.
+    std::array<quint8, 256> m_greySample{};
+    QRgb m_lastColour = 0;
+    quint8 m_lastIndex = 0;
+    bool m_haveLast = false;
+};
 
 // Writes bits least significant first, as deflate packs them.
 class BitWriter {
-public:
+  public:
     explicit BitWriter(QByteArray& out) : m_out(out) {}
     void Put(quint32 bits, int count) {
         m_buffer |= quint64(bits) << m_count;
@@ -54,7 +225,7 @@ public:
         if (m_count > 0) Put(0, 8 - m_count);
     }
 
-private:
+  private:
     QByteArray& m_out;
     quint64 m_buffer = 0;
     int m_count = 0;
@@ -72,10 +243,14 @@ const std::array<HuffmanCode, 288>& FixedLiteralCodes() {
         for (int symbol = 0; symbol < 288; ++symbol) {
             quint32 code = 0;
             int length = 0;
-            if (symbol < 144) code = quint32(0x30 + symbol), length = 8;
-            else if (symbol < 256) code = quint32(0x190 + symbol - 144), length = 9;
-            else if (symbol < 280) code = quint32(symbol - 256), length = 7;
-            else code = quint32(0xC0 + symbol - 280), length = 8;
+            if (symbol < 144)
+                code = quint32(0x30 + symbol), length = 8;
+            else if (symbol < 256)
+                code = quint32(0x190 + symbol - 144), length = 9;
+            else if (symbol < 280)
+                code = quint32(symbol - 256), length = 7;
+            else
+                code = quint32(0xC0 + symbol - 280), length = 8;
             quint32 reversed = 0;
             for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
             table[std::size_t(symbol)] = {quint16(reversed), quint8(length)};
@@ -96,7 +271,7 @@ constexpr int kMaxMatch = 258;
 // A match of `length` (3..258) bytes at distance 1: the previous byte repeated.
 void PutRepeat(BitWriter& bits, int length) {
     // Length codes 257..284 come in groups of four sharing a number of extra bits.
-    static constexpr int kBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23,
+    static constexpr int kBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 13,  15,  17,  19,  23,
                                     27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227};
     if (length == kMaxMatch) {
         PutLiteralOrLength(bits, 285);
@@ -127,7 +302,7 @@ std::size_t RunLength(const quint8* data, std::size_t limit, quint8 value) {
 // The Adler-32 checksum of a zlib stream, kept up as the stream is written; a run of equal
 // bytes is added in closed form instead of byte by byte.
 class Adler32 {
-public:
+  public:
     void Add(quint8 byte) {
         m_a = (m_a + byte) % kModulus;
         m_b = (m_b + m_a) % kModulus;
@@ -140,7 +315,7 @@ public:
     }
     quint32 Value() const { return quint32((m_b << 16) | m_a); }
 
-private:
+  private:
     static constexpr quint64 kModulus = 65521;
     quint64 m_a = 1;
     quint64 m_b = 0;
@@ -159,8 +334,8 @@ QByteArray ZlibRunLength(const quint8* data, std::size_t size) {
     std::size_t i = 0;
     while (i < size) {
         if (i > 0) {
-            const std::size_t run = RunLength(data + i, std::min(size - i, std::size_t(kMaxMatch)),
-                                              data[i - 1]);
+            const std::size_t run =
+                RunLength(data + i, std::min(size - i, std::size_t(kMaxMatch)), data[i - 1]);
             if (run >= std::size_t(kMinMatch)) {
                 PutRepeat(bits, int(run));
                 checksum.AddRun(data[i - 1], run);
@@ -178,69 +353,104 @@ QByteArray ZlibRunLength(const quint8* data, std::size_t size) {
     return out;
 }
 
-bool AllGrey(const QImage& image) {
-    const int width = image.width(), height = image.height();
-    const std::size_t rowBytes = std::size_t(width) * sizeof(QRgb);
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        if (y > 0 && std::memcmp(row, image.constScanLine(y - 1), rowBytes) == 0) continue;
-        // Red equals green and green equals blue exactly when these bits are clear.
-        QRgb differences = 0;
-        for (int x = 0; x < width; ++x) differences |= (row[x] ^ (row[x] >> 8)) & 0xFFFFu;
-        if (differences != 0) return false;
+// One zlib stream per thread, reset between files: setting one up costs more than
+// compressing a small drawing.
+class Deflater {
+  public:
+    Deflater(int level, int strategy) {
+        m_ok = deflateInit2(&m_stream, level, Z_DEFLATED, kWindowBits, kMemLevel, strategy) == Z_OK;
     }
-    return true;
-}
+    ~Deflater() {
+        if (m_ok) deflateEnd(&m_stream);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // The whole input as one zlib stream.
+    QByteArray Compress(const quint8* data, std::size_t size) {
+        QByteArray out;
+        if (!m_ok || deflateReset(&m_stream) != Z_OK) return out;
+        out.resize(qsizetype(deflateBound(&m_stream, uLong(size))));
+        m_stream.next_in = const_cast<Bytef*>(data);
+        m_stream.avail_in = uInt(size);
+        m_stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        m_stream.avail_out = uInt(out.size());
+        const int result = deflate(&m_stream, Z_FINISH);
+        assert(result == Z_STREAM_END);
+        (void)result;
+        out.resize(qsizetype(m_stream.total_out));
+        return out;
+    }
+
+  private:
+    z_stream m_stream{};
+    bool m_ok = false;
+};
 
 }  // namespace
 
-QByteArray EncodePng(const QImage& image) {
+QByteArray EncodePng(const QImage& image, const PngOptions& options) {
     assert(image.format() == QImage::Format_RGB32);
     const int width = image.width();
     const int height = image.height();
-    const bool grey = AllGrey(image);
-    const int channels = grey ? 1 : 3;
-    const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
+    const Layout layout = ChooseLayout(CountColours(image));
+    const std::size_t rowBytes =
+        (std::size_t(width) * std::size_t(layout.channels() * layout.bitDepth) + 7) / 8;
 
-    // Each row: its filter byte, then every byte minus the byte above it (modulo 256).
+    // Each row: its filter byte, then its bytes, or with Up every byte minus the byte above
+    // it (modulo 256).
+    const bool up = layout.bitDepth * layout.channels() >= 8;
     std::vector<quint8> filtered((rowBytes + 1) * std::size_t(height));
     std::vector<quint8> previous(rowBytes, 0), current(rowBytes);
+    RowPacker packer(layout);
     quint8* out = filtered.data();
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        *out++ = kFilterUp;
+        *out++ = up ? kFilterUp : kFilterNone;
+        if (!up) {
+            if (SameRow(image, y))
+                std::memcpy(out, out - rowBytes - 1, rowBytes);
+            else
+                packer.Pack(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, out);
+            out += rowBytes;
+            continue;
+        }
         // Most rows of a drawing repeat the one above: against it they are all zeros.
-        if (y > 0 && std::memcmp(row, image.constScanLine(y - 1), std::size_t(width) * sizeof(QRgb)) == 0) {
+        if (SameRow(image, y)) {
             out = std::fill_n(out, rowBytes, quint8(0));
             continue;
         }
-        if (grey) {
-            for (int x = 0; x < width; ++x) current[std::size_t(x)] = quint8(qBlue(row[x]));
-        } else {
-            for (int x = 0; x < width; ++x) {
-                current[std::size_t(x) * 3] = quint8(qRed(row[x]));
-                current[std::size_t(x) * 3 + 1] = quint8(qGreen(row[x]));
-                current[std::size_t(x) * 3 + 2] = quint8(qBlue(row[x]));
-            }
-        }
+        packer.Pack(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, current.data());
         for (std::size_t i = 0; i < rowBytes; ++i) *out++ = quint8(current[i] - previous[i]);
         previous.swap(current);
     }
 
-    const QByteArray packed = ZlibRunLength(filtered.data(), filtered.size());
+    thread_local Deflater deflater(kPackedLevel, Z_DEFAULT_STRATEGY);
+    const QByteArray packed = up ? ZlibRunLength(filtered.data(), filtered.size())
+                                 : deflater.Compress(filtered.data(), filtered.size());
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;
     AppendBigEndian(header, quint32(width));
     AppendBigEndian(header, quint32(height));
-    header.append(char(8));  // bits per channel
-    header.append(char(grey ? kColourGrey : kColourRgb));
+    header.append(char(layout.bitDepth));
+    header.append(char(layout.colourType));
     header.append(3, '\0');  // deflate, adaptive filtering, no interlace
     AppendChunk(png, "IHDR", header);
-    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+    if (layout.colourType == kColourPalette) {
+        std::vector<char> entries;
+        for (QRgb rgb : layout.palette) {
+            entries.push_back(char(qRed(rgb)));
+            entries.push_back(char(qGreen(rgb)));
+            entries.push_back(char(qBlue(rgb)));
+        }
+        AppendChunk(png, "PLTE", entries.data(), entries.size());
+    }
+    const int dpmX = options.dotsPerMeterX > 0 ? options.dotsPerMeterX : image.dotsPerMeterX();
+    const int dpmY = options.dotsPerMeterY > 0 ? options.dotsPerMeterY : image.dotsPerMeterY();
+    if (dpmX > 0 && dpmY > 0) {
         QByteArray phys;
-        AppendBigEndian(phys, quint32(image.dotsPerMeterX()));
-        AppendBigEndian(phys, quint32(image.dotsPerMeterY()));
+        AppendBigEndian(phys, quint32(dpmX));
+        AppendBigEndian(phys, quint32(dpmY));
         phys.append(char(kPhysUnitMetre));
         AppendChunk(png, "pHYs", phys);
     }

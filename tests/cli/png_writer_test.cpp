@@ -1,18 +1,21 @@
 #include "cli/png_writer.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QImage>
 #include <QtEndian>
-#include <zlib.h>
+#include <algorithm>
 #include <functional>
 #include <random>
 
 namespace tarvelon {
 namespace {
 
-// PNG colour type: byte 25 of the file, in IHDR.
+// Bit depth and colour type: bytes 24 and 25 of the file, in IHDR.
+constexpr int kBitDepthAt = 24;
 constexpr int kColourTypeAt = 25;
+constexpr int kGrey = 0, kRgb = 2, kPalette = 3;
 
 // The IDAT stream inflated by zlib itself, which also checks its Adler-32 sum.
 int InflateIdat(const QByteArray& png, std::size_t expectedSize) {
@@ -29,7 +32,8 @@ int InflateIdat(const QByteArray& png, std::size_t expectedSize) {
 struct Case {
     const char* name;
     QImage image;
-    int colourType;  // 0 grey, 2 RGB
+    int colourType;
+    int bitDepth;
 };
 
 QImage Filled(int width, int height, const std::function<QRgb(int, int)>& pixel) {
@@ -40,29 +44,57 @@ QImage Filled(int width, int height, const std::function<QRgb(int, int)>& pixel)
     return image;
 }
 
+QRgb Grey(int level) { return qRgb(level, level, level); }
+
 // Decoding what was written gives back every pixel: the Up filter's wrap-around, the channel
-// order and odd widths are where an encoder goes wrong.
+// order, odd widths, the padding bits of packed rows, grey levels scaled to the depth and
+// palette indices are where an encoder goes wrong. Each picture is written in the smallest
+// form its colours allow.
 TEST(PngWriter, DecodesToTheSamePixels) {
     std::mt19937 random(43);
     const Case cases[] = {
-        {"one pixel", Filled(1, 1, [](int, int) { return qRgb(0, 0, 0); }), 0},
+        {"one pixel", Filled(1, 1, [](int, int) { return qRgb(0, 0, 0); }), kGrey, 1},
+        // 13 pixels leave 3 bits of the second byte over; they must not leak into the next row.
+        {"black and white, odd width",
+         Filled(13, 5, [](int x, int y) { return Grey((x * 3 + y) % 4 < 2 ? 0 : 255); }), kGrey, 1},
+        {"four grey levels in steps of 85",
+         Filled(7, 6, [](int x, int y) { return Grey(((x + y) % 4) * 85); }), kGrey, 2},
+        {"sixteen grey levels in steps of 17",
+         Filled(9, 4, [](int x, int y) { return Grey(((x * 5 + y) % 16) * 17); }), kGrey, 4},
+        // Anti-aliased text: a few greys that no grey depth below 8 holds exactly.
+        {"five arbitrary greys",
+         Filled(11, 3,
+                [](int x, int) {
+                    const int levels[] = {0, 37, 129, 200, 255};
+                    return Grey(levels[x % 5]);
+                }),
+         kPalette, 4},
+        {"three colours",
+         Filled(5, 5,
+                [](int x, int y) {
+                    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(10, 20, 30)};
+                    return colours[(x + 2 * y) % 3];
+                }),
+         kPalette, 2},
         {"grey ramp against the row above",
          Filled(257, 9,
                 [](int x, int y) {
                     const int v = (x * 7 + y * 250) & 0xFF;
                     return qRgb(v, v, v);
                 }),
-         0},
+         kGrey, 8},
         {"colour noise",
          Filled(31, 17,
                 [&](int, int) {
                     return qRgb(int(random() & 0xFF), int(random() & 0xFF), int(random() & 0xFF));
                 }),
-         2},
+         kRgb, 8},
         {"one coloured pixel among grey",
          Filled(40, 40,
                 [](int x, int y) { return x == 39 && y == 39 ? qRgb(1, 0, 0) : qRgb(9, 9, 9); }),
-         2},
+         kPalette, 1},
+        {"257 colours", Filled(257, 2, [](int x, int y) { return qRgb(x & 0xFF, x >> 8, y); }),
+         kRgb, 8},
         // Runs of every length around the longest match (258) and the shortest (3).
         {"runs across the match limits",
          Filled(1100, 3,
@@ -72,9 +104,22 @@ TEST(PngWriter, DecodesToTheSamePixels) {
                     for (int b : breaks) v += x >= b + y;
                     return qRgb(v * 20, v * 20, v * 20);
                 }),
-         0},
+         kPalette, 4},
+        // The same runs at 8 bits, where the writer's own run-length stream packs them; a
+        // last row of every level keeps the picture from fitting a smaller depth.
+        {"runs across the match limits, 8 bits",
+         Filled(1100, 4,
+                [](int x, int y) {
+                    if (y == 3) return Grey(x & 0xFF);
+                    const int breaks[] = {1, 3, 4, 6, 264, 523, 526, 787, 1050};
+                    int v = 0;
+                    for (int b : breaks) v += x >= b + y;
+                    return Grey(v * 20);
+                }),
+         kGrey, 8},
         {"one tall column",
-         Filled(1, 300, [](int, int y) { return y % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0); }), 0},
+         Filled(1, 300, [](int, int y) { return y % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0); }),
+         kGrey, 1},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -84,8 +129,11 @@ TEST(PngWriter, DecodesToTheSamePixels) {
         const QByteArray png = EncodePng(image);
         ASSERT_GT(png.size(), kColourTypeAt);
         EXPECT_EQ(png[kColourTypeAt], char(row.colourType));
-        const std::size_t channels = row.colourType == 2 ? 3 : 1;
-        EXPECT_EQ(InflateIdat(png, std::size_t(image.height()) * (image.width() * channels + 1)), Z_OK);
+        EXPECT_EQ(png[kBitDepthAt], char(row.bitDepth));
+        const std::size_t bitsPerPixel =
+            std::size_t(row.bitDepth) * (row.colourType == kRgb ? 3 : 1);
+        const std::size_t rowBytes = (std::size_t(image.width()) * bitsPerPixel + 7) / 8;
+        EXPECT_EQ(InflateIdat(png, std::size_t(image.height()) * (rowBytes + 1)), Z_OK);
         const QImage decoded = QImage::fromData(png, "PNG");
         ASSERT_FALSE(decoded.isNull());
         EXPECT_TRUE(decoded.convertToFormat(QImage::Format_RGB32) == image);
