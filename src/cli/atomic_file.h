@@ -1,20 +1,34 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 namespace tarvelon {
 
 /// Writes bytes to path through a new temporary file in the same directory, renamed over
 /// path only once everything is written: a failure or an interruption leaves any old file
-/// at path untouched and no partial file under its name. The new file gets the usual
-/// permissions (0666 less the umask). With syncFile the data reaches the disk before the
-/// rename; a batch passes false and calls FlushToDisk once at its end. Returns an empty
-/// string on success, else the reason.
+/// at path untouched and no partial file under its name. When path is a symbolic link, the
+/// file it leads to is the one replaced, in that file's directory, and the link stays. A new
+/// file gets the usual permissions (0666 less the umask); a replacement keeps the old file's
+/// permission bits, and its owner and group as far as the process may set them. With
+/// syncFile the data reaches the disk before the rename; a batch passes false and calls
+/// FlushToDisk once at its end. Returns an empty string on success, else the reason.
+///
+/// The first call sets handlers for SIGINT, SIGTERM and SIGHUP (where they are still at
+/// their default) that remove every temporary name this process has made and not yet
+/// renamed, then end the process by the same signal.
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes, bool syncFile);
 
 /// Asks the system to put everything written to the file system holding dir on disk, once
 /// for a whole batch instead of once per file. Returns an empty string on success.
 QString FlushToDisk(const QString& dir);
+
+/// Removes from dir the temporary files that WriteFileAtomically names (".NAME.tmp-" and
+/// eight hexadecimal digits) for targets whose NAME matches targetName whole, when they were
+/// last written more than a minute ago: what a process killed outright (SIGKILL, a power
+/// cut) left behind. Younger ones may belong to a writer at work. Returns the names removed.
+QStringList RemoveStaleTemporaries(const QString& dir, const QRegularExpression& targetName);
 
 }  // namespace tarvelon

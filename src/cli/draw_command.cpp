@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
@@ -98,6 +99,20 @@ QString CheckOutputDirectory(const QString& dir) {
     return {};
 }
 
+// Temporary files of a batch killed outright (SIGKILL) are removed by the next one.
+void ReportStaleTemporaries(const QString& dir) {
+    const QStringList stale = RemoveStaleTemporaries(
+        dir, QRegularExpression(QStringLiteral("[0-9]{5,}\\.(png|bmp|svg)")));
+    if (stale.isEmpty()) return;
+    const qsizetype shown = std::min<qsizetype>(stale.size(), 3);
+    PrintError(
+        QStringLiteral("removed %1 stale temporary file%2 of an interrupted batch from %3: %4%5")
+            .arg(stale.size())
+            .arg(stale.size() == 1 ? "" : "s")
+            .arg(Quoted(dir), stale.mid(0, shown).join(QStringLiteral(", ")),
+                 stale.size() > shown ? QStringLiteral(", ...") : QString()));
+}
+
 int DrawOne(const DrawRequest& request) {
     SymbolFormat format = SymbolFormat::Png;
     const bool toStdout = request.output == u"-";
@@ -179,6 +194,7 @@ int DrawBatch(const DrawRequest& request) {
         PrintError(QStringLiteral("cannot write to %1: %2").arg(Quoted(request.output), error));
         return kExitUsage;
     }
+    ReportStaleTemporaries(request.output);
     QByteArray listBytes;
     QString readError;
     if (!ReadAllInput(request.batchList, &listBytes, &readError)) {

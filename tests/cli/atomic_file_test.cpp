@@ -1,0 +1,324 @@
+// Replacing files through the built binary: the old file's properties, symbolic links, and
+// interrupted batches.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QStringList>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace tarvelon {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ReplaceFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = QStringLiteral(TARVELON_TEST_WORK_DIR "/%1.%2")
+                    .arg(QString::fromLatin1(info->test_suite_name()),
+                         QString::fromLatin1(info->name()));
+        QDir(m_dir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(m_dir));
+    }
+
+    std::string Path(const QString& name) const { return (m_dir + u'/' + name).toStdString(); }
+
+    // Starts the binary in the work directory with its output thrown away; returns its pid.
+    pid_t Start(const std::vector<std::string>& args) const {
+        std::vector<char*> argv;
+        std::string binary = TARVELON_BINARY;
+        argv.push_back(binary.data());
+        std::vector<std::string> copies = args;
+        for (std::string& arg : copies) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const std::string errPath = Path(QStringLiteral("stderr.txt"));
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addchdir_np(&actions, m_dir.toLocal8Bit().constData());
+        pid_t pid = -1;
+        const int error =
+            posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return error == 0 ? pid : -1;
+    }
+
+    // The exit status, or 128 + the signal that ended the process.
+    static int Wait(pid_t pid) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid) return -1;
+        return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    }
+
+    int Run(const std::vector<std::string>& args) const {
+        const pid_t pid = Start(args);
+        return pid < 0 ? -1 : Wait(pid);
+    }
+
+    std::string Stderr() const {
+        QFile file(QString::fromStdString(Path(QStringLiteral("stderr.txt"))));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+
+    // Names in dir that look like temporary files.
+    std::vector<std::string> Temporaries(const QString& dir) const {
+        std::vector<std::string> names;
+        for (const QString& name :
+             QDir(m_dir + u'/' + dir).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (name.contains(QStringLiteral(".tmp-"))) names.push_back(name.toStdString());
+        }
+        return names;
+    }
+
+    void WriteText(const QString& name, const QByteArray& text) const {
+        QFile file(QString::fromStdString(Path(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    QString m_dir;
+};
+
+bool IsPicture(const std::string& path) { return !QImage(QString::fromStdString(path)).isNull(); }
+
+struct stat StatOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// Used to go wrong: the replacement was a new file with the usual permissions (0644 from a
+// file of 0600, readable by everyone) and the process's own owner.
+TEST_F(ReplaceFiles, ReplacementKeepsModeAndOwner) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool batch;
+    };
+    const Case cases[] = {
+        {"private_single", 0600, false},
+        {"group_single", 0640, false},
+        {"private_batch", 0600, true},
+        {"executable_batch", 0750, true},
+    };
+    const bool root = ::geteuid() == 0;
+    WriteText(QStringLiteral("list.txt"), "A1\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = QString::fromLatin1(c.name);
+        ASSERT_TRUE(QDir(m_dir).mkpath(dir));
+        const std::string file = Path(dir + QStringLiteral("/00001.png"));
+        WriteText(dir + QStringLiteral("/00001.png"), "old");
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        if (root) {
+            ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+        }
+        const int status = c.batch ? Run({"draw", "-o", dir.toStdString(), "--batch", "list.txt"})
+                                   : Run({"draw", "-o", file, "A1"});
+        ASSERT_EQ(status, 0) << Stderr();
+        EXPECT_TRUE(IsPicture(file));
+        const struct stat info = StatOf(file);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        if (root) {
+            EXPECT_EQ(info.st_uid, 4321u);
+            EXPECT_EQ(info.st_gid, 4322u);
+        }
+        EXPECT_TRUE(Temporaries(dir).empty());
+    }
+}
+
+// Used to go wrong: an -o path that was a symbolic link was replaced by a regular file, so
+// the link was lost and the file it led to kept its old content.
+TEST_F(ReplaceFiles, SymbolicLinkHasItsTargetReplaced) {
+    ASSERT_TRUE(QDir(m_dir).mkpath(QStringLiteral("real")));
+    ASSERT_TRUE(QDir(m_dir).mkpath(QStringLiteral("links")));
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link, its target text
+        std::string output;                                      // the -o path
+        std::string target;                                      // the file written
+        bool targetExists;
+    };
+    const std::string real = Path(QStringLiteral("real"));
+    const std::string links = Path(QStringLiteral("links"));
+    const Case cases[] = {
+        {"absolute",
+         {{links + "/a.png", real + "/a.png"}},
+         links + "/a.png",
+         real + "/a.png",
+         true},
+        {"relative",
+         {{links + "/b.png", "../real/b.png"}},
+         links + "/b.png",
+         real + "/b.png",
+         true},
+        {"chain",
+         {{links + "/c.png", "c2.png"}, {links + "/c2.png", "../real/c.png"}},
+         links + "/c.png",
+         real + "/c.png",
+         true},
+        {"dangling",
+         {{links + "/d.png", "../real/d.png"}},
+         links + "/d.png",
+         real + "/d.png",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.targetExists) {
+            QFile old(QString::fromStdString(c.target));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+            old.close();
+            ASSERT_EQ(::chmod(c.target.c_str(), 0640), 0);
+        }
+        for (const auto& [link, target] : c.links)
+            ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(Run({"draw", "-o", c.output, "A1"}), 0) << Stderr();
+        for (const auto& [link, target] : c.links) {
+            EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode)) << link;
+            char text[4096] = {};
+            ASSERT_GT(::readlink(link.c_str(), text, sizeof text - 1), 0);
+            EXPECT_EQ(std::string(text), target);
+        }
+        EXPECT_TRUE(S_ISREG(StatOf(c.target).st_mode));
+        EXPECT_TRUE(IsPicture(c.target));
+        if (c.targetExists) {
+            EXPECT_EQ(StatOf(c.target).st_mode & 07777, 0640u);
+        }
+    }
+    EXPECT_TRUE(Temporaries(QStringLiteral("real")).empty());
+    EXPECT_TRUE(Temporaries(QStringLiteral("links")).empty());
+}
+
+constexpr int kBatchLines = 30000;
+
+void WriteBatchList(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= kBatchLines; ++i)
+        file.write(QByteArray("L") + QByteArray::number(i) + '\n');
+}
+
+// Waits until the batch has begun replacing files (the first file is a new one) or ended.
+bool WaitUntilReplacing(pid_t pid, const std::string& firstFile, ino_t oldInode) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        struct stat info {};
+        if (::stat(firstFile.c_str(), &info) == 0 && info.st_ino != oldInode) return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+// Used to go wrong: a batch that replaced existing files and was stopped by SIGINT or SIGTERM
+// left hidden temporary files (complete copies) beside them, most runs.
+TEST_F(ReplaceFiles, InterruptedBatchLeavesNoTemporaryFile) {
+    WriteBatchList(Path(QStringLiteral("list.txt")));
+    ASSERT_TRUE(QDir(m_dir).mkpath(QStringLiteral("out")));
+    ASSERT_EQ(Run({"draw", "-o", "out", "--batch", "list.txt"}), 0) << Stderr();
+    const std::string firstFile = Path(QStringLiteral("out/00001.png"));
+    for (int sig : {SIGTERM, SIGINT, SIGTERM, SIGINT, SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        const ino_t oldInode = StatOf(firstFile).st_ino;
+        const pid_t pid = Start({"draw", "-o", "out", "--batch", "list.txt"});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitUntilReplacing(pid, firstFile, oldInode))
+            << "the batch ended before it could be interrupted";
+        ASSERT_EQ(::kill(pid, sig), 0);
+        ASSERT_EQ(Wait(pid), 128 + sig) << "the batch ended before the signal: " << Stderr();
+        EXPECT_EQ(Temporaries(QStringLiteral("out")), std::vector<std::string>{});
+        // Every file is whole, old or new.
+        for (int line : {1, kBatchLines / 2, kBatchLines}) {
+            EXPECT_TRUE(IsPicture(Path(QStringLiteral("out/%1.png").arg(line, 5, 10, QChar(u'0')))))
+                << line;
+        }
+    }
+}
+
+void Backdate(const std::string& path, std::chrono::seconds age) {
+    const timespec then{std::time(nullptr) - age.count(), 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Used to go wrong: temporary files of a batch killed by SIGKILL stayed for good. The next
+// batch into the directory removes those of its own naming that are older than a minute,
+// and says so; younger ones (another batch at work) and other programs' files stay.
+TEST_F(ReplaceFiles, NextBatchRemovesStaleTemporaries) {
+    WriteBatchList(Path(QStringLiteral("list.txt")));
+    ASSERT_TRUE(QDir(m_dir).mkpath(QStringLiteral("out")));
+    ASSERT_EQ(Run({"draw", "-o", "out", "--batch", "list.txt"}), 0) << Stderr();
+    const std::string firstFile = Path(QStringLiteral("out/00001.png"));
+    const pid_t pid = Start({"draw", "-o", "out", "--batch", "list.txt"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitUntilReplacing(pid, firstFile, StatOf(firstFile).st_ino));
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_EQ(Wait(pid), 128 + SIGKILL);
+    for (const std::string& name : Temporaries(QStringLiteral("out")))
+        Backdate(Path(QStringLiteral("out/") + QString::fromStdString(name)), 120s);
+    const std::vector<std::string> killedLeft = Temporaries(QStringLiteral("out"));
+
+    struct Planted {
+        const char* name;
+        std::chrono::seconds age;
+        bool removed;
+    };
+    const Planted planted[] = {
+        {".00003.png.tmp-0123abcd", 120s, true},
+        {".00004.bmp.tmp-89abcdef", 3600s, true},
+        {".123456.svg.tmp-00000000", 61s * 60, true},
+        {".00005.png.tmp-fedcba98", 5s, false},    // a batch at work
+        {".notes.txt.tmp-01234567", 120s, false},  // not a batch's picture
+        {".00006.png.tmp-0123abc", 120s, false},   // seven digits
+        {".00007.png.tmp-0123ABCD", 120s, false},  // upper case
+        {"00008.png.tmp-0123abcd", 120s, false},   // not hidden
+    };
+    for (const Planted& p : planted) {
+        const QString name = QStringLiteral("out/") + QString::fromLatin1(p.name);
+        WriteText(name, "partial");
+        Backdate(Path(name), p.age);
+    }
+    WriteText(QStringLiteral("one.txt"), "A1\n");
+    ASSERT_EQ(Run({"draw", "-o", "out", "--batch", "one.txt"}), 0) << Stderr();
+    const std::string err = Stderr();
+    const std::size_t expectedRemoved = killedLeft.size() + 3;
+    EXPECT_NE(err.find("removed " + std::to_string(expectedRemoved) + " stale temporary file"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("'out'"), std::string::npos) << err;
+    for (const Planted& p : planted) {
+        SCOPED_TRACE(p.name);
+        const bool exists = QFile::exists(
+            QString::fromStdString(Path(QStringLiteral("out/") + QString::fromLatin1(p.name))));
+        EXPECT_EQ(exists, !p.removed);
+    }
+    for (const std::string& name : killedLeft)
+        EXPECT_FALSE(QFile::exists(
+            QString::fromStdString(Path(QStringLiteral("out/") + QString::fromStdString(name)))));
+    // With nothing stale left, the next batch says nothing.
+    ASSERT_EQ(Run({"draw", "-o", "out", "--batch", "one.txt"}), 0);
+    EXPECT_EQ(Stderr(), "");
+}
+
+}  // namespace
+}  // namespace tarvelon
