@@ -1,12 +1,272 @@
 #include "scan/scan_reader.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "reader/decode_row.h"
+#include "scan/combine.h"
+#include "scan/decode.h"
+#include "scan/edges.h"
+#include "scan/locate.h"
+#include "scan/sample.h"
+#include "symbology/code39.h"
 
 namespace tarvelon {
+namespace {
 
-ScanResult ScanPicture(const LumaView&) {
+using scan::Candidate;
+using scan::Element;
+using scan::LineRead;
+using scan::PlacedRead;
+using scan::ReadStage;
+
+// Scan lines per region: spread across the bars so that a scratch or a spot misses some.
+constexpr int kMinLines = 7;
+constexpr int kMaxLines = 21;
+constexpr double kLineSpacingPx = 3;
+// The located blocks may miss the symbol's ends and never cover its quiet zones, so lines run
+// on past the region by this part of its length, and at least kMarginPx.
+constexpr double kMarginPart = 1.0;
+constexpr double kMarginPx = 48;
+// When the region's direction is a little off, a long symbol's lines drift off its bars;
+// these turns (degrees) are tried in order until one reads.
+constexpr double kTurnsDeg[] = {0, 1.5, -1.5, 3, -3};
+
+struct Found {
+    ScannedSymbol symbol;
+    PointPx centre;
+    double lengthPx;
+};
+
+std::vector<Element> Reversed(const std::vector<Element>& elements, int count) {
+    std::vector<Element> reversed(elements.rbegin(), elements.rend());
+    for (Element& e : reversed) e.start = (count - 1) - (e.start + e.width);
+    return reversed;
+}
+
+struct Axis {
+    PointPx centre;
+    double ux, uy;
+};
+
+// Reads along one line in every way it can be read: both polarities, both directions along
+// the elements, each with the start or the stop as anchor.
+ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, double halfSpan,
+                   int lineIndex, std::vector<float>* profile, std::vector<PlacedRead>* placed) {
+    const double vx = -axis.uy, vy = axis.ux;
+    const PointPx mid{axis.centre.x + offset * vx, axis.centre.y + offset * vy};
+    const scan::ScanLine line =
+        scan::ClippedLine(picture, {mid.x - halfSpan * axis.ux, mid.y - halfSpan * axis.uy},
+                          {mid.x + halfSpan * axis.ux, mid.y + halfSpan * axis.uy});
+    if (line.count < 16) return ReadStage::Nothing;
+    scan::SampleLine(picture, line, profile);
+    const double base =
+        (line.origin.x - axis.centre.x) * axis.ux + (line.origin.y - axis.centre.y) * axis.uy;
+    ReadStage furthest = ReadStage::Nothing;
+    std::vector<LineRead> reads;
+    for (int cut = 0; cut < 2; ++cut) {
+        std::vector<Element> elements =
+            cut == 0 ? scan::FindElements(*profile) : scan::FindElementsByLevel(*profile);
+#ifdef SCAN_DEBUG
+        if (std::getenv("LINE") && std::atoi(std::getenv("LINE")) == lineIndex &&
+            std::getenv("DUMP") && std::fabs(axis.centre.x - std::atof(std::getenv("DUMP"))) < 2) {
+            std::fprintf(stderr, "line %d cut %d elements:", lineIndex, cut);
+            for (const Element& e : elements)
+                std::fprintf(stderr, " %s%.1f@%.0f", e.dark ? "B" : "s", e.width, e.start);
+            std::fprintf(stderr, "\n");
+        }
+#endif
+        if (elements.size() < 20) {
+            if (elements.size() >= 10) furthest = std::max(furthest, ReadStage::Edges);
+            continue;
+        }
+        for (int polarity = 0; polarity < 2; ++polarity) {
+            if (polarity == 1) {
+                for (Element& e : elements) {
+                    e.dark = !e.dark;
+                    e.level = 255 - e.level;
+                }
+            }
+            const std::vector<Element> reversed = Reversed(elements, line.count);
+            for (int list = 0; list < 2; ++list) {
+                for (int table = 0; table < 2; ++table) {
+                    reads.clear();
+                    furthest = std::max(
+                        furthest,
+                        scan::DecodeElements(list == 0 ? elements : reversed, table == 1, &reads));
+                    const int listDirection = list == 0 ? 1 : -1;
+                    const int orientation = table == 0 ? listDirection : -listDirection;
+                    auto axisAt = [&](double pos) {
+                        return base + (list == 0 ? pos : (line.count - 1) - pos);
+                    };
+                    for (LineRead& read : reads) {
+                        PlacedRead p;
+                        p.orientation = orientation;
+                        p.rStart = orientation * axisAt(read.startPos);
+                        p.rStop = orientation * axisAt(read.stopPos);
+                        p.line = lineIndex;
+                        p.offset = offset;
+                        p.read = std::move(read);
+                        placed->push_back(std::move(p));
+                    }
+                }
+            }
+        }
+    }
+    return furthest;
+}
+
+ScannedSymbol ToSymbol(const scan::CombinedSymbol& c, const Axis& axis) {
+    ScannedSymbol s;
+    for (int v : c.values) s.text.push_back(Code39Chars[std::size_t(v)]);
+    const double o = c.orientation;
+    const double vx = -axis.uy, vy = axis.ux;
+    const double top = o > 0 ? c.offsetMin : c.offsetMax;
+    const double bottom = o > 0 ? c.offsetMax : c.offsetMin;
+    auto at = [&](double r, double t) {
+        const double a = r * o;
+        return PointPx{axis.centre.x + a * axis.ux + t * vx, axis.centre.y + a * axis.uy + t * vy};
+    };
+    s.corners = {at(c.rStart, top), at(c.rStop, top), at(c.rStop, bottom), at(c.rStart, bottom)};
+    double angle = std::atan2(o * axis.uy, o * axis.ux) * 180.0 / M_PI;
+    if (angle < 0) angle += 360;
+    if (angle >= 360) angle -= 360;
+    s.angleDeg = angle;
+    s.linesAgreed = c.linesAgreed;
+    return s;
+}
+
+PointPx Centre(const ScannedSymbol& s) {
+    PointPx c;
+    for (const PointPx& p : s.corners) {
+        c.x += p.x / 4;
+        c.y += p.y / 4;
+    }
+    return c;
+}
+
+double Length(const ScannedSymbol& s) {
+    return std::hypot(s.corners[1].x - s.corners[0].x, s.corners[1].y - s.corners[0].y);
+}
+
+// Whether a point lies within a symbol already found (its bars and a little around them).
+bool Covered(const std::vector<Found>& found, PointPx p) {
+    for (const Found& f : found) {
+        if (std::hypot(p.x - f.centre.x, p.y - f.centre.y) < 0.4 * f.lengthPx) return true;
+    }
+    return false;
+}
+
+void AddFound(std::vector<Found>* found, ScannedSymbol symbol) {
+    const PointPx centre = Centre(symbol);
+    const double length = Length(symbol);
+    for (Found& f : *found) {
+        if (f.symbol.text == symbol.text &&
+            std::hypot(centre.x - f.centre.x, centre.y - f.centre.y) <
+                0.5 * std::max(length, f.lengthPx)) {
+            if (symbol.linesAgreed > f.symbol.linesAgreed) f = {std::move(symbol), centre, length};
+            return;
+        }
+    }
+    found->push_back({std::move(symbol), centre, length});
+}
+
+struct Attempt {
+    ReadStage stage = ReadStage::Nothing;
+    bool unconfirmed = false;
+};
+
+// Scans one region along its axis, turned a little when the first try reads nothing.
+void ScanRegion(const LumaView& picture, const Candidate& region, std::vector<Found>* found,
+                Attempt* attempt, std::vector<float>* profile) {
+    const int lines =
+        std::clamp(int(2 * region.halfWidthPx / kLineSpacingPx), kMinLines, kMaxLines);
+    const double halfSpan =
+        region.halfLengthPx + std::max(kMarginPx, kMarginPart * region.halfLengthPx);
+    for (double turnDeg : kTurnsDeg) {
+        const double turn = turnDeg * M_PI / 180.0;
+        const Axis axis{region.centre, region.ux * std::cos(turn) - region.uy * std::sin(turn),
+                        region.ux * std::sin(turn) + region.uy * std::cos(turn)};
+        std::vector<PlacedRead> placed;
+        ReadStage stage = ReadStage::Nothing;
+        for (int k = 0; k < lines; ++k) {
+            const double offset = region.halfWidthPx * 0.85 * (2.0 * k / (lines - 1) - 1.0);
+            stage = std::max(stage, ReadLine(picture, axis, offset, halfSpan, k, profile, &placed));
+        }
+        attempt->stage = std::max(attempt->stage, stage);
+        bool unconfirmed = false;
+        const std::vector<scan::CombinedSymbol> symbols = scan::CombineReads(placed, &unconfirmed);
+#ifdef SCAN_DEBUG
+        if (std::getenv("READS")) {
+            std::fprintf(stderr, "region c=(%.0f,%.0f) turn %.1f: %zu reads\n", region.centre.x,
+                         region.centre.y, turnDeg, placed.size());
+            for (const PlacedRead& p : placed) {
+                std::fprintf(stderr, "   line %d o=%d %s%s%s r=[%.1f %.1f] pitch %.1f:", p.line,
+                             p.orientation, p.read.complete ? "C" : "",
+                             p.read.anchoredAtStart ? "S" : "E", p.read.strict ? "!" : "", p.rStart,
+                             p.rStop, p.read.pitch);
+                for (int v : p.read.values) std::fprintf(stderr, "%c", char(Code39Chars[v]));
+                std::fprintf(stderr, "\n");
+            }
+        }
+#endif
+        for (const scan::CombinedSymbol& c : symbols) AddFound(found, ToSymbol(c, axis));
+        if (!symbols.empty()) return;
+        attempt->unconfirmed = attempt->unconfirmed || unconfirmed;
+        // Turning helps only where something like a symbol was seen.
+        if (stage < ReadStage::StartOrStop) return;
+    }
+}
+
+std::u16string FailureText(const Attempt& attempt) {
+    if (attempt.unconfirmed) return std::u16string(kErrorInvalid);
+    switch (attempt.stage) {
+        case ReadStage::Nothing:
+            return std::u16string(kErrorBlank);
+        case ReadStage::Edges:
+            return std::u16string(kErrorUnrecognised);
+        case ReadStage::StartOrStop:
+        case ReadStage::CharFailed:
+            return std::u16string(kErrorFormat);
+        case ReadStage::Unfinished:
+            return std::u16string(kErrorCheck);
+        case ReadStage::Complete:
+            return std::u16string(kErrorInvalid);
+    }
+    return std::u16string(kErrorBlank);
+}
+
+}  // namespace
+
+ScanResult ScanPicture(const LumaView& picture) {
     ScanResult result;
-    result.failure = std::u16string(kErrorBlank);
+    if (!picture.pixels || picture.widthPx < 8 || picture.heightPx < 1 ||
+        picture.strideBytes < picture.widthPx) {
+        result.failure = std::u16string(kErrorBlank);
+        return result;
+    }
+    std::vector<Found> found;
+    Attempt attempt;
+    std::vector<float> profile;
+    for (const Candidate& region : scan::LocateCandidates(picture)) {
+        if (Covered(found, region.centre)) continue;
+        ScanRegion(picture, region, &found, &attempt, &profile);
+    }
+    if (found.empty()) {
+        // Pictures too small or too plain for the blocks: rows and columns across the whole.
+        const double w = picture.widthPx, h = picture.heightPx;
+        const Candidate rows{{w / 2, h / 2}, 1, 0, w / 2, h / 2, 0};
+        const Candidate columns{{w / 2, h / 2}, 0, 1, h / 2, w / 2, 0};
+        ScanRegion(picture, rows, &found, &attempt, &profile);
+        if (found.empty()) ScanRegion(picture, columns, &found, &attempt, &profile);
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;
+    });
+    for (Found& f : found) result.symbols.push_back(std::move(f.symbol));
+    if (result.symbols.empty()) result.failure = FailureText(attempt);
     return result;
 }
 

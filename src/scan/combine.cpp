@@ -1,0 +1,222 @@
+#include "scan/combine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace tarvelon::scan {
+namespace {
+
+// Two reads lie at the same place when their anchors are less than this part of a character
+// apart.
+constexpr double kSamePlace = 0.5;
+// The inter-character gap as a part of the pitch (one module of about fifteen).
+constexpr double kGapPart = 1.0 / 15;
+// How near to a whole number of characters a start-to-stop distance must come.
+constexpr double kWholeCharacters = 0.3;
+
+struct Group {
+    int orientation;
+    double rStart, rStop, pitch;
+    std::size_t length;
+};
+
+// A read from the same start (or stop) that does not fit: more characters than the group
+// holds, or a whole read of another length. It speaks against the group.
+bool Dissents(const Group& g, const PlacedRead& p) {
+    if (p.orientation != g.orientation) return false;
+    const double tolerance = kSamePlace * g.pitch;
+    const LineRead& r = p.read;
+    const bool sameStart = std::fabs(p.rStart - g.rStart) < tolerance;
+    const bool sameStop = std::fabs(p.rStop - g.rStop) < tolerance;
+    if (r.complete) return (sameStart || sameStop) && r.values.size() != g.length;
+    if (r.anchoredAtStart) return sameStart && r.values.size() > g.length;
+    return sameStop && r.values.size() > g.length;
+}
+
+bool SameGroup(const Group& g, const PlacedRead& p) {
+    if (p.orientation != g.orientation) return false;
+    const double tolerance = kSamePlace * g.pitch;
+    const LineRead& r = p.read;
+    if (r.values.size() > g.length) return false;
+    if (r.complete) {
+        return r.values.size() == g.length && std::fabs(p.rStart - g.rStart) < tolerance &&
+               std::fabs(p.rStop - g.rStop) < tolerance;
+    }
+    if (r.anchoredAtStart) return std::fabs(p.rStart - g.rStart) < tolerance;
+    return std::fabs(p.rStop - g.rStop) < tolerance;
+}
+
+}  // namespace
+
+std::vector<CombinedSymbol> CombineReads(const std::vector<PlacedRead>& reads, bool* unconfirmed) {
+    std::vector<Group> groups;
+    auto known = [&](const Group& g) {
+        for (const Group& h : groups) {
+            if (h.orientation == g.orientation && h.length == g.length &&
+                std::fabs(h.rStart - g.rStart) < kSamePlace * h.pitch &&
+                std::fabs(h.rStop - g.rStop) < kSamePlace * h.pitch)
+                return true;
+        }
+        return false;
+    };
+    for (const PlacedRead& p : reads) {
+        if (!p.read.complete) continue;
+        const Group g{p.orientation, p.rStart, p.rStop, p.read.pitch, p.read.values.size()};
+        if (!known(g)) groups.push_back(g);
+    }
+    // A start seen on one line and a stop on another frame a symbol when the distance between
+    // them holds a whole number of characters.
+    for (const PlacedRead& a : reads) {
+        if (a.read.complete || !a.read.anchoredAtStart) continue;
+        for (const PlacedRead& b : reads) {
+            if (b.read.complete || b.read.anchoredAtStart || b.orientation != a.orientation)
+                continue;
+            const double pitch = (a.read.pitch + b.read.pitch) / 2;
+            const double span = b.rStop - a.rStart;
+            if (span <= 0) continue;
+            const double characters = (span + kGapPart * pitch) / pitch - 2;
+            const double whole = std::round(characters);
+            if (std::fabs(characters - whole) > kWholeCharacters || whole < 1) continue;
+            const std::size_t length = std::size_t(whole);
+            if (a.read.values.size() > length || b.read.values.size() > length) continue;
+            const Group g{a.orientation, a.rStart, b.rStop, pitch, length};
+            if (!known(g)) groups.push_back(g);
+        }
+    }
+
+    struct Scored {
+        CombinedSymbol symbol;
+        bool accepted;
+        bool filled;  // every position has a value
+    };
+    std::vector<Scored> scored;
+    for (const Group& g : groups) {
+        // votes[k][value] = the lines that read value at position k.
+        std::vector<std::map<int, std::set<int>>> votes(g.length);
+        std::set<int> lines, dissenters;
+        bool strictWhole = false, anyComplete = false;
+        std::size_t longestPrefix = 0, longestSuffix = 0;
+        double offsetMin = 1e300, offsetMax = -1e300;
+        for (const PlacedRead& p : reads) {
+            if (Dissents(g, p)) dissenters.insert(p.line);
+            if (!SameGroup(g, p)) continue;
+            const std::size_t count = p.read.values.size();
+            const std::size_t first =
+                p.read.complete || p.read.anchoredAtStart ? 0 : g.length - count;
+            for (std::size_t k = 0; k < count; ++k)
+                votes[first + k][p.read.values[k]].insert(p.line);
+            lines.insert(p.line);
+            if (p.read.complete && p.read.strict) strictWhole = true;
+            if (p.read.complete) anyComplete = true;
+            if (!p.read.complete && p.read.anchoredAtStart)
+                longestPrefix = std::max(longestPrefix, count);
+            if (!p.read.complete && !p.read.anchoredAtStart)
+                longestSuffix = std::max(longestSuffix, count);
+            offsetMin = std::min(offsetMin, p.offset);
+            offsetMax = std::max(offsetMax, p.offset);
+        }
+        CombinedSymbol symbol;
+        symbol.orientation = g.orientation;
+        symbol.rStart = g.rStart;
+        symbol.rStop = g.rStop;
+        symbol.offsetMin = offsetMin;
+        symbol.offsetMax = offsetMax;
+        symbol.linesAgreed = int(lines.size());
+        bool confirmed = true, unanimous = true, filled = true;
+        for (const auto& position : votes) {
+            int best = -1;
+            std::size_t top = 0, others = 0;
+            for (const auto& [value, voters] : position) {
+                if (voters.size() > top) {
+                    others += top;
+                    top = voters.size();
+                    best = value;
+                } else {
+                    others += voters.size();
+                }
+            }
+            if (best < 0) {
+                confirmed = false;
+                unanimous = false;
+                filled = false;
+                break;
+            }
+            symbol.values.push_back(best);
+            symbol.linesAgreed = std::min(symbol.linesAgreed, int(top));
+            if (others > 0) unanimous = false;
+            if (top < 2 || others * 3 > top) confirmed = false;
+        }
+        if (!dissenters.empty()) unanimous = false;
+        if (dissenters.size() * 3 > lines.size()) confirmed = false;
+        // Without a line that read it whole, only the pitch says how long the symbol is: the
+        // parts read from the start and from the stop must overlap, and nothing may dissent.
+        if (!anyComplete && (!unanimous || longestPrefix + longestSuffix <= g.length))
+            confirmed = false;
+        const bool accepted =
+            confirmed || (strictWhole && unanimous && symbol.values.size() == g.length);
+        if (!accepted) *unconfirmed = true;
+        scored.push_back({std::move(symbol), accepted, filled});
+    }
+
+    // Overlapping symbols that disagree cannot both be right: keep one only when it has far
+    // more support than every rival.
+    std::vector<CombinedSymbol> result;
+    for (std::size_t i = 0; i < scored.size(); ++i) {
+        if (!scored[i].accepted) continue;
+        const CombinedSymbol& s = scored[i].symbol;
+        bool keep = true;
+        for (std::size_t j = 0; j < scored.size() && keep; ++j) {
+            if (j == i) continue;
+            const CombinedSymbol& o = scored[j].symbol;
+            if (!scored[j].filled) continue;
+            // On the axis, whichever way each reads.
+            const double loA = std::min(s.rStart, s.rStop) * s.orientation;
+            const double hiA = std::max(s.rStart, s.rStop) * s.orientation;
+            const double loB = std::min(o.rStart, o.rStop) * o.orientation;
+            const double hiB = std::max(o.rStart, o.rStop) * o.orientation;
+            const bool overlap = std::min(std::max(loA, hiA), std::max(loB, hiB)) >
+                                 std::max(std::min(loA, hiA), std::min(loB, hiB));
+            if (!overlap) continue;
+            if (o.orientation == s.orientation && o.values == s.values) {
+                // The same symbol framed twice: keep the better supported one.
+                if (o.linesAgreed > s.linesAgreed || (o.linesAgreed == s.linesAgreed && j < i))
+                    keep = scored[j].accepted ? false : keep;
+                continue;
+            }
+            // A wide space inside a symbol can pass for a quiet zone, so a start found inside
+            // it reads the symbol's tail as a shorter symbol of its own (and a false stop, its
+            // head). The longer read is the symbol.
+            if (o.orientation == s.orientation && o.values.size() > s.values.size()) {
+                const double tolerance =
+                    kSamePlace * std::fabs(s.rStop - s.rStart) / double(s.values.size() + 2);
+                const bool tail = std::fabs(o.rStop - s.rStop) < tolerance &&
+                                  std::equal(s.values.rbegin(), s.values.rend(), o.values.rbegin());
+                const bool head = std::fabs(o.rStart - s.rStart) < tolerance &&
+                                  std::equal(s.values.begin(), s.values.end(), o.values.begin());
+                if (tail || head) {
+                    keep = false;
+                    continue;
+                }
+            }
+            if (o.orientation == s.orientation && o.values.size() < s.values.size()) {
+                const double tolerance =
+                    kSamePlace * std::fabs(o.rStop - o.rStart) / double(o.values.size() + 2);
+                const bool tail = std::fabs(o.rStop - s.rStop) < tolerance &&
+                                  std::equal(o.values.rbegin(), o.values.rend(), s.values.rbegin());
+                const bool head = std::fabs(o.rStart - s.rStart) < tolerance &&
+                                  std::equal(o.values.begin(), o.values.end(), s.values.begin());
+                if (tail || head) continue;
+            }
+            if (o.linesAgreed * 3 > s.linesAgreed) keep = false;
+        }
+        if (keep)
+            result.push_back(s);
+        else
+            *unconfirmed = true;
+    }
+    return result;
+}
+
+}  // namespace tarvelon::scan

@@ -1,0 +1,267 @@
+#include "scan/decode.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "symbology/code39.h"
+
+namespace tarvelon::scan {
+namespace {
+
+// A start or stop character stands out when its wide elements are this much wider than its
+// narrow ones, bars and spaces compared only among themselves: ink spread makes every bar
+// wider and every space narrower by the same amount, so the two classes have their own
+// widths (print optimisation does the same on purpose).
+constexpr double kStartSeparation = 1.35;
+// Wide to narrow, per class: the symbology allows 2:1 to 3:1; spread and blur move the
+// measured ratio further apart for one class and closer for the other.
+constexpr double kMinRatio = 1.45;
+constexpr double kMaxRatio = 6.0;
+// An element this close to its class's midpoint, as a part of the wide-narrow difference,
+// is neither clearly narrow nor clearly wide.
+constexpr double kMinMargin = 0.1;
+constexpr double kStrictMargin = 0.22;
+// A character's width may differ from the one before it by this part (perspective changes it
+// gradually), and from what its pattern predicts by this part.
+constexpr double kMaxPitchChange = 0.2;
+constexpr double kMaxWidthError = 0.22;
+// Quiet zones, in narrow modules; strict reads need the larger.
+constexpr double kMinQuietModules = 2.5;
+constexpr double kStrictQuietModules = 5.0;
+
+using Pattern = unsigned;  // nine bits, element 1 in bit 8; 1 = wide
+
+struct Tables {
+    std::array<int, 512> forward;
+    std::array<int, 512> reversed;
+    Pattern star = 0;
+    Pattern starReversed = 0;
+};
+
+const Tables& PatternTables() {
+    static const Tables tables = [] {
+        Tables t;
+        t.forward.fill(-1);
+        t.reversed.fill(-1);
+        for (int v = 0; v < kCode39CharCount; ++v) {
+            Pattern forward = 0, reversed = 0;
+            for (int k = 0; k < 9; ++k) {
+                const bool wide = Code39Patterns[v][k] == '1';
+                forward |= Pattern(wide) << (8 - k);
+                reversed |= Pattern(wide) << k;
+            }
+            t.forward[forward] = v;
+            t.reversed[reversed] = v;
+        }
+        t.star = 0;
+        for (int k = 0; k < 9; ++k)
+            t.star |= Pattern(Code39Patterns[kStartStopValue][k] == '1') << (8 - k);
+        for (int k = 0; k < 9; ++k)
+            t.starReversed |= Pattern(Code39Patterns[kStartStopValue][k] == '1') << k;
+        return t;
+    }();
+    return tables;
+}
+
+bool Wide(Pattern p, int k) { return (p >> (8 - k)) & 1u; }
+
+// Running estimates of the four widths, per class, learnt from the start character and
+// updated by every character read.
+struct Widths {
+    double narrowBar = 0, wideBar = 0, narrowSpace = 0, wideSpace = 0;
+    double Module() const { return (narrowBar + narrowSpace) / 2; }
+    double BarMid() const { return (narrowBar + wideBar) / 2; }
+    double SpaceMid() const { return (narrowSpace + wideSpace) / 2; }
+};
+
+// Whether the nine elements from first are the given pattern by class-wise separation, and
+// the widths it shows. Used for the start (or, mirrored, the stop) character.
+bool MatchesSeparated(const std::vector<Element>& e, std::size_t first, Pattern pattern,
+                      Widths* widths) {
+    double minWideBar = 1e300, maxNarrowBar = 0, minWideSpace = 1e300, maxNarrowSpace = 0;
+    double sums[4] = {0, 0, 0, 0};
+    int counts[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 9; ++k) {
+        const double w = e[first + k].width;
+        const bool bar = k % 2 == 0, wide = Wide(pattern, k);
+        const int cls = (bar ? 0 : 2) + (wide ? 1 : 0);
+        sums[cls] += w;
+        ++counts[cls];
+        if (bar && wide) minWideBar = std::min(minWideBar, w);
+        if (bar && !wide) maxNarrowBar = std::max(maxNarrowBar, w);
+        if (!bar && wide) minWideSpace = std::min(minWideSpace, w);
+        if (!bar && !wide) maxNarrowSpace = std::max(maxNarrowSpace, w);
+    }
+    if (counts[0] == 0 || counts[1] == 0 || counts[2] == 0 || counts[3] == 0) return false;
+    if (minWideBar < kStartSeparation * maxNarrowBar) return false;
+    if (minWideSpace < kStartSeparation * maxNarrowSpace) return false;
+    widths->narrowBar = sums[0] / counts[0];
+    widths->wideBar = sums[1] / counts[1];
+    widths->narrowSpace = sums[2] / counts[2];
+    widths->wideSpace = sums[3] / counts[3];
+    const double barRatio = widths->wideBar / widths->narrowBar;
+    const double spaceRatio = widths->wideSpace / widths->narrowSpace;
+    if (barRatio < kMinRatio || barRatio > kMaxRatio) return false;
+    if (spaceRatio < kMinRatio || spaceRatio > kMaxRatio) return false;
+    // Spread moves bars and spaces apart, but a narrow bar is never several narrow spaces.
+    const double spread = widths->narrowBar / widths->narrowSpace;
+    return spread > 0.2 && spread < 5.0;
+}
+
+// The nine elements from first as a pattern, by the current widths; margin is the weakest
+// element's distance from its midpoint, as a part of its class's wide-narrow difference.
+Pattern Classify(const std::vector<Element>& e, std::size_t first, const Widths& w, double* margin,
+                 double* predicted) {
+    Pattern p = 0;
+    *margin = 1e300;
+    *predicted = 0;
+    for (int k = 0; k < 9; ++k) {
+        const bool bar = k % 2 == 0;
+        const double mid = bar ? w.BarMid() : w.SpaceMid();
+        const double span = bar ? w.wideBar - w.narrowBar : w.wideSpace - w.narrowSpace;
+        const double width = e[first + k].width;
+        const bool wide = width >= mid;
+        p |= Pattern(wide) << (8 - k);
+        *margin = std::min(*margin, std::fabs(width - mid) / span);
+        *predicted += bar ? (wide ? w.wideBar : w.narrowBar) : (wide ? w.wideSpace : w.narrowSpace);
+    }
+    return p;
+}
+
+void Learn(const std::vector<Element>& e, std::size_t first, Pattern p, Widths* w) {
+    double sums[4] = {0, 0, 0, 0};
+    int counts[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 9; ++k) {
+        const int cls = (k % 2 == 0 ? 0 : 2) + (Wide(p, k) ? 1 : 0);
+        sums[cls] += e[first + k].width;
+        ++counts[cls];
+    }
+    // Half old, half new: follows perspective, steadies noise.
+    double* fields[4] = {&w->narrowBar, &w->wideBar, &w->narrowSpace, &w->wideSpace};
+    for (int c = 0; c < 4; ++c)
+        if (counts[c]) *fields[c] = 0.5 * *fields[c] + 0.5 * sums[c] / counts[c];
+}
+
+double Sum9(const std::vector<Element>& e, std::size_t first) {
+    double sum = 0;
+    for (int k = 0; k < 9; ++k) sum += e[first + k].width;
+    return sum;
+}
+
+// Whether the stretch of the given length before element i (or after element i, with
+// forward) is quiet: no element in it is darker than the midpoint between the symbol's bars
+// and spaces. A weak edge in the quiet zone then does not shorten it, and a shadow next to the
+// symbol does not pass for one.
+bool Quiet(const std::vector<Element>& e, std::size_t i, bool forward, double length,
+           double threshold) {
+    double covered = 0;
+    for (std::size_t k = i;;) {
+        if (forward) {
+            if (k + 1 >= e.size()) return false;
+            ++k;
+        } else {
+            if (k == 0) return false;
+            --k;
+        }
+        if (e[k].level < threshold) return false;
+        covered += e[k].width;
+        if (covered >= length) return true;
+        if (e[k].open) return false;
+    }
+}
+
+double Threshold(const std::vector<Element>& e, std::size_t first) {
+    double bars = 0, spaces = 0;
+    for (int k = 0; k < 9; ++k) (k % 2 == 0 ? bars : spaces) += e[first + k].level;
+    return (bars / 5 + spaces / 4) / 2;
+}
+
+}  // namespace
+
+ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
+                         std::vector<LineRead>* out) {
+    const Tables& tables = PatternTables();
+    const std::array<int, 512>& lookup = reversedTable ? tables.reversed : tables.forward;
+    const Pattern star = reversedTable ? tables.starReversed : tables.star;
+    ReadStage furthest = elements.size() >= 10 ? ReadStage::Edges : ReadStage::Nothing;
+    const std::size_t n = elements.size();
+    for (std::size_t i = 1; i + 9 < n; ++i) {
+        if (!elements[i].dark) continue;
+        Widths widths;
+        if (!MatchesSeparated(elements, i, star, &widths)) continue;
+        const double module = widths.Module();
+        const double threshold = Threshold(elements, i);
+        const double quietNeeded = std::max(kMinQuietModules * module, 0.9 * widths.wideSpace);
+        if (!Quiet(elements, i, false, quietNeeded, threshold)) continue;
+        furthest = std::max(furthest, ReadStage::StartOrStop);
+
+        LineRead read;
+        read.anchoredAtStart = !reversedTable;
+        read.startPos = elements[i].start;
+        double pitch = Sum9(elements, i) + elements[i + 9].width;
+        double weakest = 1.0;
+        bool even = Quiet(elements, i, false, kStrictQuietModules * module, threshold);
+        double firstPitch = pitch;
+        ReadStage stage = ReadStage::StartOrStop;
+        std::size_t j = i + 10;
+        for (;;) {
+            const double gap = elements[j - 1].width;
+            if (elements[j - 1].open || gap > std::max(2.2 * widths.wideSpace, 5.0 * module) ||
+                gap < 0.2 * widths.narrowSpace) {
+                stage = ReadStage::Unfinished;
+                break;
+            }
+            if (j + 9 >= n) {
+                stage = ReadStage::Unfinished;
+                break;
+            }
+            double margin = 0, predicted = 0;
+            const Pattern p = Classify(elements, j, widths, &margin, &predicted);
+            const double width = Sum9(elements, j);
+            const int value = lookup[p];
+            if (value < 0 || margin < kMinMargin ||
+                std::fabs(width - predicted) > kMaxWidthError * predicted ||
+                std::fabs(width + gap - pitch) > kMaxPitchChange * pitch) {
+                stage = ReadStage::CharFailed;
+                break;
+            }
+            weakest = std::min(weakest, margin);
+            if (std::fabs(width + gap - firstPitch) > 0.1 * firstPitch) even = false;
+            if (value == kStartStopValue) {
+                const Element& after = elements[j + 9];
+                if (!Quiet(elements, j + 8, true, quietNeeded, threshold)) {
+                    stage = ReadStage::CharFailed;
+                    break;
+                }
+                if (!Quiet(elements, j + 8, true, kStrictQuietModules * module, threshold))
+                    even = false;
+                read.complete = true;
+                read.stopPos = after.start;
+                stage = ReadStage::Complete;
+                break;
+            }
+            read.values.push_back(value);
+            Learn(elements, j, p, &widths);
+            pitch = 0.5 * pitch + 0.5 * (width + gap);
+            j += 10;
+        }
+        furthest = std::max(furthest, stage);
+        if (read.values.empty() && !read.complete) continue;
+        if (read.complete && read.values.empty())
+            continue;  // "**" alone is too easily seen in texture
+        read.pitch = pitch;
+        read.stage = stage;
+        read.strict = read.complete && even && weakest >= kStrictMargin;
+        if (reversedTable) {
+            // Read from the stop backwards: the anchor is the stop, the order mirrored.
+            std::reverse(read.values.begin(), read.values.end());
+            read.stopPos = read.startPos;
+            read.startPos = read.complete ? elements[j + 9].start : 0;
+        }
+        out->push_back(std::move(read));
+    }
+    return furthest;
+}
+
+}  // namespace tarvelon::scan

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <vector>
+
+#include "scan/edges.h"
+
+namespace tarvelon::scan {
+
+/// How far a read got, in rising order of promise; the failure text of a picture comes from
+/// the most promising read.
+enum class ReadStage { Nothing, Edges, StartOrStop, CharFailed, Unfinished, Complete };
+
+/// What one pass along the elements of one scan line found, in the reading direction.
+struct LineRead {
+    /// Characters between start and stop in reading order (values 0..42). For a read that
+    /// ended early this is the part next to its anchor: the first characters after the start
+    /// (anchoredAtStart) or the last ones before the stop.
+    std::vector<int> values;
+    bool complete = false;
+    bool anchoredAtStart = true;
+    /// Along the element list, in samples: the leading edge of the start character and the
+    /// trailing edge of the stop character (each only where seen).
+    double startPos = 0;
+    double stopPos = 0;
+    /// Width of one character plus its gap, in samples, as measured.
+    double pitch = 0;
+    /// Every element clearly narrow or wide, every character as wide as the others, gaps
+    /// even and quiet zones of at least five modules: good enough to stand on one line.
+    bool strict = false;
+    ReadStage stage = ReadStage::Nothing;
+};
+
+/// Decodes Code 39 along elements given in reading order. With reversedTable the patterns
+/// are looked up mirrored, so the same elements are read from the stop character backwards
+/// (values still come back in the symbol's own order). Every plausible start (or stop) is
+/// tried; the reads that got anywhere are appended to out. Returns the furthest stage seen.
+ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
+                         std::vector<LineRead>* out);
+
+}  // namespace tarvelon::scan

@@ -1,0 +1,194 @@
+#include "scan/edges.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+namespace tarvelon::scan {
+namespace {
+
+// An edge must rise or fall by at least this many grey levels per sample, and by this part
+// of the strongest edge within kNeighbourhood samples: weaker wiggles are noise, paper texture
+// or JPEG ringing.
+constexpr float kMinSlope = 2.5f;
+constexpr float kRelativeSlope = 0.2f;
+constexpr int kNeighbourhood = 24;
+
+struct Edge {
+    double position;
+    float slope;  // signed: negative from light to dark
+};
+
+// The elements between alternating edges, each with its mean level.
+std::vector<Element> ToElements(const std::vector<Edge>& edges, const std::vector<float>& profile) {
+    std::vector<Element> elements;
+    const int n = int(profile.size());
+    if (edges.empty()) return elements;
+    // The profile starts half a sample before sample 0 and ends half a sample after the last.
+    elements.reserve(edges.size() + 1);
+    double previous = -0.5;
+    for (const Edge& edge : edges) {
+        // A falling edge ends a light element and starts a dark one.
+        const bool endsDark = edge.slope > 0;
+        elements.push_back({previous, edge.position - previous, endsDark, false});
+        previous = edge.position;
+    }
+    elements.push_back({previous, n - 0.5 - previous, edges.back().slope < 0, false});
+    elements.front().open = true;
+    elements.back().open = true;
+    for (Element& e : elements) {
+        const int from = std::clamp(int(std::ceil(e.start + e.width / 4)), 0, n - 1);
+        const int to = std::clamp(int(std::floor(e.start + 3 * e.width / 4)), from, n - 1);
+        double sum = 0;
+        for (int i = from; i <= to; ++i) sum += profile[i];
+        e.level = sum / (to - from + 1);
+    }
+    return elements;
+}
+
+// Sliding maximum (or minimum, with negate) of values over i - reach .. i + reach.
+std::vector<float> SlidingExtreme(const std::vector<float>& values, int reach, bool maximum) {
+    const int n = int(values.size());
+    std::vector<float> out(std::size_t(n), 0.0f);
+    std::deque<int> window;
+    auto better = [&](float a, float b) { return maximum ? a >= b : a <= b; };
+    for (int i = 0; i < n + reach; ++i) {
+        if (i < n) {
+            while (!window.empty() && better(values[i], values[window.back()])) window.pop_back();
+            window.push_back(i);
+        }
+        while (!window.empty() && window.front() < i - 2 * reach) window.pop_front();
+        const int centre = i - reach;
+        if (centre >= 0 && centre < n) out[centre] = values[window.front()];
+    }
+    return out;
+}
+
+// Crossings need the nearby samples to differ by at least this many grey levels, and the
+// profile to pass the midpoint by this part of that difference.
+constexpr float kMinContrast = 12.0f;
+constexpr float kHysteresis = 0.08f;
+constexpr int kLevelReach = 16;
+
+// Mean of the samples in the middle half of (from, to), or of the nearest one.
+double MeanLevel(const std::vector<float>& profile, double from, double to) {
+    const int n = int(profile.size());
+    const int a = std::clamp(int(std::ceil(from + 0.25 * (to - from))), 0, n - 1);
+    const int b = std::clamp(int(std::floor(from + 0.75 * (to - from))), a, n - 1);
+    double sum = 0;
+    for (int i = a; i <= b; ++i) sum += profile[i];
+    return sum / (b - a + 1);
+}
+
+// Edges the same way in a row step through a middle grey: a label's border or a shadow next
+// to a bar. Only one of them is the bar's edge: the one where the profile crosses the
+// midpoint of the bar and space levels next to the run, so that a grey quiet zone stays a
+// space and a grey bar stays a bar.
+std::vector<Edge> Alternating(const std::vector<Edge>& edges, const std::vector<float>& profile) {
+    std::vector<Edge> out;
+    const double end = double(profile.size()) - 0.5;
+    std::size_t i = 0;
+    while (i < edges.size()) {
+        std::size_t j = i + 1;
+        while (j < edges.size() && (edges[j].slope < 0) == (edges[i].slope < 0)) ++j;
+        if (j == i + 1) {
+            out.push_back(edges[i++]);
+            continue;
+        }
+        const bool falling = edges[i].slope < 0;
+        // Levels beside the run: for a fall, the bar after it and the space after that bar;
+        // for a rise, the bar before it and the space before that.
+        double threshold = -1;
+        if (falling && j < edges.size()) {
+            const double barEnd = edges[j].position;
+            const double spaceEnd = j + 1 < edges.size() ? edges[j + 1].position : end;
+            threshold = (MeanLevel(profile, edges[j - 1].position, barEnd) +
+                         MeanLevel(profile, barEnd, spaceEnd)) /
+                        2;
+        } else if (!falling && i > 0) {
+            const double barStart = edges[i - 1].position;
+            const double spaceStart = i > 1 ? edges[i - 2].position : -0.5;
+            threshold = (MeanLevel(profile, barStart, edges[i].position) +
+                         MeanLevel(profile, spaceStart, barStart)) /
+                        2;
+        }
+        std::size_t keep = i;
+        if (threshold < 0) {
+            for (std::size_t k = i; k < j; ++k)
+                if (std::fabs(edges[k].slope) > std::fabs(edges[keep].slope)) keep = k;
+        } else {
+            // The first edge after which the profile is on the far side of the threshold.
+            keep = j - 1;
+            for (std::size_t k = i; k + 1 < j; ++k) {
+                const double after = MeanLevel(profile, edges[k].position, edges[k + 1].position);
+                if (falling ? after < threshold : after >= threshold) {
+                    keep = k;
+                    break;
+                }
+            }
+        }
+        out.push_back(edges[keep]);
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Element> FindElements(const std::vector<float>& profile) {
+    std::vector<Element> elements;
+    const int n = int(profile.size());
+    if (n < 8) return elements;
+    std::vector<float> slope(std::size_t(n), 0.0f);
+    for (int i = 1; i + 1 < n; ++i) slope[i] = (profile[i + 1] - profile[i - 1]) * 0.5f;
+
+    // Strongest |slope| within the neighbourhood of each sample.
+    std::vector<float> magnitude(slope.size());
+    for (std::size_t i = 0; i < slope.size(); ++i) magnitude[i] = std::fabs(slope[i]);
+    const std::vector<float> nearby = SlidingExtreme(magnitude, kNeighbourhood, true);
+
+    std::vector<Edge> edges;
+    for (int i = 1; i + 1 < n; ++i) {
+        // Neighbours sloping the other way belong to the next edge, not to this one's peak.
+        const bool rising = slope[i] > 0;
+        const float b = std::fabs(slope[i]);
+        const float a = (slope[i - 1] > 0) == rising ? std::fabs(slope[i - 1]) : 0.0f;
+        const float c = (slope[i + 1] > 0) == rising ? std::fabs(slope[i + 1]) : 0.0f;
+        if (!(b >= a && b > c)) continue;
+        if (b < kMinSlope || b < kRelativeSlope * nearby[i]) continue;
+        const double denominator = a - 2 * b + c;
+        const double offset = denominator < 0 ? 0.5 * (a - c) / denominator : 0.0;
+        edges.push_back({i + std::clamp(offset, -0.5, 0.5), slope[i]});
+    }
+    return ToElements(Alternating(edges, profile), profile);
+}
+
+std::vector<Element> FindElementsByLevel(const std::vector<float>& profile) {
+    const int n = int(profile.size());
+    if (n < 8) return {};
+    const std::vector<float> high = SlidingExtreme(profile, kLevelReach, true);
+    const std::vector<float> low = SlidingExtreme(profile, kLevelReach, false);
+    std::vector<Edge> edges;
+    int state = 0;  // -1 dark, +1 light, 0 not yet known
+    for (int i = 1; i < n; ++i) {
+        const float contrast = high[i] - low[i];
+        if (contrast < kMinContrast) continue;
+        const float mid = (high[i] + low[i]) / 2, band = kHysteresis * contrast;
+        const float v = profile[i];
+        const int now = v < mid - band ? -1 : v > mid + band ? 1 : 0;
+        if (now == 0 || now == state) continue;
+        if (state != 0) {
+            // Where the profile crossed the midpoint, between the last two samples on either
+            // side of it.
+            int k = i;
+            while (k > 1 && (profile[k - 1] - mid) * (v - mid) > 0) --k;
+            const float a = profile[k - 1] - mid, b = profile[k] - mid;
+            const double t = a != b ? a / (a - b) : 0.5;
+            edges.push_back({k - 1 + std::clamp(t, 0.0, 1.0), now < 0 ? -1.0f : 1.0f});
+        }
+        state = now;
+    }
+    return ToElements(edges, profile);
+}
+
+}  // namespace tarvelon::scan

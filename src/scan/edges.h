@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+namespace tarvelon::scan {
+
+/// One run of a scan line between two edges: a bar (dark, or light when the symbol is
+/// inverted) or a space. Positions are in samples along the line, at sub-sample precision.
+struct Element {
+    double start = 0;
+    double width = 0;
+    bool dark = false;
+    /// The first or last element of the line: it runs on past the line's end, so its width is
+    /// only a lower bound.
+    bool open = false;
+    /// Mean luminance of the element's inner half, 0 to 255: how dark it really is, whatever
+    /// the edges say.
+    double level = 0;
+};
+
+/// Cuts a luminance profile into elements at its edges: the extrema of the local gradient,
+/// located to a fraction of a sample, kept when strong against the edges nearby, so that the
+/// threshold follows uneven light and low contrast. Dark and light alternate.
+std::vector<Element> FindElements(const std::vector<float>& profile);
+
+/// The same cut made another way: where the profile crosses the midpoint of the darkest and
+/// lightest samples nearby, with a little hysteresis. It keeps narrow elements that blur has
+/// flattened into the flank of a wide one, which the gradient misses.
+std::vector<Element> FindElementsByLevel(const std::vector<float>& profile);
+
+}  // namespace tarvelon::scan

@@ -1,0 +1,224 @@
+#include "scan/locate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace tarvelon::scan {
+namespace {
+
+// Gradients are taken on every step-th pixel of every step-th row, so that a large photo is
+// located at the cost of about this many samples; symbols in such photos have modules of
+// several pixels, which the coarser grid still resolves.
+constexpr double kLocateSamples = 3.0e6;
+// Edge statistics are gathered over square blocks of this many grid samples a side, and over
+// blocks four times larger, so that both small modules and very wide bars (whose middles
+// have no edges at all) give coherent blocks.
+constexpr int kBlockSamples = 12;
+constexpr int kCoarseFactor = 4;
+// A block is bar-like when its gradients agree in direction (coherence of the structure
+// tensor, 0 to 1) and carry at least this much energy per sample (grey levels squared).
+constexpr double kMinCoherence = 0.55;
+constexpr double kMinEnergyPerSample = 12.0;
+// Neighbouring blocks belong to one region when their directions differ by less than this.
+constexpr double kMaxJoinAngleRad = 18.0 * M_PI / 180.0;
+// A region this many times longer than wide gives its direction by its shape, when that is
+// within kMaxShapeGapRad of its edges' direction.
+constexpr double kElongation = 3.0;
+constexpr double kMaxShapeGapRad = 12.0 * M_PI / 180.0;
+// Bounds the work on textured pictures: the best regions only.
+constexpr std::size_t kMaxCandidates = 48;
+
+struct Tensor {
+    double xx = 0, yy = 0, xy = 0;
+    int samples = 0;
+    void Add(const Tensor& o) {
+        xx += o.xx;
+        yy += o.yy;
+        xy += o.xy;
+        samples += o.samples;
+    }
+};
+
+struct BlockInfo {
+    bool barLike = false;
+    double angle = 0;  // of the gradient, 0..pi
+    double energy = 0;
+    double coherence = 0;
+};
+
+BlockInfo Classify(const Tensor& t) {
+    BlockInfo info;
+    const double energy = t.xx + t.yy;
+    if (t.samples == 0 || energy <= 0) return info;
+    const double diff = t.xx - t.yy;
+    const double coherence = std::sqrt(diff * diff + 4 * t.xy * t.xy) / energy;
+    double angle = 0.5 * std::atan2(2 * t.xy, diff);
+    if (angle < 0) angle += M_PI;
+    info.angle = angle;
+    info.energy = energy;
+    info.coherence = coherence;
+    info.barLike = coherence >= kMinCoherence && energy / t.samples >= kMinEnergyPerSample;
+    return info;
+}
+
+double AngleGap(double a, double b) {
+    double d = std::fabs(a - b);
+    if (d > M_PI / 2) d = M_PI - d;
+    return d;
+}
+
+// Groups bar-like blocks of one grid into regions of one direction and turns each into a
+// candidate. blockPx is the block's side in picture pixels.
+void GroupBlocks(const std::vector<BlockInfo>& blocks, int cols, int rows, double blockPx,
+                 std::vector<Candidate>* out) {
+    std::vector<int> label(blocks.size(), -1);
+    std::vector<int> stack;
+    std::vector<int> members;
+    for (int start = 0; start < int(blocks.size()); ++start) {
+        if (!blocks[start].barLike || label[start] >= 0) continue;
+        members.clear();
+        stack.assign(1, start);
+        label[start] = start;
+        const double seedAngle = blocks[start].angle;
+        while (!stack.empty()) {
+            const int b = stack.back();
+            stack.pop_back();
+            members.push_back(b);
+            const int bx = b % cols, by = b / cols;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = bx + dx, ny = by + dy;
+                    if (nx < 0 || ny < 0 || nx >= cols || ny >= rows) continue;
+                    const int n = ny * cols + nx;
+                    if (label[n] >= 0 || !blocks[n].barLike) continue;
+                    if (AngleGap(blocks[n].angle, blocks[b].angle) > kMaxJoinAngleRad ||
+                        AngleGap(blocks[n].angle, seedAngle) > 2 * kMaxJoinAngleRad)
+                        continue;
+                    label[n] = start;
+                    stack.push_back(n);
+                }
+            }
+        }
+        // The direction: energy-weighted mean of the doubled angles.
+        double c2 = 0, s2 = 0, energy = 0, coherence = 0;
+        for (int b : members) {
+            c2 += blocks[b].energy * std::cos(2 * blocks[b].angle);
+            s2 += blocks[b].energy * std::sin(2 * blocks[b].angle);
+            energy += blocks[b].energy;
+            coherence += blocks[b].coherence;
+        }
+        double angle = 0.5 * std::atan2(s2, c2);
+        // A long, low symbol is better aimed by the shape of its region than by its edges:
+        // the long axis of the block centres, when it agrees with the edges roughly.
+        if (members.size() >= 6) {
+            double mx = 0, my = 0;
+            for (int b : members) {
+                mx += b % cols;
+                my += b / cols;
+            }
+            mx /= members.size();
+            my /= members.size();
+            double sxx = 0, syy = 0, sxy = 0;
+            for (int b : members) {
+                const double dx = b % cols - mx, dy = b / cols - my;
+                sxx += dx * dx;
+                syy += dy * dy;
+                sxy += dx * dy;
+            }
+            const double root = std::sqrt((sxx - syy) * (sxx - syy) + 4 * sxy * sxy);
+            const double major = (sxx + syy + root) / 2, minor = (sxx + syy - root) / 2;
+            double shapeAngle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+            if (shapeAngle < 0) shapeAngle += M_PI;
+            double edgeAngle = angle < 0 ? angle + M_PI : angle;
+            if (major > kElongation * kElongation * std::max(minor, 0.25) &&
+                AngleGap(shapeAngle, edgeAngle) < kMaxShapeGapRad)
+                angle = shapeAngle;
+        }
+        const double ux = std::cos(angle), uy = std::sin(angle);
+        // Extent along and across the direction, from the block centres.
+        double minU = 1e300, maxU = -1e300, minV = 1e300, maxV = -1e300;
+        double cx = 0, cy = 0;
+        for (int b : members) {
+            const double x = (b % cols + 0.5) * blockPx, y = (b / cols + 0.5) * blockPx;
+            cx += x;
+            cy += y;
+            const double u = x * ux + y * uy, v = -x * uy + y * ux;
+            minU = std::min(minU, u);
+            maxU = std::max(maxU, u);
+            minV = std::min(minV, v);
+            maxV = std::max(maxV, v);
+        }
+        Candidate c;
+        const double midU = (minU + maxU) / 2, midV = (minV + maxV) / 2;
+        c.centre = {midU * ux - midV * uy, midU * uy + midV * ux};
+        c.ux = ux;
+        c.uy = uy;
+        c.halfLengthPx = (maxU - minU) / 2 + blockPx / 2;
+        c.halfWidthPx = (maxV - minV) / 2 + blockPx / 2;
+        c.score = double(members.size()) * coherence / double(members.size()) *
+                  std::sqrt(double(members.size()));
+        // A lone block is a candidate only on a coarse grid, where it is already large.
+        if (members.size() >= 2 || blockPx >= 32) out->push_back(c);
+    }
+}
+
+}  // namespace
+
+std::vector<Candidate> LocateCandidates(const LumaView& picture) {
+    std::vector<Candidate> candidates;
+    const std::int64_t pixels = std::int64_t(picture.widthPx) * picture.heightPx;
+    if (picture.widthPx < 3 || picture.heightPx < 3) return candidates;
+    const int step = std::max(1, int(std::ceil(std::sqrt(double(pixels) / kLocateSamples))));
+    const int gridW = (picture.widthPx - 2) / step, gridH = (picture.heightPx - 2) / step;
+    const int cols = std::max(1, gridW / kBlockSamples), rows = std::max(1, gridH / kBlockSamples);
+    std::vector<Tensor> fine(std::size_t(cols) * rows);
+    for (int gy = 0; gy < std::min(gridH, rows * kBlockSamples); ++gy) {
+        const int y = 1 + gy * step;
+        const std::uint8_t* above = picture.pixels + (y - 1) * picture.strideBytes;
+        const std::uint8_t* here = picture.pixels + y * picture.strideBytes;
+        const std::uint8_t* below = picture.pixels + (y + 1) * picture.strideBytes;
+        Tensor* rowBlocks = &fine[std::size_t(gy / kBlockSamples) * cols];
+        for (int bx = 0; bx < cols; ++bx) {
+            double xx = 0, yy = 0, xy = 0;
+            for (int gx = bx * kBlockSamples; gx < (bx + 1) * kBlockSamples; ++gx) {
+                const int x = 1 + gx * step;
+                const double dx = double(here[x + 1]) - here[x - 1];
+                const double dy = double(below[x]) - above[x];
+                xx += dx * dx;
+                yy += dy * dy;
+                xy += dx * dy;
+            }
+            rowBlocks[bx].xx += xx;
+            rowBlocks[bx].yy += yy;
+            rowBlocks[bx].xy += xy;
+            rowBlocks[bx].samples += kBlockSamples;
+        }
+    }
+    std::vector<BlockInfo> info(fine.size());
+    for (std::size_t i = 0; i < fine.size(); ++i) info[i] = Classify(fine[i]);
+    const double blockPx = double(kBlockSamples) * step;
+    GroupBlocks(info, cols, rows, blockPx, &candidates);
+
+    const int coarseCols = cols / kCoarseFactor, coarseRows = rows / kCoarseFactor;
+    if (coarseCols >= 1 && coarseRows >= 1) {
+        std::vector<BlockInfo> coarse(std::size_t(coarseCols) * coarseRows);
+        for (int cy = 0; cy < coarseRows; ++cy) {
+            for (int cx = 0; cx < coarseCols; ++cx) {
+                Tensor t;
+                for (int y = 0; y < kCoarseFactor; ++y)
+                    for (int x = 0; x < kCoarseFactor; ++x)
+                        t.Add(fine[std::size_t(cy * kCoarseFactor + y) * cols + cx * kCoarseFactor +
+                                   x]);
+                coarse[std::size_t(cy) * coarseCols + cx] = Classify(t);
+            }
+        }
+        GroupBlocks(coarse, coarseCols, coarseRows, blockPx * kCoarseFactor, &candidates);
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    if (candidates.size() > kMaxCandidates) candidates.resize(kMaxCandidates);
+    return candidates;
+}
+
+}  // namespace tarvelon::scan

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+#include "scan/scan_reader.h"
+
+namespace tarvelon::scan {
+
+/// A region where many parallel edges share one direction: where a symbol may be.
+struct Candidate {
+    PointPx centre;
+    /// Unit vector across the edges, the direction scan lines take (either way along it).
+    double ux = 1;
+    double uy = 0;
+    /// Half the region's extent along (ux, uy) and across it, in picture pixels.
+    double halfLengthPx = 0;
+    double halfWidthPx = 0;
+    /// Larger is more bar-like: coherent edge energy over the region.
+    double score = 0;
+};
+
+/// Regions of parallel edges at any angle, best first, at most a bounded number of them so
+/// that a picture full of texture costs no more than any other.
+std::vector<Candidate> LocateCandidates(const LumaView& picture);
+
+}  // namespace tarvelon::scan

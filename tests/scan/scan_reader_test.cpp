@@ -1,0 +1,158 @@
+#include "scan/scan_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "reader/decode_row.h"
+#include "support/luma_symbol.h"
+
+namespace tarvelon {
+namespace {
+
+using testing::BlankLuma;
+using testing::DrawLumaSymbol;
+using testing::LumaSymbolStyle;
+
+double AngleGap(double a, double b) {
+    const double d = std::fmod(std::fabs(a - b), 360.0);
+    return std::min(d, 360 - d);
+}
+
+struct Case {
+    const char* name;
+    LumaSymbolStyle style;
+};
+
+// Each row is one way a real picture differs from a clean drawing; every one must read, with
+// its direction.
+TEST(ScanPicture, ReadsSymbolsOfEveryStyleAndAngle) {
+    const Case cases[] = {
+        {"upright", {}},
+        {"turned 30 degrees", {.angleDeg = 30}},
+        {"turned 45 degrees", {.angleDeg = 45}},
+        {"read top to bottom", {.angleDeg = 90}},
+        {"upside down", {.angleDeg = 180}},
+        {"turned 250 degrees", {.angleDeg = 250}},
+        {"ratio 2:1", {.ratio = 2}},
+        {"small module", {.modulePx = 1.4, .ratio = 2.5}},
+        {"ink gain", {.modulePx = 3, .barGainPx = 1.2}},
+        {"thin bars", {.modulePx = 3, .barGainPx = -1.2}},
+        {"low contrast", {.bar = 110, .space = 150}},
+        {"inverted", {.bar = 230, .space = 30}},
+        {"short quiet zones", {.quietModules = 3.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picture = BlankLuma(640, 640);
+        DrawLumaSymbol(&picture, u"*TARVELON-39*", 320, 320, c.style);
+        const ScanResult result = ScanPicture(picture.View());
+        ASSERT_EQ(result.symbols.size(), 1u);
+        EXPECT_EQ(result.symbols[0].text, u"TARVELON-39");
+        EXPECT_LT(AngleGap(result.symbols[0].angleDeg, c.style.angleDeg), 2.5);
+        EXPECT_GE(result.symbols[0].linesAgreed, 2);
+        EXPECT_TRUE(result.failure.empty());
+    }
+}
+
+TEST(ScanPicture, CornersFrameTheBarsInReadingOrder) {
+    auto picture = BlankLuma(400, 300);
+    DrawLumaSymbol(&picture, u"*AB12*", 200, 150, {.modulePx = 3, .heightPx = 60});
+    const ScanResult result = ScanPicture(picture.View());
+    ASSERT_EQ(result.symbols.size(), 1u);
+    const auto& c = result.symbols[0].corners;
+    // 6 characters of 16 modules less the last gap: 95 modules, 285 pixels.
+    EXPECT_NEAR(c[0].x, 200 - 142.5, 3);
+    EXPECT_NEAR(c[1].x, 200 + 142.5, 3);
+    EXPECT_LT(c[0].y, c[3].y);  // start-top above start-bottom
+    EXPECT_NEAR(c[1].y, c[0].y, 4);
+    EXPECT_GT(c[3].y - c[0].y, 20);
+}
+
+TEST(ScanPicture, FindsEverySymbolTopToBottom) {
+    auto picture = BlankLuma(500, 400);
+    DrawLumaSymbol(&picture, u"*LOWER*", 250, 300, {.angleDeg = 20});
+    DrawLumaSymbol(&picture, u"*UPPER*", 250, 90, {.angleDeg = 200});
+    const ScanResult result = ScanPicture(picture.View());
+    ASSERT_EQ(result.symbols.size(), 2u);
+    EXPECT_EQ(result.symbols[0].text, u"UPPER");
+    EXPECT_EQ(result.symbols[1].text, u"LOWER");
+}
+
+// A scratch across the bars spoils every scan line somewhere; the lines together still hold
+// every character.
+TEST(ScanPicture, CombinesLinesThatEachReadPart) {
+    auto picture = BlankLuma(480, 240);
+    DrawLumaSymbol(&picture, u"*SCRATCH1*", 240, 120, {.modulePx = 2, .heightPx = 50});
+    for (int y = 95; y < 145; ++y) {
+        const int x = 100 + (y - 95) * 6;
+        for (int dx = 0; dx < 4; ++dx) picture.pixels[std::size_t(y) * 480 + x + dx] = 235;
+    }
+    const ScanResult result = ScanPicture(picture.View());
+    ASSERT_EQ(result.symbols.size(), 1u);
+    EXPECT_EQ(result.symbols[0].text, u"SCRATCH1");
+}
+
+TEST(ScanPicture, ReportsNothingOnPicturesWithoutCode39) {
+    std::mt19937 random(39);
+    struct Negative {
+        const char* name;
+        testing::LumaPicture picture;
+    };
+    std::vector<Negative> negatives;
+    negatives.push_back({"plain", BlankLuma(300, 200)});
+    auto noise = BlankLuma(300, 200);
+    for (auto& p : noise.pixels) p = std::uint8_t(random() % 256);
+    negatives.push_back({"noise", noise});
+    auto stripes = BlankLuma(300, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            stripes.pixels[std::size_t(y) * 300 + x] = x % 11 < 3 ? 0 : 255;
+    negatives.push_back({"stripes every 11 pixels", stripes});
+    auto grating = BlankLuma(300, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            grating.pixels[std::size_t(y) * 300 + x] =
+                std::uint8_t(128 + 100 * std::sin((x + y) * 0.9));
+    negatives.push_back({"grating", grating});
+    auto randomBars = BlankLuma(400, 100);
+    for (int x = 20; x < 380;) {
+        const int bar = 1 + int(random() % 6), space = 1 + int(random() % 6);
+        for (int y = 20; y < 80; ++y)
+            for (int dx = 0; dx < bar && x + dx < 380; ++dx)
+                randomBars.pixels[std::size_t(y) * 400 + x + dx] = 20;
+        x += bar + space;
+    }
+    negatives.push_back({"random bars", randomBars});
+    for (const Negative& n : negatives) {
+        SCOPED_TRACE(n.name);
+        const ScanResult result = ScanPicture(n.picture.View());
+        EXPECT_TRUE(result.symbols.empty());
+        EXPECT_TRUE(IsReadError(result.failure));
+    }
+}
+
+TEST(ScanPicture, FailureTextTellsBlankFromDamaged) {
+    EXPECT_EQ(ScanPicture(BlankLuma(200, 100).View()).failure, kErrorBlank);
+    // A symbol whose middle is wiped out: its start and stop are there, so it is not blank.
+    auto picture = BlankLuma(480, 200);
+    DrawLumaSymbol(&picture, u"*WIPED-OUT*", 240, 100, {});
+    for (int y = 0; y < 200; ++y)
+        for (int x = 200; x < 280; ++x) picture.pixels[std::size_t(y) * 480 + x] = 235;
+    const ScanResult result = ScanPicture(picture.View());
+    EXPECT_TRUE(result.symbols.empty());
+    EXPECT_TRUE(IsReadError(result.failure));
+    EXPECT_NE(result.failure, kErrorBlank);
+}
+
+TEST(ScanPicture, DegenerateViewsAreBlank) {
+    const std::uint8_t pixel = 0;
+    for (const LumaView view : {LumaView{}, LumaView{&pixel, 1, 1, 1}, LumaView{&pixel, 0, 5, 0},
+                                LumaView{&pixel, 4, 1, 2}}) {
+        EXPECT_EQ(ScanPicture(view).failure, kErrorBlank);
+    }
+}
+
+}  // namespace
+}  // namespace tarvelon
