@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -15,6 +17,12 @@ constexpr double kSamePlace = 0.5;
 constexpr double kGapPart = 1.0 / 15;
 // How near to a whole number of characters a start-to-stop distance must come.
 constexpr double kWholeCharacters = 0.3;
+// How far, as a part of the pitch, a character may begin from where its symbol's frame puts it.
+constexpr double kAligned = 0.3;
+constexpr double kStrayPerCharacter = 0.05;
+// The quiet zone that no other line's read may enter, as a part of the pitch (about four
+// modules).
+constexpr double kKeepOutPart = 0.25;
 
 struct Group {
     int orientation;
@@ -35,17 +43,57 @@ bool Dissents(const Group& g, const PlacedRead& p) {
     return sameStop && r.values.size() > g.length;
 }
 
+// Where the group's character k (0-based, data characters) begins, from its frame.
+double ExpectedStart(const Group& g, std::size_t k) {
+    const double pitch = (g.rStop - g.rStart) / (double(g.length) + 2 - kGapPart);
+    return g.rStart + double(k + 1) * pitch;
+}
+
 bool SameGroup(const Group& g, const PlacedRead& p) {
     if (p.orientation != g.orientation) return false;
     const double tolerance = kSamePlace * g.pitch;
     const LineRead& r = p.read;
     if (r.values.size() > g.length) return false;
+    bool anchored = false;
     if (r.complete) {
-        return r.values.size() == g.length && std::fabs(p.rStart - g.rStart) < tolerance &&
-               std::fabs(p.rStop - g.rStop) < tolerance;
+        anchored = r.values.size() == g.length && std::fabs(p.rStart - g.rStart) < tolerance &&
+                   std::fabs(p.rStop - g.rStop) < tolerance;
+    } else if (r.anchoredAtStart) {
+        anchored = std::fabs(p.rStart - g.rStart) < tolerance;
+    } else {
+        anchored = std::fabs(p.rStop - g.rStop) < tolerance;
     }
-    if (r.anchoredAtStart) return std::fabs(p.rStart - g.rStart) < tolerance;
-    return std::fabs(p.rStop - g.rStop) < tolerance;
+    if (!anchored) return false;
+    // Every character where the frame puts it: a start and a stop paired with the wrong
+    // number of characters between them show here.
+    // A whole read is its own frame; perspective changes the pitch along the symbol, so the
+    // further a character lies from the anchor, the more it may stray.
+    if (r.complete) return true;
+    const std::size_t first = r.anchoredAtStart ? 0 : g.length - r.values.size();
+    for (std::size_t k = 0; k < p.rValueStarts.size(); ++k) {
+        const std::size_t position = first + k;
+        const double fromAnchor =
+            r.anchoredAtStart ? double(position + 1) : double(g.length - position);
+        const double tolerance = kAligned * g.pitch * (1 + kStrayPerCharacter * fromAnchor);
+        if (std::fabs(p.rValueStarts[k] - ExpectedStart(g, position)) > tolerance) return false;
+    }
+    return true;
+}
+
+// The stretch of the axis a read covers: its characters, and for a read that broke off, the
+// character it broke off at. lo < hi.
+std::pair<double, double> Extent(const PlacedRead& p) {
+    const LineRead& r = p.read;
+    const double count = double(r.values.size()) + 2;
+    double from = p.rStart, to = p.rStop;
+    if (!r.complete) {
+        if (r.anchoredAtStart)
+            to = p.rStart + count * r.pitch;
+        else
+            from = p.rStop - count * r.pitch;
+    }
+    const double a = from * p.orientation, b = to * p.orientation;
+    return {std::min(a, b), std::max(a, b)};
 }
 
 }  // namespace
@@ -95,13 +143,17 @@ std::vector<CombinedSymbol> CombineReads(const std::vector<PlacedRead>& reads, b
     for (const Group& g : groups) {
         // votes[k][value] = the lines that read value at position k.
         std::vector<std::map<int, std::set<int>>> votes(g.length);
-        std::set<int> lines, dissenters;
+        std::set<int> lines, dissenters, completeLines;
         bool strictWhole = false, anyComplete = false;
         std::size_t longestPrefix = 0, longestSuffix = 0;
         double offsetMin = 1e300, offsetMax = -1e300;
+        std::vector<const PlacedRead*> outsiders;
         for (const PlacedRead& p : reads) {
             if (Dissents(g, p)) dissenters.insert(p.line);
-            if (!SameGroup(g, p)) continue;
+            if (!SameGroup(g, p)) {
+                outsiders.push_back(&p);
+                continue;
+            }
             const std::size_t count = p.read.values.size();
             const std::size_t first =
                 p.read.complete || p.read.anchoredAtStart ? 0 : g.length - count;
@@ -110,6 +162,7 @@ std::vector<CombinedSymbol> CombineReads(const std::vector<PlacedRead>& reads, b
             lines.insert(p.line);
             if (p.read.complete && p.read.strict) strictWhole = true;
             if (p.read.complete) anyComplete = true;
+            if (p.read.complete) completeLines.insert(p.line);
             if (!p.read.complete && p.read.anchoredAtStart)
                 longestPrefix = std::max(longestPrefix, count);
             if (!p.read.complete && !p.read.anchoredAtStart)
@@ -148,15 +201,41 @@ std::vector<CombinedSymbol> CombineReads(const std::vector<PlacedRead>& reads, b
             if (others > 0) unanimous = false;
             if (top < 2 || others * 3 > top) confirmed = false;
         }
+        // Reads of other lines that run into the symbol's quiet zones see bars there: the
+        // "quiet zone" is a wide space inside some longer symbol.
+        {
+            const double keepOut = kKeepOutPart * g.pitch;
+            const double a0 = g.rStart * g.orientation, a1 = g.rStop * g.orientation;
+            const double lo = std::min(a0, a1), hi = std::max(a0, a1);
+            for (const PlacedRead* p : outsiders) {
+                if (lines.count(p->line)) continue;
+                const auto [from, to] = Extent(*p);
+                if ((from < lo && to > lo - keepOut) || (to > hi && from < hi + keepOut))
+                    dissenters.insert(p->line);
+            }
+        }
         if (!dissenters.empty()) unanimous = false;
         if (dissenters.size() * 3 > lines.size()) confirmed = false;
-        // Without a line that read it whole, only the pitch says how long the symbol is: the
-        // parts read from the start and from the stop must overlap, and nothing may dissent.
-        if (!anyComplete && (!unanimous || longestPrefix + longestSuffix <= g.length))
-            confirmed = false;
+        // How many characters lie between start and stop needs its own evidence: two lines
+        // that read the symbol whole, or parts read from the start and from the stop that
+        // overlap where the frame puts them. Without a whole read, nothing may dissent.
+        const bool partsOverlap = longestPrefix + longestSuffix > g.length;
+        if (completeLines.size() < 2 && !partsOverlap) confirmed = false;
+        if (!anyComplete && !unanimous) confirmed = false;
         const bool accepted =
             confirmed || (strictWhole && unanimous && symbol.values.size() == g.length);
         if (!accepted) *unconfirmed = true;
+#ifdef SCAN_DEBUG
+        if (std::getenv("READS")) {
+            std::fprintf(
+                stderr,
+                "  group o=%d [%.1f %.1f] L=%zu lines=%zu dissent=%zu complete=%d accepted=%d:",
+                g.orientation, g.rStart, g.rStop, g.length, lines.size(), dissenters.size(),
+                int(anyComplete), int(accepted));
+            for (int l : lines) std::fprintf(stderr, " %d", l);
+            std::fprintf(stderr, "\n");
+        }
+#endif
         scored.push_back({std::move(symbol), accepted, filled});
     }
 

@@ -10,11 +10,12 @@ namespace tarvelon::scan {
 /// (the axis coordinate times the orientation), offset across it.
 struct PlacedRead {
     LineRead read;
-    int orientation = 1;  ///< +1 reads along the axis, -1 against it
-    double rStart = 0;    ///< where the start character begins (when seen)
-    double rStop = 0;     ///< where the stop character ends (when seen)
-    int line = 0;         ///< which scan line
-    double offset = 0;    ///< the line's offset across the axis
+    int orientation = 1;               ///< +1 reads along the axis, -1 against it
+    double rStart = 0;                 ///< where the start character begins (when seen)
+    double rStop = 0;                  ///< where the stop character ends (when seen)
+    std::vector<double> rValueStarts;  ///< where each character read begins
+    int line = 0;                      ///< which scan line
+    double offset = 0;                 ///< the line's offset across the axis
 };
 
 /// A symbol that the scan lines of one region support.

@@ -242,6 +242,8 @@ ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTabl
                 break;
             }
             read.values.push_back(value);
+            read.valueStarts.push_back(reversedTable ? elements[j + 8].start + elements[j + 8].width
+                                                     : elements[j].start);
             Learn(elements, j, p, &widths);
             pitch = 0.5 * pitch + 0.5 * (width + gap);
             j += 10;
@@ -256,6 +258,7 @@ ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTabl
         if (reversedTable) {
             // Read from the stop backwards: the anchor is the stop, the order mirrored.
             std::reverse(read.values.begin(), read.values.end());
+            std::reverse(read.valueStarts.begin(), read.valueStarts.end());
             read.stopPos = read.startPos;
             read.startPos = read.complete ? elements[j + 9].start : 0;
         }

@@ -16,6 +16,9 @@ struct LineRead {
     /// ended early this is the part next to its anchor: the first characters after the start
     /// (anchoredAtStart) or the last ones before the stop.
     std::vector<int> values;
+    /// Where each of those characters begins (its first element in the symbol's own order),
+    /// along the element list, in samples.
+    std::vector<double> valueStarts;
     bool complete = false;
     bool anchoredAtStart = true;
     /// Along the element list, in samples: the leading edge of the start character and the

@@ -106,6 +106,8 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
                         p.orientation = orientation;
                         p.rStart = orientation * axisAt(read.startPos);
                         p.rStop = orientation * axisAt(read.stopPos);
+                        for (double start : read.valueStarts)
+                            p.rValueStarts.push_back(orientation * axisAt(start));
                         p.line = lineIndex;
                         p.offset = offset;
                         p.read = std::move(read);
