@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QtEndian>
 
+#include "canvas/qt_text.h"
+#include "symbology/symbol_text.h"
+
 namespace tarvelon {
 namespace {
 
@@ -236,6 +239,39 @@ TEST_F(ReadOffice, CheckCharacterRightIsStrippedWrongIsNotReported) {
         EXPECT_EQ(symbols[0].toObject()[u"check"].toString(), QLatin1String(row.check));
         EXPECT_EQ(symbols[0].toObject()[u"text"].toString(), row.text);
         EXPECT_EQ(lines[0].contains(u"error"), row.status != 0);
+    }
+}
+
+// zint's Full ASCII symbols (its EXCODE39), every ASCII character in chunks of 16: our decoder
+// gives back zint's input, and zint chose the very symbol characters that our encoder
+// chooses. Catches a pair of our table that an independent encoder does not share.
+TEST_F(ReadOffice, ZintFullAsciiSymbolsDecodeToTheirInput) {
+    for (int from = 0; from < 128; from += 16) {
+        QString data, escaped;
+        for (int c = from; c < from + 16; ++c) {
+            data += QChar(c);
+            escaped += c >= 32 && c < 127 && c != '\\' ? QString(QChar(c))
+                                                       : QStringLiteral("\\x%1").arg(c, 2, 16, QChar(u'0'));
+        }
+        SCOPED_TRACE(escaped.toStdString());
+        for (const bool withCheck : {false, true}) {
+            QStringList zint{QStringLiteral("-b"), QStringLiteral("EXCODE39"), QStringLiteral("--esc"),
+                             QStringLiteral("-d"), escaped, QStringLiteral("-o"), QStringLiteral("z.png")};
+            if (withCheck) zint << QStringLiteral("--vers=1");
+            const Result made = Tool(QStringLiteral("zint"), zint);
+            ASSERT_EQ(made.status, 0) << made.err.toStdString();
+            QStringList read{QStringLiteral("read"), QStringLiteral("--json"), QStringLiteral("--full-ascii")};
+            if (withCheck) read << QStringLiteral("--check");
+            const Result json = Run(read + QStringList{QStringLiteral("z.png")});
+            EXPECT_EQ(json.status, 0) << json.err.toStdString();
+            const std::vector<QJsonObject> lines = JsonLines(json.out);
+            ASSERT_EQ(lines.size(), 1u);
+            const QJsonObject symbol = lines[0][u"symbols"].toArray().at(0).toObject();
+            EXPECT_EQ(symbol[u"text"].toString(), data);
+            EXPECT_EQ(symbol[u"check"].toString(), withCheck ? QStringLiteral("valid") : QStringLiteral("none"));
+            const QString raw = symbol[u"raw"].toString();
+            EXPECT_EQ(withCheck ? raw.chopped(1) : raw, ToQString(EncodeFullAscii(ToU16(data)).symbol));
+        }
     }
 }
 
