@@ -1,0 +1,99 @@
+// Ctrl+R in the window, from the key to the text on Label2, on a 640 x 480 photo and on the
+// same photo enlarged to 12 megapixels; beside it the scan reader called directly on the same
+// picture, in the same run. While the window reads, a zero-interval timer on the UI thread
+// ticks whenever the event loop is free; the longest gap between two ticks is how long the
+// window could not answer input.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+
+#include "canvas/luma_picture.h"
+#include "canvas/picture_loader.h"
+#include "ui/frm_bar_maker.h"
+#include "ui/picture_box.h"
+
+namespace tarvelon {
+namespace {
+
+QString Photo(const char* name) { return QStringLiteral(TARVELON_BENCH_PHOTOS "/") + name; }
+
+void WindowCtrlR(benchmark::State& state, const char* name) {
+    FrmBarMaker window;
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window) || !window.OpenPicture(Photo(name))) {
+        state.SkipWithError("the window or the photo did not open");
+        return;
+    }
+    // The window's first paint of the opened picture is not part of a read.
+    window.repaint();
+    QCoreApplication::processEvents();
+    bool shown = false;
+    QObject::connect(&window, &FrmBarMaker::WholePictureShown, [&] { shown = true; });
+    QElapsedTimer clock;
+    qint64 lastTickNs = 0, longestGapNs = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGapNs = std::max(longestGapNs, now - lastTickNs);
+        lastTickNs = now;
+    });
+    for (auto _ : state) {
+        shown = false;
+        ticker.start();
+        clock.start();
+        lastTickNs = 0;
+        QTest::keyClick(window.windowHandle(), Qt::Key_R, Qt::ControlModifier);
+        while (!shown) QCoreApplication::processEvents();
+        const qint64 elapsedNs = clock.nsecsElapsed();
+        ticker.stop();
+        state.SetIterationTime(double(elapsedNs) / 1e9);
+    }
+    state.counters["longest_gap_ms"] = double(longestGapNs) / 1e6;
+    state.SetLabel(window.Label2->text().left(40).toStdString());
+}
+
+// The same picture straight into the scan reader: luminance and scan, on this thread.
+void DirectScan(benchmark::State& state, const char* name) {
+    const LoadedPicture loaded = LoadPicture(Photo(name));
+    if (!loaded.ok()) {
+        state.SkipWithError("the photo did not open");
+        return;
+    }
+    std::size_t symbols = 0;
+    for (auto _ : state) {
+        const QImage luma = LumaPicture(loaded.picture);
+        const ScanResult result = ScanPicture(ViewOf(luma));
+        symbols = result.symbols.size();
+        benchmark::DoNotOptimize(symbols);
+    }
+    state.counters["symbols"] = double(symbols);
+}
+
+BENCHMARK_CAPTURE(WindowCtrlR, photo_640x480, "photo-640x480.png")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DirectScan, photo_640x480, "photo-640x480.png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WindowCtrlR, photo_12mp, "photo-4000x3000.png")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DirectScan, photo_12mp, "photo-4000x3000.png")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tarvelon
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
