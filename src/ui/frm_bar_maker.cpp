@@ -203,7 +203,8 @@ void FrmBarMaker::CreateActions() {
     ActionPaste = NewAction(this, QStringLiteral("粘贴图片"), QKeySequence(Qt::CTRL | Qt::Key_V));
     ActionReadAll =
         NewAction(this, QStringLiteral("读取整个图片"), QKeySequence(Qt::CTRL | Qt::Key_R));
-    m_canvasMenu = {ActionOpen, ActionPaste, ActionReadAll};
+    CreatePrintActions();
+    m_canvasMenu = {ActionOpen, ActionPaste, ActionReadAll, ActionPrint, ActionSaveAs};
     addActions(m_canvasMenu);
     Picture1->addActions(m_canvasMenu);
     Picture1->setContextMenuPolicy(Qt::ActionsContextMenu);

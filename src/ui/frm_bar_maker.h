@@ -10,6 +10,7 @@
 #include "canvas/picture_loader.h"
 #include "render/draw_barcode.h"
 #include "scan/scan_reader.h"
+#include "ui/print_dialogs.h"
 
 class QAction;
 class QCheckBox;
@@ -17,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMimeData;
+class QPaintDevice;
 class QPushButton;
 
 namespace tarvelon {
@@ -90,6 +92,23 @@ class FrmBarMaker : public QWidget {
     /// window owns them; their shortcuts work wherever the focus is in the window.
     const QList<QAction*>& CanvasMenu() const { return m_canvasMenu; }
 
+    /// Title of the Save as... file dialog.
+    static const QString kSaveTitle;
+    /// Replaces the dialogs behind Print... and Save as...; the window owns them.
+    /// Precondition: not null.
+    void SetPrintDialogs(std::unique_ptr<PrintDialogs> dialogs);
+    /// The module, ratio and resolution last chosen (QSettings), or the defaults.
+    static PrintChoice StoredPrintChoice();
+    static void StorePrintChoice(const PrintChoice& choice);
+    /// The print geometry of choice with the check boxes' text and check character.
+    PrintSettings PrintGeometry(const PrintChoice& choice) const;
+    /// Paints Text1's symbol in print geometry at true size at the top-left of device's
+    /// page (its logical dpi gives the scale); false when the data is refused.
+    bool PaintPrintPage(QPaintDevice& device, const PrintChoice& choice) const;
+    /// Writes Text1's symbol in print geometry to path (.png, .svg or .pdf), atomically.
+    /// On failure a message names the file and the reason, and any old file stays as it was.
+    bool SaveSymbolAs(const QString& path, const PrintChoice& choice);
+
     /// The options as the check boxes stand now.
     BarOptions Options() const;
 
@@ -109,6 +128,8 @@ class FrmBarMaker : public QWidget {
     QAction* ActionOpen = nullptr;     ///< Ctrl+O: as Command2
     QAction* ActionPaste = nullptr;    ///< Ctrl+V: the clipboard's picture
     QAction* ActionReadAll = nullptr;  ///< Ctrl+R: ReadWholePicture
+    QAction* ActionPrint = nullptr;    ///< Ctrl+P: print preview in print geometry
+    QAction* ActionSaveAs = nullptr;   ///< Ctrl+S: SaveSymbolAs a chosen file
 
   signals:
     /// A whole-picture read's result is on Label2 and the canvas.
@@ -124,6 +145,10 @@ class FrmBarMaker : public QWidget {
   private:
     void CreateControls();
     void CreateActions();
+    void CreatePrintActions();
+    bool PrintableData();
+    void PrintCommand();
+    void SaveAsCommand();
     void SetAccessibleTexts();
     void SetTabOrder();
     void SetStacking();
@@ -149,6 +174,7 @@ class FrmBarMaker : public QWidget {
 
     std::unique_ptr<FileDialog> CD1;
     std::unique_ptr<MessageBox> m_messageBox;
+    std::unique_ptr<PrintDialogs> m_printDialogs;
     QList<QAction*> m_canvasMenu;
     ScanFunction m_scan;
     // Counts the changes of the canvas, so that a read of an older canvas can be told apart.

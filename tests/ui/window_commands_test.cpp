@@ -85,6 +85,8 @@ TEST_F(WindowCommandsTest, CanvasContextMenuListsTheCommandsWithShortcuts) {
         {m_window.ActionOpen, "打开条码图片...", QKeySequence("Ctrl+O")},
         {m_window.ActionPaste, "粘贴图片", QKeySequence("Ctrl+V")},
         {m_window.ActionReadAll, "读取整个图片", QKeySequence("Ctrl+R")},
+        {m_window.ActionPrint, "打印...", QKeySequence("Ctrl+P")},
+        {m_window.ActionSaveAs, "另存为...", QKeySequence("Ctrl+S")},
     };
     QList<QAction*> expected;
     for (const Row& row : rows) {

@@ -1,0 +1,134 @@
+// Print... and Save as...: the window's data in print geometry, on paper or in a file.
+#include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
+#include <QSettings>
+#include <cassert>
+
+#include "canvas/qt_text.h"
+#include "cli/atomic_file.h"
+#include "cli/print_file.h"
+#include "ui/dialogs.h"
+#include "ui/frm_bar_maker.h"
+#include "ui/print_dialogs.h"
+
+namespace tarvelon {
+namespace {
+
+const QString kModuleKey = QStringLiteral("print/module_mm");
+const QString kRatioKey = QStringLiteral("print/ratio");
+const QString kDpiKey = QStringLiteral("print/dpi");
+
+QSettings Settings() { return QSettings(QStringLiteral("Tarvelon"), QStringLiteral("Tarvelon")); }
+
+}  // namespace
+
+const QString FrmBarMaker::kSaveTitle = QStringLiteral("另存为");
+
+void FrmBarMaker::SetPrintDialogs(std::unique_ptr<PrintDialogs> dialogs) {
+    assert(dialogs);
+    m_printDialogs = std::move(dialogs);
+}
+
+void FrmBarMaker::CreatePrintActions() {
+    m_printDialogs = std::make_unique<QtPrintDialogs>();
+    ActionPrint = new QAction(QStringLiteral("打印..."), this);
+    ActionPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    ActionPrint->setShortcutContext(Qt::WindowShortcut);
+    ActionSaveAs = new QAction(QStringLiteral("另存为..."), this);
+    ActionSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    ActionSaveAs->setShortcutContext(Qt::WindowShortcut);
+    connect(ActionPrint, &QAction::triggered, this, &FrmBarMaker::PrintCommand);
+    connect(ActionSaveAs, &QAction::triggered, this, &FrmBarMaker::SaveAsCommand);
+}
+
+PrintChoice FrmBarMaker::StoredPrintChoice() {
+    const QSettings settings = Settings();
+    PrintChoice choice;
+    bool ok = false;
+    // A value out of range (an edited settings file) falls back to its default.
+    const double moduleMm = settings.value(kModuleKey).toDouble(&ok);
+    if (ok && moduleMm >= kMinModuleMm && moduleMm <= kMaxModuleMm) choice.moduleMm = moduleMm;
+    const double ratio = settings.value(kRatioKey).toDouble(&ok);
+    if (ok && ratio >= MinRatioFor(choice.moduleMm) && ratio <= kMaxRatio) choice.ratio = ratio;
+    const int dpi = settings.value(kDpiKey).toInt(&ok);
+    if (ok && dpi >= kMinDpi && dpi <= kMaxDpi) choice.dpi = dpi;
+    return choice;
+}
+
+void FrmBarMaker::StorePrintChoice(const PrintChoice& choice) {
+    QSettings settings = Settings();
+    settings.setValue(kModuleKey, choice.moduleMm);
+    settings.setValue(kRatioKey, choice.ratio);
+    settings.setValue(kDpiKey, choice.dpi);
+}
+
+PrintSettings FrmBarMaker::PrintGeometry(const PrintChoice& choice) const {
+    PrintSettings settings;
+    settings.moduleMm = choice.moduleMm;
+    settings.ratio = choice.ratio;
+    const BarOptions options = Options();
+    settings.humanReadable = options.HumanReadable == 1;
+    settings.checkChar = options.CheckChar == 1;
+    return settings;
+}
+
+bool FrmBarMaker::PrintableData() {
+    const PrintLayout layout =
+        LayoutPrintSymbol(ToU16(Text1->text()), PrintSettings{}, kVectorDevice, QtUpperCaseUnit);
+    if (layout.ok()) return true;
+    const QString reason =
+        Text1->text().isEmpty() ? QStringLiteral("没有条码数据") : ToQString(layout.error);
+    m_messageBox->Show(this, QStringLiteral("没有可以打印的条码: %1").arg(reason), kCaption);
+    return false;
+}
+
+bool FrmBarMaker::PaintPrintPage(QPaintDevice& device, const PrintChoice& choice) const {
+    const PrintLayout layout = LayoutPrintSymbol(ToU16(Text1->text()), PrintGeometry(choice),
+                                                 kVectorDevice, QtUpperCaseUnit);
+    if (!layout.ok()) return false;
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
+    PaintPrintLayout(painter, layout, QPointF(0, 0), device.logicalDpiX() / kMmPerInch, true);
+    return painter.end();
+}
+
+bool FrmBarMaker::SaveSymbolAs(const QString& path, const PrintChoice& choice) {
+    const auto fail = [&](const QString& reason) {
+        m_messageBox->Show(this, QStringLiteral("无法保存文件 %1: %2").arg(path, reason), kCaption);
+        return false;
+    };
+    PrintFormat format;
+    if (!PrintFormatFromName(path, true, &format) || format == PrintFormat::Eps)
+        return fail(QStringLiteral("请使用 .png、.svg 或 .pdf 文件"));
+    const PrintEncoder encoder(PrintGeometry(choice), choice.dpi, format);
+    const EncodedSymbol symbol = encoder.Encode(ToU16(Text1->text()));
+    if (!symbol.ok()) return fail(symbol.error);
+    if (const QString error = WriteFileAtomically(path, symbol.bytes, true); !error.isEmpty())
+        return fail(error);
+    return true;
+}
+
+void FrmBarMaker::PrintCommand() {
+    if (!PrintableData()) return;
+    PrintChoice choice = StoredPrintChoice();
+    if (!m_printDialogs->AskPrintChoice(this, &choice)) return;
+    StorePrintChoice(choice);
+    m_printDialogs->ShowPrintPreview(
+        this, [this, choice](QPrinter* printer) { PaintPrintPage(*printer, choice); });
+}
+
+void FrmBarMaker::SaveAsCommand() {
+    if (!PrintableData()) return;
+    PrintChoice choice = StoredPrintChoice();
+    if (!m_printDialogs->AskPrintChoice(this, &choice)) return;
+    StorePrintChoice(choice);
+    const QString path = m_printDialogs->AskSavePath(this, kSaveTitle);
+    if (path.isEmpty()) return;
+    SaveSymbolAs(path, choice);
+}
+
+}  // namespace tarvelon

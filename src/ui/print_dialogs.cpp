@@ -1,0 +1,63 @@
+#include "ui/print_dialogs.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSpinBox>
+
+namespace tarvelon {
+
+bool QtPrintDialogs::AskPrintChoice(QWidget* parent, PrintChoice* choice) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("打印设置"));
+    auto* module = new QDoubleSpinBox(&dialog);
+    module->setRange(kMinModuleMm, kMaxModuleMm);
+    module->setDecimals(3);
+    module->setSingleStep(0.01);
+    module->setSuffix(QStringLiteral(" mm"));
+    auto* ratio = new QDoubleSpinBox(&dialog);
+    ratio->setRange(kMinRatio, kMaxRatio);
+    ratio->setDecimals(2);
+    ratio->setSingleStep(0.1);
+    auto* dpi = new QSpinBox(&dialog);
+    dpi->setRange(kMinDpi, kMaxDpi);
+    dpi->setSuffix(QStringLiteral(" dpi"));
+    // A module under 0.5 mm needs a ratio of at least 2.2; the box never offers less.
+    const auto limitRatio = [ratio](double moduleMm) { ratio->setMinimum(MinRatioFor(moduleMm)); };
+    QObject::connect(module, &QDoubleSpinBox::valueChanged, &dialog, limitRatio);
+    module->setValue(choice->moduleMm);
+    limitRatio(module->value());
+    ratio->setValue(choice->ratio);
+    dpi->setValue(choice->dpi);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(QStringLiteral("窄单元宽度:"), module);
+    form->addRow(QStringLiteral("宽窄比:"), ratio);
+    form->addRow(QStringLiteral("图片分辨率:"), dpi);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    *choice = {module->value(), ratio->value(), dpi->value()};
+    return true;
+}
+
+void QtPrintDialogs::ShowPrintPreview(QWidget* parent,
+                                      const std::function<void(QPrinter*)>& paint) {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, parent);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, paint);
+    preview.exec();
+}
+
+QString QtPrintDialogs::AskSavePath(QWidget* parent, const QString& title) {
+    return QFileDialog::getSaveFileName(parent, title, QString(),
+                                        QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"));
+}
+
+}  // namespace tarvelon
