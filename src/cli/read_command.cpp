@@ -88,28 +88,29 @@ struct ReadOutcome {
     std::u16string failure;              // the reader's error text when nothing read
 };
 
-// The exact search knows only the text; its place is looked up when it is to be shown.
-ScannedSymbol ExactSymbol(const QImageCanvas& canvas, std::u16string text, bool withPlace) {
-    if (withPlace) {
-        if (std::optional<ScannedSymbol> placed = PlaceExactSymbol(canvas, text))
-            return std::move(*placed);
-    }
-    ScannedSymbol symbol;
-    symbol.text = std::move(text);
-    return symbol;
+// One row of a scratched drawing can read as another valid symbol, and the exact search takes
+// the first row that decodes. A drawing's bars run over many rows, so its text counts only when
+// the rows next to it read the same.
+constexpr int kMinExactRows = 3;
+
+std::optional<ScannedSymbol> ConfirmedExact(const QImageCanvas& canvas, std::u16string_view text) {
+    std::optional<ScannedSymbol> placed = PlaceExactSymbol(canvas, text);
+    if (!placed || placed->linesAgreed < kMinExactRows) return std::nullopt;
+    return placed;
 }
 
 // Pure black drawings read by the exact search, as fast as ever; anything else is scanned.
 // With all, the scan comes first, since the exact search stops at one symbol.
-ReadOutcome ReadPicture(const QImageCanvas& canvas, const QImage& picture, bool all,
-                        bool withPlace) {
+ReadOutcome ReadPicture(const QImageCanvas& canvas, const QImage& picture, bool all) {
     ReadOutcome outcome;
     std::u16string exact;
     if (!all) {
         exact = FindSymbol(canvas);
         if (!IsReadError(exact)) {
-            outcome.symbols.push_back(ExactSymbol(canvas, std::move(exact), withPlace));
-            return outcome;
+            if (std::optional<ScannedSymbol> confirmed = ConfirmedExact(canvas, exact)) {
+                outcome.symbols.push_back(std::move(*confirmed));
+                return outcome;
+            }
         }
     }
     const QImage luma = LumaPicture(picture);
@@ -119,11 +120,13 @@ ReadOutcome ReadPicture(const QImageCanvas& canvas, const QImage& picture, bool 
     if (all) {
         exact = FindSymbol(canvas);
         if (!IsReadError(exact)) {
-            outcome.symbols.push_back(ExactSymbol(canvas, std::move(exact), withPlace));
-            return outcome;
+            if (std::optional<ScannedSymbol> confirmed = ConfirmedExact(canvas, exact)) {
+                outcome.symbols.push_back(std::move(*confirmed));
+                return outcome;
+            }
         }
     }
-    outcome.failure = scan.failure.empty() ? exact : scan.failure;
+    outcome.failure = scan.failure.empty() ? std::u16string(kErrorBlank) : std::move(scan.failure);
     return outcome;
 }
 
@@ -156,8 +159,8 @@ ReadOutcome ReadAt(const QImageCanvas& canvas, const ReadSettings& settings) {
 void ReadInto(PictureReport& report, const QImage& picture, const ReadSettings& settings) {
     QImageCanvas canvas;
     canvas.SetPicture(picture);
-    ReadOutcome outcome = settings.at ? ReadAt(canvas, settings)
-                                      : ReadPicture(canvas, picture, settings.all, settings.json);
+    ReadOutcome outcome =
+        settings.at ? ReadAt(canvas, settings) : ReadPicture(canvas, picture, settings.all);
     bool anyValid = false;
     for (ScannedSymbol& symbol : outcome.symbols) {
         SymbolMeaning meaning = InterpretSymbol(symbol.text, settings.check, settings.fullAscii);

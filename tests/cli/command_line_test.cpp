@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <cstring>
 #include <QRegularExpression>
 #include <set>
 
@@ -407,6 +408,50 @@ TEST_F(CommandLine, ReadWithoutAStartPointFindsTheSymbol) {
         const Result found = Run({QStringLiteral("read"), QLatin1String(name)});
         EXPECT_EQ(found.status, 0) << found.err.toStdString();
         EXPECT_EQ(found.out, "FOUND\n");
+    }
+}
+
+// A scratch can turn one row of a drawing into another valid symbol; the search used to print
+// whatever the first row it tried decoded to.
+TEST_F(CommandLine, ReadNeverTakesOneStrayRowForTheSymbol) {
+    for (const char* data : {"AB12", "AC12"}) {
+        ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("--no-text"), QStringLiteral("-o"),
+                       QLatin1String(data) + QStringLiteral(".png"), QLatin1String(data)})
+                      .status,
+                  0);
+    }
+    QImage picture(Path(QStringLiteral("AB12.png")));
+    const QImage stray(Path(QStringLiteral("AC12.png")));
+    ASSERT_EQ(picture.size(), stray.size());
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    const QImage strayRgb = stray.convertToFormat(QImage::Format_RGB32);
+    // The middle row, which the search tries first, reads AC12; every other row AB12.
+    const int middle = picture.height() / 2;
+    std::memcpy(picture.scanLine(middle), strayRgb.constScanLine(middle), std::size_t(picture.bytesPerLine()));
+    ASSERT_TRUE(picture.save(Path(QStringLiteral("scratched.png"))));
+    const Result read = Run({QStringLiteral("read"), QStringLiteral("scratched.png")});
+    EXPECT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out, "AB12\n");
+}
+
+// Everything draw writes reads back without a start point: every scale (the widest spaces
+// outgrow the exact decoder's 22 pixels from scale 6), and as a lossy JPEG.
+TEST_F(CommandLine, EveryDrawingReadsBackAtEveryScaleAndAsJpeg) {
+    for (int scale = 1; scale <= 20; ++scale) {
+        for (const bool optimise : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("scale %1, print optimisation %2").arg(scale).arg(optimise).toStdString());
+            QStringList args{QStringLiteral("draw"), QStringLiteral("--scale"), QString::number(scale),
+                             QStringLiteral("-o"), QStringLiteral("s.png"), QStringLiteral("HELLO-42")};
+            if (!optimise) args << QStringLiteral("--no-print-optimize");
+            if (scale % 3 == 0) args << QStringLiteral("--check");
+            ASSERT_EQ(Run(args).status, 0);
+            const QByteArray expected = scale % 3 == 0 ? "HELLO-42A\n" : "HELLO-42\n";
+            const Result png = Run({QStringLiteral("read"), QStringLiteral("s.png")});
+            EXPECT_EQ(png.out, expected) << png.err.toStdString();
+            ASSERT_TRUE(QImage(Path(QStringLiteral("s.png"))).save(Path(QStringLiteral("s.jpg")), "JPEG", 50));
+            const Result jpeg = Run({QStringLiteral("read"), QStringLiteral("s.jpg")});
+            EXPECT_EQ(jpeg.out, expected) << jpeg.err.toStdString();
+        }
     }
 }
 
