@@ -13,6 +13,9 @@ enum class PictureError { None, Missing, IsDirectory, Unreadable, NotAPicture, T
 /// its file says, so that a decompression bomb cannot exhaust memory.
 inline constexpr qint64 kMaxPicturePixels = qint64{64} * 1024 * 1024;
 inline constexpr int kMaxPictureSidePx = 1 << 20;
+/// Largest picture file accepted, from standard input too: every pixel of the largest picture
+/// stored uncompressed at 16 bits per channel with alpha, and a megabyte for headers.
+inline constexpr qint64 kMaxPictureFileBytes = kMaxPicturePixels * 8 + (qint64{1} << 20);
 
 struct LoadedPicture {
     QImage picture;  ///< opaque RGB32, transparency flattened over white; null on failure

@@ -129,6 +129,11 @@ void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QStrin
 }
 
 bool ReadAllInput(const QString& name, QByteArray* bytes, QString* error) {
+    const auto tooLarge = [&] {
+        *error = DescribeEnglish(PictureError::TooLarge) + QStringLiteral(" (more than ") +
+                 QString::number(kMaxPictureFileBytes >> 20) + QStringLiteral(" MB)");
+        return false;
+    };
     QFile file;
     if (name == u"-") {
         if (!file.open(stdin, QIODevice::ReadOnly)) {
@@ -145,6 +150,7 @@ bool ReadAllInput(const QString& name, QByteArray* bytes, QString* error) {
             *error = DescribeEnglish(PictureError::IsDirectory);
             return false;
         }
+        if (info.size() > kMaxPictureFileBytes) return tooLarge();
         file.setFileName(name);
         if (!file.open(QIODevice::ReadOnly)) {
             *error = DescribeEnglish(PictureError::Unreadable) + QStringLiteral(" (") +
@@ -152,8 +158,21 @@ bool ReadAllInput(const QString& name, QByteArray* bytes, QString* error) {
             return false;
         }
     }
-    *bytes = file.readAll();
+    // Read in pieces up to one byte past the limit: a pipe's length is known only at its end.
+    constexpr qint64 kPieceBytes = qint64{1} << 20;
+    bytes->clear();
+    for (;;) {
+        const qint64 want = std::min(kPieceBytes, kMaxPictureFileBytes + 1 - bytes->size());
+        const QByteArray piece = file.read(want);
+        if (piece.isEmpty()) break;
+        bytes->append(piece);
+        if (bytes->size() > kMaxPictureFileBytes) {
+            bytes->clear();
+            return tooLarge();
+        }
+    }
     if (file.error() != QFileDevice::NoError) {
+        bytes->clear();
         *error = file.errorString();
         return false;
     }

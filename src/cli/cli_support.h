@@ -40,7 +40,8 @@ bool ParseClampedInt(const QString& text, qint64 low, qint64 high, qint64* value
 /// Qt's warnings duplicate our own messages about a broken file; only serious trouble passes.
 void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message);
 
-/// Reads a whole file, or standard input for "-"; false with the reason on failure.
+/// Reads a whole picture file, or standard input for "-", of at most kMaxPictureFileBytes;
+/// false with the reason on failure.
 bool ReadAllInput(const QString& name, QByteArray* bytes, QString* error);
 
 // libpng reports some broken files straight to standard error, past Qt's message handler;

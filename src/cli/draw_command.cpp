@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "canvas/picture_loader.h"
 #include "canvas/qt_text.h"
 #include "cli/atomic_file.h"
 #include "cli/help_text.h"
@@ -171,22 +172,112 @@ struct BatchLine {
     QString data;
 };
 
-std::vector<BatchLine> SplitLines(const QByteArray& bytes) {
-    std::vector<BatchLine> lines;
-    qsizetype number = 0;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0) end = bytes.size();
-        ++number;
-        qsizetype length = end - start;
-        if (length > 0 && bytes[end - 1] == '\r') --length;
-        if (length > 0)
-            lines.push_back({number, QString::fromUtf8(bytes.constData() + start, length)});
-        start = end + 1;
+// No symbol of a megabyte's data fits in a picture; a longer line is no list of data (a
+// device such as /dev/zero, say), and reading on would only fill memory.
+constexpr qint64 kMaxBatchLineBytes = qint64{1} << 20;
+// Lines are drawn a part at a time, so that a list of any length takes bounded memory.
+constexpr std::size_t kBatchPartLines = 16384;
+constexpr qint64 kBatchPartBytes = qint64{64} << 20;
+
+// Reads a batch list line by line: LF and CR LF end a line, empty lines are skipped but keep
+// their numbers.
+class BatchList {
+  public:
+    explicit BatchList(const QString& name) : m_name(name) {}
+
+    /// False with the reason when the list cannot be opened.
+    bool Open(QString* error) {
+        if (m_name == u"-") {
+            if (m_file.open(stdin, QIODevice::ReadOnly)) return true;
+            *error = m_file.errorString();
+            return false;
+        }
+        const QFileInfo info(m_name);
+        if (!info.exists()) {
+            *error = DescribeEnglish(PictureError::Missing);
+            return false;
+        }
+        if (info.isDir()) {
+            *error = DescribeEnglish(PictureError::IsDirectory);
+            return false;
+        }
+        m_file.setFileName(m_name);
+        if (m_file.open(QIODevice::ReadOnly)) return true;
+        *error = DescribeEnglish(PictureError::Unreadable) + QStringLiteral(" (") +
+                 m_file.errorString() + u')';
+        return false;
     }
-    return lines;
-}
+
+    /// The next part of the list into lines (emptied first); false with the reason, naming
+    /// the line, when the list cannot be read on. An empty part is the end of the list.
+    bool ReadPart(std::vector<BatchLine>* lines, QString* error) {
+        lines->clear();
+        qint64 partBytes = 0;
+        QByteArray line;
+        while (lines->size() < kBatchPartLines && partBytes < kBatchPartBytes) {
+            if (!NextLine(&line, error)) return false;
+            if (m_atEnd && line.isNull()) return true;
+            ++m_number;
+            if (line.endsWith('\r')) line.chop(1);
+            if (line.size() > kMaxBatchLineBytes) return LineTooLong(error);
+            if (line.isEmpty()) continue;
+            partBytes += line.size();
+            lines->push_back({m_number, QString::fromUtf8(line)});
+        }
+        return true;
+    }
+
+  private:
+    bool LineTooLong(QString* error) const {
+        *error = QStringLiteral("line %1 is longer than %2 bytes")
+                     .arg(QString::number(m_number), QString::number(kMaxBatchLineBytes));
+        return false;
+    }
+
+    // The next line without its LF, or a null array at the end of the list. The file is read
+    // in pieces (a line may hold NUL bytes, which the C library's line reading stops at).
+    bool NextLine(QByteArray* line, QString* error) {
+        constexpr qint64 kPieceBytes = 64 * 1024;
+        qsizetype scanFrom = m_pos;
+        for (;;) {
+            const qsizetype newline = m_buffer.indexOf('\n', scanFrom);
+            if (newline >= 0) {
+                *line = m_buffer.mid(m_pos, newline - m_pos);
+                m_pos = newline + 1;
+                return true;
+            }
+            if (m_buffer.size() - m_pos > kMaxBatchLineBytes + 1) {  // + 1: a CR before the LF
+                ++m_number;
+                return LineTooLong(error);
+            }
+            if (m_atEnd) {
+                *line = m_pos < m_buffer.size() ? m_buffer.mid(m_pos) : QByteArray();
+                m_pos = m_buffer.size();
+                return true;
+            }
+            m_buffer.remove(0, m_pos);
+            m_pos = 0;
+            scanFrom = m_buffer.size();
+            const QByteArray piece = m_file.read(kPieceBytes);
+            if (piece.isEmpty()) {
+                if (m_file.error() != QFileDevice::NoError) {
+                    *error = m_file.errorString();
+                    return false;
+                }
+                m_atEnd = true;
+            }
+            m_buffer += piece;
+        }
+    }
+
+  private:
+    QString m_name;
+    QFile m_file;
+    qsizetype m_number = 0;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;  // where the next line begins in m_buffer
+    bool m_atEnd = false;
+};
 
 int DrawBatch(const DrawRequest& request) {
     const SymbolFormat format = request.format.value_or(SymbolFormat::Png);
@@ -195,23 +286,26 @@ int DrawBatch(const DrawRequest& request) {
         return kExitUsage;
     }
     ReportStaleTemporaries(request.output);
-    QByteArray listBytes;
+    BatchList list(request.batchList);
     QString readError;
-    if (!ReadAllInput(request.batchList, &listBytes, &readError)) {
+    if (!list.Open(&readError)) {
         PrintError(
             QStringLiteral("cannot read %1: %2").arg(InputName(request.batchList), readError));
         return kExitUsage;
     }
-    const std::vector<BatchLine> lines = SplitLines(listBytes);
     const QDir dir(request.output);
     const QString extension = FormatExtension(format);
+    const QString listName =
+        request.batchList == u"-" ? QStringLiteral("standard input") : request.batchList;
 
     HeadlessApp app;
-    std::vector<QString> refusals(lines.size());
+    std::vector<BatchLine> lines;
+    std::vector<QString> refusals;
     std::atomic<std::size_t> nextLine{0};
     std::atomic<bool> stop{false};
     std::mutex writeErrorMutex;
     QString writeError;
+    bool anyRefused = false;
 
     // Each thread draws on its own canvas; the files are the same whichever thread draws.
     auto work = [&] {
@@ -236,23 +330,27 @@ int DrawBatch(const DrawRequest& request) {
             }
         }
     };
-    const std::size_t threadCount = std::clamp<std::size_t>(
-        lines.size() / kLinesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> threads;
-    for (std::size_t t = 1; t < threadCount; ++t) threads.emplace_back(work);
-    work();
-    for (std::thread& thread : threads) thread.join();
+    bool listFailed = false;
+    while (!listFailed && !stop) {
+        // The lines read before a fault in the list are still drawn.
+        listFailed = !list.ReadPart(&lines, &readError);
+        if (lines.empty()) break;
+        refusals.assign(lines.size(), QString());
+        nextLine = 0;
+        const std::size_t threadCount = std::clamp<std::size_t>(
+            lines.size() / kLinesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+        std::vector<std::thread> threads;
+        for (std::size_t t = 1; t < threadCount; ++t) threads.emplace_back(work);
+        work();
+        for (std::thread& thread : threads) thread.join();
 
-    const QString listName =
-        request.batchList == u"-" ? QStringLiteral("standard input") : request.batchList;
-    bool anyRefused = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (refusals[i].isEmpty()) continue;
-        anyRefused = true;
-        PrintError(QStringLiteral("%1:%2: cannot draw %3: %4")
-                       .arg(listName)
-                       .arg(lines[i].number)
-                       .arg(Quoted(lines[i].data), refusals[i]));
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (refusals[i].isEmpty()) continue;
+            anyRefused = true;
+            PrintError(listName + u':' + QString::number(lines[i].number) +
+                       QStringLiteral(": cannot draw ") + QuotedData(lines[i].data) +
+                       QStringLiteral(": ") + refusals[i]);
+        }
     }
     if (writeError.isEmpty()) {
         if (const QString error = FlushToDisk(request.output); !error.isEmpty()) {
@@ -260,10 +358,12 @@ int DrawBatch(const DrawRequest& request) {
                 QStringLiteral("cannot flush %1 to disk: %2").arg(Quoted(request.output), error);
         }
     }
-    if (!writeError.isEmpty()) {
-        PrintError(writeError);
-        return kExitUsage;
+    if (listFailed) {
+        PrintError(
+            QStringLiteral("cannot read %1: %2").arg(InputName(request.batchList), readError));
     }
+    if (!writeError.isEmpty()) PrintError(writeError);
+    if (listFailed || !writeError.isEmpty()) return kExitUsage;
     return anyRefused ? kExitSomeFailed : kExitOk;
 }
 

@@ -25,9 +25,10 @@ struct Result {
 // Runs the binary with no display at all and a platform that needs one, so a command that
 // touched the display would fail here.
 Result Tarvelon(const QString& workDir, const QStringList& args, const QByteArray& input = {},
-                const QString& stdoutFile = {}) {
+                const QString& stdoutFile = {}, const QString& stdinFile = {}) {
     QProcess process;
     if (!stdoutFile.isEmpty()) process.setStandardOutputFile(stdoutFile);
+    if (!stdinFile.isEmpty()) process.setStandardInputFile(stdinFile);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -36,8 +37,10 @@ Result Tarvelon(const QString& workDir, const QStringList& args, const QByteArra
     process.setWorkingDirectory(workDir);
     process.start(QStringLiteral(TARVELON_BINARY), args);
     if (!process.waitForStarted(30000)) return {};
-    process.write(input);
-    process.closeWriteChannel();
+    if (stdinFile.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
@@ -62,8 +65,8 @@ class CommandLine : public ::testing::Test {
     }
 
     Result Run(const QStringList& args, const QByteArray& input = {},
-               const QString& stdoutFile = {}) {
-        return Tarvelon(m_dir, args, input, stdoutFile);
+               const QString& stdoutFile = {}, const QString& stdinFile = {}) {
+        return Tarvelon(m_dir, args, input, stdoutFile, stdinFile);
     }
     QString Path(const QString& name) const { return m_dir + u'/' + name; }
 
@@ -372,6 +375,39 @@ TEST_F(CommandLine, LargeBatchFromStandardInputMatchesItsLines) {
     }
 }
 
+// The list is drawn a part at a time; across the parts every line keeps its number.
+TEST_F(CommandLine, BatchLongerThanOnePartKeepsItsLineNumbers) {
+    constexpr int kLines = 16500;
+    const std::set<int> refused = {1, 16384, 16385, 16500};
+    QByteArray list;
+    for (int i = 1; i <= kLines; ++i) {
+        if (i % 1000 == 7)
+            list += '\n';  // empty: skipped, and the numbering goes on
+        else if (refused.count(i))
+            list += "R*" + QByteArray::number(i) + '\n';
+        else
+            list += QByteArray::number(i) + '\n';
+    }
+    QDir().mkpath(Path(QStringLiteral("out")));
+    const Result batch =
+        Run({QStringLiteral("draw"), QStringLiteral("--no-text"), QStringLiteral("-o"),
+             QStringLiteral("out"), QStringLiteral("--batch"), QStringLiteral("-")},
+            list);
+    EXPECT_EQ(batch.status, 1) << batch.err.toStdString();
+    QString expectedErr;
+    for (int i : refused) {
+        expectedErr +=
+            QStringLiteral("tarvelon: standard input:%1: cannot draw 'R*%1': * 字符无效\n").arg(i);
+    }
+    EXPECT_EQ(batch.err, expectedErr);
+    EXPECT_EQ(Files(QStringLiteral("out")).size(), std::size_t(kLines - 17 - refused.size()));
+    for (int i : {2, 16383, 16386, 16499}) {
+        SCOPED_TRACE(i);
+        const QString file = QStringLiteral("out/%1.png").arg(i, 5, 10, QChar(u'0'));
+        EXPECT_EQ(Run({QStringLiteral("read"), file}).out, QByteArray::number(i) + '\n');
+    }
+}
+
 TEST_F(CommandLine, BatchSvg) {
     QDir().mkpath(Path(QStringLiteral("out")));
     const Result batch =
@@ -597,6 +633,7 @@ TEST_F(CommandLine, BadInputGetsAClearMessageAndChangesNoFile) {
         int status;
         QString message;
         QString stdoutFile = {};
+        QString stdinFile = {};
     };
     const QString o = QStringLiteral("-o");
     const QString longData = QString(99999, u'A') + u'*';
@@ -762,6 +799,25 @@ TEST_F(CommandLine, BadInputGetsAClearMessageAndChangesNoFile) {
           QStringLiteral("out.png"), QStringLiteral("A")},
          2,
          QStringLiteral("--scale '1\\r\\n2'")},
+        // Lists and pictures of no end used to fill memory until the program aborted.
+        {"batch list with a line of no end",
+         {QStringLiteral("draw"), o, QStringLiteral("dir"), QStringLiteral("--batch"),
+          QStringLiteral("/dev/zero")},
+         2,
+         QStringLiteral("cannot read '/dev/zero': line 1 is longer than 1048576 bytes")},
+        {"batch list on standard input with a line of no end",
+         {QStringLiteral("draw"), o, QStringLiteral("dir"), QStringLiteral("--batch"),
+          QStringLiteral("-")},
+         2,
+         QStringLiteral("cannot read standard input: line 1 is longer than 1048576 bytes"),
+         {},
+         QStringLiteral("/dev/zero")},
+        {"picture on standard input of no end",
+         {QStringLiteral("read"), QStringLiteral("-")},
+         2,
+         QStringLiteral("cannot read standard input: picture too large (more than 513 MB)"),
+         {},
+         QStringLiteral("/dev/zero")},
         {"read into a full disk",
          {QStringLiteral("read"), QStringLiteral("good.png")},
          2,
@@ -802,7 +858,7 @@ TEST_F(CommandLine, BadInputGetsAClearMessageAndChangesNoFile) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        const Result result = Run(row.args, {}, row.stdoutFile);
+        const Result result = Run(row.args, {}, row.stdoutFile, row.stdinFile);
         EXPECT_EQ(result.status, row.status) << result.err.toStdString();
         // One short line, and the pointer to --help after a usage error.
         EXPECT_LE(result.err.count(u'\n'), 2) << result.err.toStdString();
