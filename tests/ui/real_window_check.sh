@@ -2,8 +2,8 @@
 # The real program in a real X window: starts its own Xvfb display, starts the built binary
 # with no arguments, waits for the window, checks its size and centred place, types "a1",
 # presses a mouse button left of the bars, checks the bars, the read-back and the canvas's
-# context menu on screen, saves a screenshot, pastes a picture through the X clipboard, and
-# exits by Alt+Q.
+# context menu on screen, saves a screenshot, pastes a picture through the X clipboard and
+# reads it whole with Ctrl+R, and exits by Alt+Q.
 #
 # Usage: real_window_check.sh TARVELON_BINARY SCREENSHOT.png
 set -euo pipefail
@@ -106,13 +106,18 @@ wait_for 20 menu_closed || fail "Esc did not close the canvas's context menu"
 
 mkdir -p "$(dirname "$screenshot")"
 import -window "$window" -strip -define png:exclude-chunks=date,time "$screenshot"
+# Label2 showing A1, as read by the click, to compare with what Ctrl+R shows later.
+label_crop() { import -window "$window" -crop 228x16+156+70 +repage "$1"; }
+label_crop "$work/label-click.png"
 
 # Paste: a picture on the X clipboard (as an image viewer puts it there), Ctrl+V with the
 # focus still in the text box, which holds no text to paste: the picture opens, the window
 # grows around it and the canvas shows it pixel for pixel.
 "$binary" draw -o "$work/a1.png" A1 || fail "tarvelon draw failed"
-# Upside down, so that only the whole-picture reader can read it; low enough to clear the buttons.
-convert "$work/a1.png" -rotate 180 "$work/pasted.png"
+# Upside down, so that only the whole-picture reader can read it; wide enough to keep Label2
+# in the window and low enough to clear the buttons.
+convert "$work/a1.png" -rotate 180 -background white -gravity center -extent 400x65 \
+    "$work/pasted.png"
 read -r pasted_w pasted_h < <(identify -format '%w %h\n' "$work/pasted.png")
 xclip -quiet -selection clipboard -t image/png -i "$work/pasted.png" 2>/dev/null &
 xclip_pid=$!
@@ -132,6 +137,23 @@ canvas_shows() {
 }
 wait_for 20 canvas_shows || fail "the canvas does not show the pasted picture as it is"
 
+# Ctrl+R reads the whole picture: Label2 shows A1 exactly as the click's read did, and the
+# symbol is outlined on screen in blue over the picture.
+xdotool key ctrl+r
+label_reads_a1() {
+    label_crop "$work/label-read.png"
+    [ "$(compare -metric AE "$work/label-read.png" "$work/label-click.png" null: 2>&1)" = 0 ]
+}
+wait_for 30 label_reads_a1 || fail "Ctrl+R did not show A1 in Label2"
+outlined() {
+    import -window "$window" -crop "${pasted_w}x${pasted_h}+${canvas_x}+${canvas_y}" +repage \
+        "$work/canvas.png"
+    local blue
+    blue=$(convert "$work/canvas.png" -fx '(b - r) > 0.3' -format '%[fx:round(mean * w * h)]' info:)
+    [ "$blue" -ge 40 ]
+}
+wait_for 20 outlined || fail "Ctrl+R outlined no symbol on the canvas"
+
 # Alt+Q presses the exit button and the program ends with status 0.
 xdotool key alt+q
 exited() { ! kill -0 "$app_pid" 2>/dev/null; }
@@ -140,5 +162,5 @@ status=0
 wait "$app_pid" || status=$?
 app_pid=''
 [ "$status" = 0 ] || fail "the program ended with status $status"
-echo "real window check: window 420x220 centred, a1 drawn and read, context menu, picture pasted;" \
-    "screenshot in $screenshot"
+echo "real window check: window 420x220 centred, a1 drawn and read, context menu, picture pasted" \
+    "and read whole; screenshot in $screenshot"

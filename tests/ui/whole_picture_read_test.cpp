@@ -2,6 +2,7 @@
 // records what it was given and answers what the test says.
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSemaphore>
@@ -15,6 +16,7 @@
 #include "canvas/luma_picture.h"
 #include "canvas/qt_text.h"
 #include "reader/decode_row.h"
+#include "reader/read_barcode.h"
 #include "support/window_fixture.h"
 
 namespace tarvelon {
@@ -272,6 +274,74 @@ TEST(ScanResultText, JoinsTheSymbolsInTheReadersOrder) {
     ScanResult three{{Symbol(u"A", {}), Symbol(u"B C", {}), Symbol(u"", {})}, {}};
     EXPECT_EQ(FrmBarMaker::ScanResultText(three), "A  |  B C  |  ");
     EXPECT_EQ(FrmBarMaker::ScanResultText({{Symbol(u"ONLY", {})}, {}}), "ONLY");
+}
+
+// The real scan reader behind Ctrl+R, on photos of printed labels turned with ImageMagick.
+class RealPhotoReadTest : public testing::WindowTest {
+  protected:
+    void ReadAndWait() {
+        QSignalSpy shown(&m_window, &FrmBarMaker::WholePictureShown);
+        QTest::keyClick(m_window.windowHandle(), Qt::Key_R, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 60000));
+    }
+};
+
+TEST_F(RealPhotoReadTest, TurnedPhotosReadWithEverySymbolOutlined) {
+    ShowActive();
+    struct Row {
+        const char* photo;
+        QString shown;  // top to bottom
+    };
+    const Row rows[] = {
+        {"photo-01-turned-30.png", "165627"},
+        {"photo-02-turned-30.png", "165627  |  001EC947D49B"},
+        {"photo-02-turned-90.png", "001EC947D49B  |  165627"},
+        {"photo-10-turned-200.png", "I2HGFG1B86BH501831"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.photo);
+        const QString path = QStringLiteral(TARVELON_TEST_PHOTOS "/") + row.photo;
+        ASSERT_TRUE(QFile::exists(path)) << "the build makes it from TARVELON_REAL_SAMPLES";
+        ASSERT_TRUE(m_window.OpenPicture(path));
+        const QImage before = Canvas().Image();
+        ReadAndWait();
+        EXPECT_EQ(m_window.Label2->text(), row.shown);
+
+        // Each symbol is outlined where the reader found it, top to bottom, and the canvas
+        // keeps the photo's pixels.
+        const QImage luma = LumaPicture(before);
+        const ScanResult direct = ScanPicture(ViewOf(luma));
+        const std::vector<Outline>& outlines = m_window.Picture1->Outlines();
+        ASSERT_EQ(outlines.size(), direct.symbols.size());
+        double lastCentreY = -1;
+        for (std::size_t i = 0; i < outlines.size(); ++i) {
+            QPointF centre;
+            for (std::size_t c = 0; c < 4; ++c) {
+                EXPECT_EQ(outlines[i][c],
+                          QPointF(direct.symbols[i].corners[c].x, direct.symbols[i].corners[c].y));
+                EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(before.size())).contains(outlines[i][c]));
+                centre += outlines[i][c] / 4;
+            }
+            EXPECT_GT(centre.y(), lastCentreY);
+            lastCentreY = centre.y();
+        }
+        ExpectSamePixels(Canvas().Image(), before);
+
+        // A press still reads one row of the photo exactly as before Ctrl+R.
+        for (QPoint at : {QPoint(19, 20), QPoint(100, 200), QPoint(300, 150)}) {
+            PressCanvas(at.x(), at.y());
+            EXPECT_EQ(m_window.Label2->text(),
+                      ToQString(ReadBarcode(Canvas(), at.x(), at.y(), 1, 3)));
+        }
+    }
+}
+
+TEST_F(RealPhotoReadTest, ADrawingReadsBackWhole) {
+    ShowActive();
+    QTest::keyClicks(m_window.Text1, "a1");
+    ReadAndWait();
+    EXPECT_EQ(m_window.Label2->text(), "A1");
+    EXPECT_EQ(m_window.Picture1->Outlines().size(), 1u);
 }
 
 }  // namespace
