@@ -217,8 +217,9 @@ RowDecoder::Outcome RowDecoder::DecodeFrom(std::size_t r, std::int64_t firstBar,
 bool RowDecoder::FindInRow(std::int64_t minQuietPx, std::u16string* text) {
     bool fromEdge = true;
     std::int64_t nonBlack = 0;
-    const std::size_t lastInside = m_kind.size() - 2;
-    for (std::size_t r = 1; r <= lastInside; ++r) {
+    // A row of nothing but the edge's value is the one run left of it.
+    const std::size_t inside = m_kind.size() - 1;
+    for (std::size_t r = 1; r < inside; ++r) {
         if (m_kind[r] != kKindBlack) {
             nonBlack += m_start[r + 1] - m_start[r];
             continue;
@@ -229,7 +230,7 @@ bool RowDecoder::FindInRow(std::int64_t minQuietPx, std::u16string* text) {
         fromEdge = false;
         nonBlack = 0;
     }
-    m_work.runsVisited += std::int64_t(lastInside);
+    m_work.runsVisited += std::int64_t(inside);
     return false;
 }
 

@@ -161,6 +161,14 @@ const std::vector<Picture>& Pictures() {
              });
          },
          {0}},
+        // Used to read past the runs: a row of that value alone is a single run.
+        {"edge_value_only",
+         [] {
+             MemoryCanvas canvas(3, 2);
+             for (int x = 0; x < 3; ++x) canvas.Set(x, 1, kOutside);
+             return canvas;
+         },
+         {0, 1}},
         {"element_widths_at_the_limits",
          [] {
              return OneRow({1, 22, 1, 23, 2, 22, 22, 44, 1, 45, 3, 21, 1, 2, 22, 1}, 300, 5);
