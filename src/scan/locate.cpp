@@ -181,7 +181,9 @@ std::vector<Candidate> LocateCandidates(const LumaView& picture) {
         Tensor* rowBlocks = &fine[std::size_t(gy / kBlockSamples) * cols];
         for (int bx = 0; bx < cols; ++bx) {
             double xx = 0, yy = 0, xy = 0;
-            for (int gx = bx * kBlockSamples; gx < (bx + 1) * kBlockSamples; ++gx) {
+            // A picture narrower than one block has fewer samples on its row than a block.
+            const int end = std::min(gridW, (bx + 1) * kBlockSamples);
+            for (int gx = bx * kBlockSamples; gx < end; ++gx) {
                 const int x = 1 + gx * step;
                 const double dx = double(here[x + 1]) - here[x - 1];
                 const double dy = double(below[x]) - above[x];
@@ -192,7 +194,7 @@ std::vector<Candidate> LocateCandidates(const LumaView& picture) {
             rowBlocks[bx].xx += xx;
             rowBlocks[bx].yy += yy;
             rowBlocks[bx].xy += xy;
-            rowBlocks[bx].samples += kBlockSamples;
+            rowBlocks[bx].samples += std::max(0, end - bx * kBlockSamples);
         }
     }
     std::vector<BlockInfo> info(fine.size());
