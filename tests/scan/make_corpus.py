@@ -462,6 +462,7 @@ PAIRS = [
     ("perspective", "jpeg"), ("blur", "noise"), ("blur", "ink-spread"), ("gradient", "jpeg"),
     ("low-contrast", "noise"), ("colour", "jpeg"), ("scale-1.3", "rotate-any"),
     ("scale-0.8", "jpeg"), ("spot", "jpeg"), ("scratch", "blur"), ("ink-thin", "noise"),
+    ("inverted", "blur"), ("perspective", "low-contrast"), ("shadow", "noise"), ("rotate-15", "jpeg"),
 ]
 
 PER_KIND = 40
@@ -526,21 +527,25 @@ DAMAGES_CLEAN = Clean()
 # --- two symbols in one picture ----------------------------------------------------------
 
 def two_symbol_jobs(rng, bases, out_dir):
+    """Two symbols side by side or one above the other, each with its own margin; some of the
+    pairs turned together by any angle."""
     jobs = []
-    for i in range(PER_KIND):
-        a, b = rng.sample(bases, 2)
-        while a.texts == b.texts:
+    for kind, count in (("two-symbols", PER_KIND), ("two-symbols+rotate-any", PER_PAIR)):
+        for i in range(count):
             a, b = rng.sample(bases, 2)
-        stacked = rng.random() < 0.6
-        out = os.path.join(out_dir, f"two-symbols-{i:02d}.png")
-        jobs.append(("two-symbols", (a, b, stacked, out)))
+            while a.texts == b.texts:
+                a, b = rng.sample(bases, 2)
+            stacked = rng.random() < 0.6
+            turn = ["-background", "white", "-rotate", f"{rng.uniform(0, 360):.1f}"] if "+" in kind else []
+            out = os.path.join(out_dir, f"{kind}-{i:02d}.png")
+            jobs.append((kind, (a, b, stacked, turn, out)))
     return jobs
 
 
 def make_two(job):
-    a, b, stacked, out = job
+    a, b, stacked, turn, out = job
     run(["convert", "-background", "white", "-gravity", "center", a.path, b.path,
-         "-append" if stacked else "+append"] + png_out(out))
+         "-append" if stacked else "+append"] + turn + png_out(out))
     return out
 
 

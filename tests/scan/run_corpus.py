@@ -15,6 +15,7 @@ nor allowed (a second genuine symbol in a photo) is wrong, on positives and nega
 """
 import argparse
 import concurrent.futures
+import math
 import os
 import re
 import subprocess
@@ -77,19 +78,6 @@ def load_floors(path):
             kind, floor = line.split("\t")
             floors[kind] = float(floor)
     return floors
-
-
-def load_known_wrong(path, corpus):
-    """Pictures whose wrong result is known and reported, but does not fail the run."""
-    known = {}
-    if path and os.path.isfile(path):
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                line = line.split("#", 1)[0].rstrip()
-                if line:
-                    file, _, note = line.partition("\t")
-                    known[os.path.join(corpus, file)] = note
-    return known
 
 
 def chunks(items, size):
@@ -210,7 +198,7 @@ def kinds_of(pictures):
     return sorted(order, key=rank)
 
 
-def summary(pictures, floors, known_wrong):
+def summary(pictures, floors):
     """Prints the per-kind table; returns the list of failures."""
     failures = []
     print(f"{'kind':34} {'pictures':>8} {'read':>6} {'rate':>7} {'floor':>7} {'wrong':>6}")
@@ -233,20 +221,35 @@ def summary(pictures, floors, known_wrong):
     for p in pictures:
         if p.error:
             failures.append(f"{p.file}: {p.error}")
-        elif p.wrong and p.file in known_wrong:
-            print(f"KNOWN WRONG {p.file} ({p.kind}): {p.wrong!r}, expected {p.expected!r}: "
-                  f"{known_wrong[p.file]}")
         elif p.wrong:
             failures.append(f"{p.file} ({p.kind}): wrong result {p.wrong!r}, expected {p.expected!r}")
-    by_file = {p.file: p for p in pictures}
-    for file in known_wrong:
-        if file in by_file and not by_file[file].wrong:
-            print(f"NOTE {file} is listed as known wrong but reads right now: take it off the list")
     present = {p.kind for p in pictures}
     for kind, floor in sorted(floors.items()):
         if kind not in present and floor > 0:
             failures.append(f"{kind}: has a floor of {floor:.1f}% but no pictures in the corpus")
     return failures
+
+
+FLOORS_HEADER = """\
+# Lowest read rate, in percent, that each kind of picture in the scan corpus must keep: the
+# rate the scan reader measured, rounded down to a multiple of 5 (the corpus is the same on
+# every run, so this is a margin against small changes of the tools, not against noise).
+# Negatives have no floor: any text read from them fails the run. Rewrite with
+#   run_corpus.py ... --write-floors tests/scan/floors.tsv
+"""
+
+
+def write_floors(pictures, path):
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+        f.write(FLOORS_HEADER)
+        for kind in kinds_of(pictures):
+            group = [p for p in pictures if p.kind == kind]
+            if group[0].negative:
+                continue
+            rate = 100.0 * sum(1 for p in group if p.read) / len(group)
+            f.write(f"{kind}\t{5 * math.floor(rate / 5 + 1e-9):g}\n")
+    os.replace(tmp, path)
 
 
 def report(sets, names):
@@ -280,10 +283,10 @@ def main():
     parser.add_argument("--tarvelon", required=True)
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--floors", required=True)
-    parser.add_argument("--known-wrong", help="TSV of pictures (relative to CORPUS) whose wrong result is known")
     parser.add_argument("--results", help="folder for the per-picture results (default: CORPUS/../results)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     parser.add_argument("--kind", action="append", help="only pictures of this kind (repeatable)")
+    parser.add_argument("--write-floors", metavar="FILE", help="write the measured rates as floors")
     parser.add_argument("--report", action="store_true", help="also run the oracles; print the README table")
     opts = parser.parse_args()
     corpus = os.path.abspath(opts.corpus)
@@ -301,7 +304,10 @@ def main():
     read_all(pictures, tarvelon_reader(opts.tarvelon), opts.jobs)
     out = os.path.join(results, "tarvelon.tsv")
     write_results(pictures, out)
-    failures = summary(pictures, floors, load_known_wrong(opts.known_wrong, corpus))
+    failures = summary(pictures, floors)
+    if opts.write_floors:
+        write_floors(pictures, opts.write_floors)
+        print(f"floors written to {opts.write_floors}")
     print(f"per-picture results: {out}")
 
     if opts.report:
