@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QtEndian>
+#include <set>
 
 #include "canvas/qt_text.h"
 #include "symbology/symbol_text.h"
@@ -250,17 +251,24 @@ TEST_F(ReadOffice, ZintFullAsciiSymbolsDecodeToTheirInput) {
         QString data, escaped;
         for (int c = from; c < from + 16; ++c) {
             data += QChar(c);
-            escaped += c >= 32 && c < 127 && c != '\\' ? QString(QChar(c))
-                                                       : QStringLiteral("\\x%1").arg(c, 2, 16, QChar(u'0'));
+            escaped += c >= 32 && c < 127 && c != '\\'
+                           ? QString(QChar(c))
+                           : QStringLiteral("\\x%1").arg(c, 2, 16, QChar(u'0'));
         }
         SCOPED_TRACE(escaped.toStdString());
         for (const bool withCheck : {false, true}) {
-            QStringList zint{QStringLiteral("-b"), QStringLiteral("EXCODE39"), QStringLiteral("--esc"),
-                             QStringLiteral("-d"), escaped, QStringLiteral("-o"), QStringLiteral("z.png")};
+            QStringList zint{QStringLiteral("-b"),
+                             QStringLiteral("EXCODE39"),
+                             QStringLiteral("--esc"),
+                             QStringLiteral("-d"),
+                             escaped,
+                             QStringLiteral("-o"),
+                             QStringLiteral("z.png")};
             if (withCheck) zint << QStringLiteral("--vers=1");
             const Result made = Tool(QStringLiteral("zint"), zint);
             ASSERT_EQ(made.status, 0) << made.err.toStdString();
-            QStringList read{QStringLiteral("read"), QStringLiteral("--json"), QStringLiteral("--full-ascii")};
+            QStringList read{QStringLiteral("read"), QStringLiteral("--json"),
+                             QStringLiteral("--full-ascii")};
             if (withCheck) read << QStringLiteral("--check");
             const Result json = Run(read + QStringList{QStringLiteral("z.png")});
             EXPECT_EQ(json.status, 0) << json.err.toStdString();
@@ -268,9 +276,11 @@ TEST_F(ReadOffice, ZintFullAsciiSymbolsDecodeToTheirInput) {
             ASSERT_EQ(lines.size(), 1u);
             const QJsonObject symbol = lines[0][u"symbols"].toArray().at(0).toObject();
             EXPECT_EQ(symbol[u"text"].toString(), data);
-            EXPECT_EQ(symbol[u"check"].toString(), withCheck ? QStringLiteral("valid") : QStringLiteral("none"));
+            EXPECT_EQ(symbol[u"check"].toString(),
+                      withCheck ? QStringLiteral("valid") : QStringLiteral("none"));
             const QString raw = symbol[u"raw"].toString();
-            EXPECT_EQ(withCheck ? raw.chopped(1) : raw, ToQString(EncodeFullAscii(ToU16(data)).symbol));
+            EXPECT_EQ(withCheck ? raw.chopped(1) : raw,
+                      ToQString(EncodeFullAscii(ToU16(data)).symbol));
         }
     }
 }
@@ -646,6 +656,44 @@ TEST_F(ReadPages, OnlyAPdfLoadsPoppler) {
                                   {QStringLiteral("read"), QStringLiteral("a.pdf")}, {}, debug);
     EXPECT_EQ(pdf.status, 0);
     EXPECT_TRUE(pdf.err.contains(QStringLiteral("libpoppler-qt6")));
+}
+
+// A sheet of labels that draw lays out as a PDF reads back whole: every label on its page,
+// each inside the page.
+TEST_F(ReadPages, LabelSheetPdfReadsBackEveryLabel) {
+    QByteArray parts;
+    for (int i = 1; i <= 30; ++i) parts += "LBL-" + QByteArray::number(i) + '\n';
+    const Result drawn =
+        Run({QStringLiteral("draw"), QStringLiteral("--batch"), QStringLiteral("-"),
+             QStringLiteral("--sheet"), QStringLiteral("A4"), QStringLiteral("--grid"),
+             QStringLiteral("3x8"), QStringLiteral("-o"), QStringLiteral("labels.pdf")},
+            parts);
+    ASSERT_EQ(drawn.status, 0) << drawn.err.toStdString();
+    const Result json = Run({QStringLiteral("read"), QStringLiteral("--all"),
+                             QStringLiteral("--json"), QStringLiteral("labels.pdf")});
+    EXPECT_EQ(json.status, 0) << json.err.toStdString();
+    const std::vector<QJsonObject> lines = JsonLines(json.out);
+    ASSERT_EQ(lines.size(), 2u);
+    // A4 at 300 dpi.
+    const double widthPx = 210 / 25.4 * 300, heightPx = 297 / 25.4 * 300;
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const QJsonObject& line = lines[page - 1];
+        EXPECT_EQ(line[u"page"].toInt(), page);
+        std::set<QString> texts, expected;
+        for (int i = (page - 1) * 24 + 1; i <= std::min(30, page * 24); ++i)
+            expected.insert(QStringLiteral("LBL-%1").arg(i));
+        for (const QJsonValue& symbol : line[u"symbols"].toArray()) {
+            texts.insert(symbol[u"text"].toString());
+            for (const QJsonValue& corner : symbol[u"corners"].toArray()) {
+                EXPECT_GE(corner[0].toDouble(), 0);
+                EXPECT_LE(corner[0].toDouble(), widthPx);
+                EXPECT_GE(corner[1].toDouble(), 0);
+                EXPECT_LE(corner[1].toDouble(), heightPx);
+            }
+        }
+        EXPECT_EQ(texts, expected);
+    }
 }
 
 // At 1200 dpi a letter page is 10200 x 13200 pixels: refused before it is rendered.
