@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Print geometry read back by independent readers and by Tarvelon's own.
+
+  print_sweep.py --tarvelon BIN --work DIR [--grid sample|full] [--jobs N] [--table]
+
+For every module, resolution, ratio and bar reduction of the grid, `tarvelon draw --batch`
+writes PNG files of all 43 characters and of random data; zbarimg, ZXingReader and `tarvelon
+read` must read each one back. A part of the grid is also written as PDF and EPS, rendered by
+ghostscript at 300 and 600 dpi and read by all three. With --table the read
+rates go to standard output as a Markdown table, for the README.
+"""
+
+import argparse
+import itertools
+import math
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+from concurrent.futures import ProcessPoolExecutor
+
+ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"
+# Tarvelon's exact decoder calibrates on runs narrower than this many pixels; wider symbols
+# are left to the scan reader.
+EXACT_DECODER_MAX_RUN = 22
+
+GRIDS = {
+    "sample": dict(modules=[0.19, 0.33, 1.0], dpis=[200, 300, 600], ratios=[2.2, 3.0],
+                   reductions=[0.0, 0.4], vector_modules=[0.33]),
+    "full": dict(modules=[0.19, 0.254, 0.33, 0.5, 0.75, 1.0], dpis=[200, 300, 600],
+                 ratios=[2.0, 2.2, 2.5, 3.0], reductions=[0.0, 0.1, 0.2, 0.3, 0.4],
+                 vector_modules=[0.19, 0.33, 1.0]),
+}
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, capture_output=True, **kwargs)
+
+
+def data_lines(seed):
+    """Every character of the alphabet (in lines of ten), then random data."""
+    lines = [ALPHABET[i:i + 10] for i in range(0, len(ALPHABET), 10)]
+    rng = random.Random(seed)
+    for _ in range(6):
+        lines.append("".join(rng.choice(ALPHABET) for _ in range(rng.randint(1, 16))))
+    # A line that begins or ends with a space would be drawn with it, but is hard to compare
+    # after the readers' output; keep the spaces inside.
+    return [line if line.strip() == line else "X" + line + "X" for line in lines]
+
+
+def read_zbar(files):
+    proc = run(["zbarimg", "--xml", "-q", "-Sdisable", "-Scode39.enable"] + files)
+    found = {}
+    for source, body in re.findall(r"<source href='([^']*)'>(.*?)</source>", proc.stdout.decode(), re.S):
+        m = re.search(r"<data><!\[CDATA\[(.*?)\]\]></data>", body, re.S)
+        if m:
+            found[source] = m.group(1)
+    return found
+
+
+def read_zxing(files):
+    found = {}
+    for f in files:
+        # ZXing 1.4 aborts on an assertion when its downscaled second pass finds a large
+        # symbol again, so the downscaling is off.
+        proc = run(["ZXingReader", "-noscale", "-format", "Code39", f])
+        m = re.search(r'^Text:\s+"(.*)"$', proc.stdout.decode(), re.M)
+        if m:
+            found[f] = m.group(1)
+    return found
+
+
+def read_tarvelon(tarvelon, files):
+    proc = run([tarvelon, "read"] + files)
+    found = {}
+    for line in proc.stdout.decode().splitlines():
+        name, _, text = line.partition("\t")
+        found[name] = text
+    if len(files) == 1 and proc.returncode == 0:
+        found = {files[0]: proc.stdout.decode().rstrip("\n")}
+    return found
+
+
+def raster_widths(module, dpi, ratio, share):
+    """Narrow bar, wide bar, narrow space, wide space in pixels, rounded as tarvelon rounds them:
+    the narrow width of the two nearest whose wide width strays least, the ratio kept inside the
+    standard's range, the reduction rounded down and leaving every bar a pixel."""
+    narrow = module * dpi / 25.4
+    wide = narrow * ratio
+    low_ratio = 2.2 if module < 0.5 else 2.0
+    best = None
+    for n in (max(1, math.floor(narrow)), max(1, math.ceil(narrow))):
+        w = min(max(math.floor(wide + 0.5), math.ceil(low_ratio * n - 1e-9)), math.floor(3 * n + 1e-9))
+        error = max(abs(n - narrow), abs(w - wide))
+        if best is None or error < best[0]:
+            best = (error, n, w)
+    _, n, w = best
+    r = min(max(math.floor(round(module * share, 6) * dpi / 25.4 + 1e-9), 0), n - 1)
+    return n - r, w - r, n + r, w + r
+
+
+def check_raster(job):
+    tarvelon, work, module, dpi, ratio, share, seed = job
+    name = f"m{module}_d{dpi}_r{ratio}_b{share}"
+    out = os.path.join(work, name)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    lines = data_lines(seed)
+    listing = os.path.join(out, "list.txt")
+    with open(listing, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    proc = run([tarvelon, "draw", "--module", str(module), "--dpi", str(dpi), "--ratio", str(ratio),
+                "--bar-reduction", f"{module * share:.6f}", "-o", out, "--batch", listing])
+    if proc.returncode != 0:
+        return name, {"draw": proc.stderr.decode()}, len(lines), {}
+    files = [os.path.join(out, f"{i + 1:05d}.png") for i in range(len(lines))]
+    expected = dict(zip(files, lines))
+    results = {"zbar": read_zbar(files), "zxing": read_zxing(files),
+               "tarvelon": read_tarvelon(tarvelon, files)}
+    misses = {reader: sorted(expected[f] for f in files if found.get(f) != expected[f])
+              for reader, found in results.items()}
+    shutil.rmtree(out, ignore_errors=True)
+    return name, misses, len(lines), dict(module=module, dpi=dpi, ratio=ratio, share=share)
+
+
+def check_vector(job):
+    tarvelon, work, module, ratio, share, fmt, dpi, seed = job
+    name = f"{fmt}_m{module}_r{ratio}_b{share}_gs{dpi}"
+    out = os.path.join(work, name)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    lines = data_lines(seed)
+    listing = os.path.join(out, "list.txt")
+    with open(listing, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    proc = run([tarvelon, "draw", "--module", str(module), "--ratio", str(ratio), "--bar-reduction",
+                f"{module * share:.6f}", "--format", fmt, "-o", out, "--batch", listing])
+    if proc.returncode != 0:
+        return name, {"draw": proc.stderr.decode()}, len(lines), {}
+    pngs = []
+    for i in range(len(lines)):
+        src = os.path.join(out, f"{i + 1:05d}.{fmt}")
+        png = os.path.join(out, f"{i + 1:05d}.png")
+        # Anti-aliased, as a printer's raster of a vector page covers edge pixels partly: a
+        # bar edge between two device pixels turns grey instead of jumping a whole pixel.
+        args = ["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pnggray",
+                "-dGraphicsAlphaBits=4", f"-r{dpi}"]
+        if fmt == "eps":
+            args.append("-dEPSCrop")
+        proc = run(args + ["-o", png, src])
+        if proc.returncode != 0:
+            return name, {"gs": proc.stderr.decode()}, len(lines), {}
+        pngs.append(png)
+    expected = dict(zip(pngs, lines))
+    results = {"zbar": read_zbar(pngs), "zxing": read_zxing(pngs),
+               "tarvelon": read_tarvelon(tarvelon, pngs)}
+    misses = {reader: sorted(expected[f] for f in pngs if found.get(f) != expected[f])
+              for reader, found in results.items()}
+    shutil.rmtree(out, ignore_errors=True)
+    return name, misses, len(lines), dict(module=module, dpi=dpi, ratio=ratio, share=share, fmt=fmt)
+
+
+NO_WIDE_BAR = set("$/+%")
+
+
+def allowed_miss(reader, info, text):
+    """What a reader may leave unread of a lossless picture, and why; everything else must read.
+    Bar reduction is meant to be given back by the printer's ink spread, so in the file itself
+    it pushes bars and spaces apart, and two readers have limits there (measured, see README)."""
+    if info["share"] == 0:
+        return False
+    if "fmt" in info:
+        # Vector widths are exact (in modules).
+        narrow_bar, wide_bar = 1 - info["share"], info["ratio"] - info["share"]
+        narrow_space, wide_space = 1 + info["share"], info["ratio"] + info["share"]
+    else:
+        narrow_bar, wide_bar, narrow_space, wide_space = raster_widths(
+            info["module"], info["dpi"], info["ratio"], info["share"])
+    if reader == "zbar":
+        # zbar tells wide from narrow across bars and spaces together: a wide bar less than
+        # 1.2 times a narrow space (ratio 2.0 with 40 % reduction) is past it.
+        return wide_bar < 1.2 * narrow_space
+    if reader == "zxing":
+        # $ / + % have no wide bar; ZXing refuses a character whose widest space is more than
+        # three times its bars. Apart from them, ZXing 1.4 gives up on 40 % reduction once a
+        # module is some 18 pixels or more.
+        if NO_WIDE_BAR & set(text) and wide_space > 3 * narrow_bar:
+            return True
+        return info["share"] >= 0.4 and info["module"] * info["dpi"] / 25.4 >= 17.5
+    return False
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tarvelon", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--grid", choices=sorted(GRIDS), default="sample")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--table", action="store_true")
+    parser.add_argument("--report-only", action="store_true")
+    opts = parser.parse_args()
+    grid = GRIDS[opts.grid]
+    work = os.path.join(opts.work, "print_" + opts.grid)
+    os.makedirs(work, exist_ok=True)
+
+    raster = []
+    for seed, (module, dpi, ratio, share) in enumerate(
+            itertools.product(grid["modules"], grid["dpis"], grid["ratios"], grid["reductions"])):
+        if ratio < (2.2 if module < 0.5 else 2.0):
+            continue  # refused by design: the standard's minimum ratio for small modules
+        raster.append((opts.tarvelon, work, module, dpi, ratio, share, seed))
+    vector = []
+    for seed, (module, share, fmt, dpi) in enumerate(
+            itertools.product(grid["vector_modules"], [0.0, 0.4], ["pdf", "eps"], [300, 600])):
+        vector.append((opts.tarvelon, work, module, 3.0, share, fmt, dpi, 1000 + seed))
+
+    failures = []
+    totals = {}
+    rows = []
+    with ProcessPoolExecutor(max_workers=opts.jobs) as pool:
+        outcomes = list(pool.map(check_raster, raster)) + list(pool.map(check_vector, vector))
+    for name, misses, count, info in outcomes:
+        if "draw" in misses or "gs" in misses:
+            failures.append(f"{name}: {misses}")
+            continue
+        rows.append((name, info, count, misses))
+        for reader, missed in misses.items():
+            key = (reader, "fmt" in info)
+            read, total = totals.get(key, (0, 0))
+            totals[key] = (read + count - len(missed), total + count)
+            bad = [t for t in missed if not allowed_miss(reader, info, t)]
+            if bad:
+                failures.append(f"{name}: {reader} did not read {bad}")
+    for (reader, vec), (read, total) in sorted(totals.items()):
+        kind = "PDF/EPS via gs" if vec else "PNG"
+        print(f"{reader:9s} {kind:15s} {read}/{total} read ({100.0 * read / total:.1f} %)")
+    if opts.table:
+        print("| module mm | dpi | ratio | reduction | zbar | ZXing | tarvelon |")
+        print("|---|---|---|---|---|---|---|")
+        for name, info, count, misses in rows:
+            if "fmt" in info:
+                continue
+            cells = [f"{count - len(misses[r])}/{count}" for r in ("zbar", "zxing", "tarvelon")]
+            print(f"| {info['module']} | {info['dpi']} | {info['ratio']} | {int(info['share'] * 100)} % | "
+                  + " | ".join(cells) + " |")
+    if failures and not opts.report_only:
+        print("\n".join(failures), file=sys.stderr)
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
