@@ -253,29 +253,34 @@ def write_floors(pictures, path):
 
 
 def report(sets, names):
-    """The README's Markdown table: per kind, pictures, then read counts and wrong results."""
+    """The README's Markdown table: per kind, pictures, each reader's read count, the first
+    reader's lead over the best of the others, and wrong results; negatives in one row."""
     pictures = sets[0]
-    head = "| kind | pictures | " + " | ".join(names) + " | wrong: " + " / ".join(names) + " |"
-    print(head)
-    print("|" + "---|" * (3 + len(names)))
-    totals = [[0, 0] for _ in names]
-    positives = 0
-    for kind in kinds_of(pictures):
-        idx = [i for i, p in enumerate(pictures) if p.kind == kind]
-        negative = pictures[idx[0]].negative
-        cells = []
-        wrongs = []
-        for n, s in enumerate(sets):
-            read = sum(1 for i in idx if s[i].read)
-            wrong = sum(1 for i in idx if s[i].wrong)
-            totals[n][0] += read
-            totals[n][1] += wrong
-            cells.append("" if negative else str(read))
-            wrongs.append(str(wrong))
-        positives += 0 if negative else len(idx)
-        print(f"| {kind} | {len(idx)} | " + " | ".join(cells) + " | " + " / ".join(wrongs) + " |")
-    print(f"| **all** | {len(pictures)} ({positives} with a symbol) | "
-          + " | ".join(str(t[0]) for t in totals) + " | " + " / ".join(str(t[1]) for t in totals) + " |")
+    print("| kind | pictures | " + " | ".join(names) + f" | {names[0]} - best other | wrong: "
+          + " / ".join(names) + " |")
+    print("|" + "---|" * (4 + len(names)))
+
+    def row(label, idx, negative):
+        reads = [sum(1 for i in idx if s[i].read) for s in sets]
+        wrongs = [sum(1 for i in idx if s[i].wrong) for s in sets]
+        cells = ["" for _ in sets] if negative else [str(r) for r in reads]
+        lead = "" if negative else f"{reads[0] - max(reads[1:]):+d}"
+        print(f"| {label} | {len(idx)} | " + " | ".join(cells) + f" | {lead} | "
+              + " / ".join(map(str, wrongs)) + " |")
+
+    kinds = kinds_of(pictures)
+    for kind in kinds:
+        if not kind.startswith("neg-"):
+            row(kind, [i for i, p in enumerate(pictures) if p.kind == kind], False)
+    negatives = [k for k in kinds if k.startswith("neg-")]
+    if negatives:
+        label = "no Code 39: " + ", ".join(k[4:] for k in negatives)
+        row(label, [i for i, p in enumerate(pictures) if p.negative], True)
+    positives = [i for i, p in enumerate(pictures) if not p.negative]
+    row(f"**all with a symbol**", positives, False)
+    print(f"| **wrong results, all {len(pictures)} pictures** | {len(pictures)} | "
+          + " | ".join("" for _ in sets) + " | | "
+          + " / ".join(str(sum(1 for p in s if p.wrong)) for s in sets) + " |")
 
 
 def main():
@@ -324,6 +329,15 @@ def main():
             sets.append(theirs)
         print()
         report(sets, ["Tarvelon", "zbarimg", "ZXingReader"])
+        # What to look at next: pictures an oracle reads and Tarvelon does not.
+        behind = os.path.join(results, "oracle_only.tsv")
+        with open(behind, "w", encoding="utf-8", newline="\n") as f:
+            f.write("file\tkind\texpected\ttarvelon\tzbarimg\tZXingReader\n")
+            for ours, zbar, zxing in zip(*sets):
+                if not ours.read and (zbar.read or zxing.read):
+                    f.write(f"{ours.file}\t{ours.kind}\t{'|'.join(ours.expected)}\t{'|'.join(ours.got)}\t"
+                            f"{'|'.join(zbar.got)}\t{'|'.join(zxing.got)}\n")
+        print(f"\npictures an oracle reads and Tarvelon does not: {behind}")
 
     for line in failures:
         print("FAIL", line)
