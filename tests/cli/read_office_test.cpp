@@ -540,6 +540,37 @@ TEST_F(ReadPages, TiffPageOverTheLimitIsRefusedAndTheOthersRead) {
                                        "(8200 x 8200)\n"));
 }
 
+// A TIFF cut short: libtiff would decode a page whose data is gone as white (a blank page
+// to the reader) and stop counting at a directory past the end; the cut page is reported as
+// cut, the pages before it are read.
+TEST_F(ReadPages, TiffCutShortReportsTheCutPage) {
+    const TestPage one{Drawing(QStringLiteral("WHOLE")), {}};
+    const TestPage two{Drawing(QStringLiteral("CUT")), {}};
+    const qsizetype onePage = BilevelTiff({one}).size();
+    const QByteArray full = BilevelTiff({one, two, two});
+    const std::pair<qsizetype, const char*> rows[] = {
+        {onePage + 100, "cut.tif:1\tWHOLE\n"},                     // in page 2's data
+        {full.size() - 20, "cut.tif:1\tWHOLE\ncut.tif:2\tCUT\n"},  // in page 3's directory
+    };
+    for (const auto& [length, out] : rows) {
+        SCOPED_TRACE(length);
+        Write(QStringLiteral("cut.tif"), full.left(length));
+        const Result read = Run({QStringLiteral("read"), QStringLiteral("cut.tif")});
+        EXPECT_EQ(read.status, 2);
+        EXPECT_EQ(read.out, out);
+        const int cutPage = int(QByteArray(out).count('\n')) + 1;
+        EXPECT_EQ(read.err,
+                  QStringLiteral("tarvelon: cannot read 'cut.tif:%1': corrupt or truncated "
+                                 "picture (the file ends before this page's data)\n")
+                      .arg(cutPage));
+    }
+    Write(QStringLiteral("head.tif"), full.left(8));
+    const Result head = Run({QStringLiteral("read"), QStringLiteral("head.tif")});
+    EXPECT_EQ(head.status, 2);
+    EXPECT_TRUE(head.err.contains(QStringLiteral("'head.tif:1': corrupt or truncated")))
+        << head.err.toStdString();
+}
+
 // Pages rendered at 300 dpi by default: a symbol drawn at scale 2 on pages 1 and 3 reads
 // back at its own pixels; at --dpi 150 it is half the size and its corners halve.
 TEST_F(ReadPages, PdfPagesAreRenderedAndRead) {
