@@ -361,9 +361,12 @@ int RunRead(Arguments args) {
             settings.pages = std::move(ranges);
         } else if (arg == u"--check" || arg == u"--full-ascii" || arg == u"--json") {
             if (args.HasInlineValue()) return NoValueExpected(command, arg);
-            (arg == u"--check"  ? settings.check
-             : arg == u"--json" ? settings.json
-                                : settings.fullAscii) = true;
+            if (arg == u"--check")
+                settings.check = true;
+            else if (arg == u"--json")
+                settings.json = true;
+            else
+                settings.fullAscii = true;
         } else if (arg == u"-h" || arg == u"--help") {
             PrintHelp();
             return kExitOk;
