@@ -1,34 +1,101 @@
 #include "canvas/picture_loader.h"
 
-#include "canvas/qimage_canvas.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QtEndian>
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "canvas/qimage_canvas.h"
 
 namespace tarvelon {
 namespace {
 
-// Qt's allocation limit, in megabytes, raised to fit the largest accepted picture at four
-// bytes per pixel; the explicit size check comes first.
-constexpr int kAllocationLimitMb = int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1;
+// Qt's own allocation limit, in megabytes, set so that it never refuses a picture within
+// ours: 16 bytes a pixel is the deepest format Qt decodes into (four 32-bit floats), and a
+// 16-bit RGBA PNG takes 8. The explicit size checks below come first.
+constexpr int kAllocationLimitMb = int(kMaxPicturePixels * 16 / (1024 * 1024)) + 1;
+
+// Formats whose headers may claim any size however little data follows are held to what
+// their data could hold. Runs of an RLE BMP cover at most 255 pixels per two bytes, so an
+// encoder that writes runs stays under 128 pixels a byte; only skips reach further. LZW
+// codes of 12 bits stand for at most 4096 pixels each, under 2731 pixels a byte.
+constexpr qint64 kRleBmpPixelsPerByte = 256;
+constexpr qint64 kGifPixelsPerByte = 4096;
 
 LoadedPicture Failure(PictureError error, QString detail = {}) {
     return LoadedPicture{QImage(), error, std::move(detail)};
 }
 
+const LoadedPicture kSoFarSound{};
+
 bool TooLarge(qint64 width, qint64 height) {
-    return width > kMaxPictureSidePx || height > kMaxPictureSidePx || width * height > kMaxPicturePixels;
+    return width > kMaxPictureSidePx || height > kMaxPictureSidePx ||
+           width * height > kMaxPicturePixels;
 }
 
-// Qt decodes a BMP whose pixel data is cut short without a word, so uncompressed BMP files
-// are checked against their own header first. Returns None when the header looks whole.
-LoadedPicture CheckBmpHeader(QIODevice& device) {
-    const QByteArray header = device.peek(34);
-    if (header.size() < 26 || !header.startsWith("BM")) return {};
-    const auto* bytes = reinterpret_cast<const uchar*>(header.constData());
+LoadedPicture TooLargeFailure(qint64 width, qint64 height) {
+    return Failure(PictureError::TooLarge, QStringLiteral("%1 x %2").arg(width).arg(height));
+}
+
+LoadedPicture Truncated() {
+    return Failure(PictureError::Corrupt, QStringLiteral("data ends before the picture does"));
+}
+
+// More pixels than dataBytes could hold at pixelsPerByte.
+LoadedPicture ClaimsTooMuch(qint64 width, qint64 height, qint64 dataBytes, qint64 pixelsPerByte) {
+    if (width * height <= pixelsPerByte * dataBytes) return kSoFarSound;
+    return Failure(PictureError::TooLarge,
+                   QStringLiteral("%1 x %2 pixels claimed by %3 bytes of data")
+                       .arg(width)
+                       .arg(height)
+                       .arg(dataBytes));
+}
+
+const uchar* Bytes(const QByteArray& data) {
+    return reinterpret_cast<const uchar*>(data.constData());
+}
+
+// Walks the runs of an RLE8 or RLE4 BMP: Qt decodes as much as there is and leaves the rest
+// of the picture blank, so data that ends before the end-of-picture code and before the last
+// row is a cut-short file.
+LoadedPicture CheckBmpRuns(const QByteArray& data, qint64 from, qint64 height, bool fourBits) {
+    const uchar* bytes = Bytes(data);
+    const qint64 size = data.size();
+    qint64 y = 0;
+    for (qint64 at = from;;) {
+        if (at + 2 > size) return y >= height ? kSoFarSound : Truncated();
+        const uchar count = bytes[at], code = bytes[at + 1];
+        at += 2;
+        if (count > 0) continue;  // a run of count pixels
+        if (code == 0) {          // end of row
+            ++y;
+        } else if (code == 1) {  // end of picture
+            return kSoFarSound;
+        } else if (code == 2) {  // skip right and down
+            if (at + 2 > size) return Truncated();
+            y += bytes[at + 1];
+            at += 2;
+        } else {  // code pixels as they are, padded to a whole 16-bit word
+            const qint64 pixelBytes = fourBits ? (code + 1) / 2 : code;
+            at += (pixelBytes + 1) / 2 * 2;
+            if (at > size) return Truncated();
+        }
+    }
+}
+
+// Qt decodes a BMP whose pixel data is cut short without a word, so BMP files are checked
+// against their own header first.
+LoadedPicture CheckBmp(const QByteArray& data) {
+    if (data.size() < 26) return Truncated();
+    const uchar* bytes = Bytes(data);
     const quint32 pixelOffset = qFromLittleEndian<quint32>(bytes + 10);
     const quint32 infoSize = qFromLittleEndian<quint32>(bytes + 14);
     qint64 width = 0, height = 0, bitsPerPixel = 0, compression = 0;
@@ -36,7 +103,7 @@ LoadedPicture CheckBmpHeader(QIODevice& device) {
         width = qFromLittleEndian<quint16>(bytes + 18);
         height = qFromLittleEndian<quint16>(bytes + 20);
         bitsPerPixel = qFromLittleEndian<quint16>(bytes + 24);
-    } else if (header.size() >= 34) {
+    } else if (data.size() >= 34) {
         width = qAbs(qint64(qFromLittleEndian<qint32>(bytes + 18)));
         height = qAbs(qint64(qFromLittleEndian<qint32>(bytes + 22)));  // negative: top-down
         bitsPerPixel = qFromLittleEndian<quint16>(bytes + 28);
@@ -44,37 +111,225 @@ LoadedPicture CheckBmpHeader(QIODevice& device) {
     } else {
         return Failure(PictureError::Corrupt, QStringLiteral("header cut short"));
     }
-    if (TooLarge(width, height)) {
-        return Failure(PictureError::TooLarge, QStringLiteral("%1 x %2").arg(width).arg(height));
-    }
-    constexpr quint32 kUncompressed = 0, kBitFields = 3;
+    if (TooLarge(width, height)) return TooLargeFailure(width, height);
+    constexpr quint32 kUncompressed = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
     if (compression == kUncompressed || compression == kBitFields) {
         const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-        if (device.size() < qint64(pixelOffset) + rowBytes * height) {
+        if (data.size() < qint64(pixelOffset) + rowBytes * height) {
             return Failure(PictureError::Corrupt, QStringLiteral("pixel data cut short"));
         }
+    } else if ((compression == kRle8 && bitsPerPixel == 8) ||
+               (compression == kRle4 && bitsPerPixel == 4)) {
+        if (pixelOffset >= quint32(data.size())) return Truncated();
+        const qint64 runBytes = data.size() - pixelOffset;
+        if (LoadedPicture claim = ClaimsTooMuch(width, height, runBytes, kRleBmpPixelsPerByte);
+            !claim.ok())
+            return claim;
+        return CheckBmpRuns(data, pixelOffset, height, compression == kRle4);
     }
-    return {};
+    return kSoFarSound;
 }
 
-LoadedPicture Decode(QIODevice& device) {
-    if (LoadedPicture bmp = CheckBmpHeader(device); !bmp.ok()) return bmp;
-    QImageReader reader(&device);
+// Qt decodes as much of a GIF as there is, so its blocks are walked up to the trailer: an
+// extension or a frame cut short, or no trailer, is a cut-short file.
+LoadedPicture CheckGif(const QByteArray& data) {
+    const uchar* bytes = Bytes(data);
+    const qint64 size = data.size();
+    constexpr qint64 kHeaderBytes = 13;  // signature, screen size, flags, background, aspect
+    if (size < kHeaderBytes) return Truncated();
+    const qint64 screenWidth = qFromLittleEndian<quint16>(bytes + 6);
+    const qint64 screenHeight = qFromLittleEndian<quint16>(bytes + 8);
+    if (LoadedPicture claim = ClaimsTooMuch(screenWidth, screenHeight, size, kGifPixelsPerByte);
+        !claim.ok())
+        return claim;
+    const auto colourTableBytes = [](uchar flags) {
+        return (flags & 0x80) ? 3 * (qint64{2} << (flags & 0x07)) : 0;
+    };
+    qint64 at = kHeaderBytes + colourTableBytes(bytes[10]);
+    // Sub-blocks: a length byte and that many bytes, up to a zero length.
+    const auto skipSubBlocks = [&] {
+        for (;;) {
+            if (at >= size) return false;
+            const uchar length = bytes[at++];
+            if (length == 0) return true;
+            at += length;
+        }
+    };
+    for (;;) {
+        if (at >= size) return Truncated();
+        const uchar block = bytes[at++];
+        if (block == 0x3B) return kSoFarSound;  // trailer
+        if (block == 0x21) {                    // extension: label, then sub-blocks
+            ++at;
+            if (!skipSubBlocks()) return Truncated();
+        } else if (block == 0x2C) {  // frame: position, size, flags, colours, LZW data
+            if (at + 9 > size) return Truncated();
+            const qint64 frameWidth = qFromLittleEndian<quint16>(bytes + at + 4);
+            const qint64 frameHeight = qFromLittleEndian<quint16>(bytes + at + 6);
+            if (LoadedPicture claim =
+                    ClaimsTooMuch(frameWidth, frameHeight, size, kGifPixelsPerByte);
+                !claim.ok())
+                return claim;
+            at += 9 + colourTableBytes(bytes[at + 8]) + 1;  // + 1: the LZW code size
+            if (!skipSubBlocks()) return Truncated();
+        } else {
+            return Failure(PictureError::Corrupt, QStringLiteral("unknown block"));
+        }
+    }
+}
+
+// Qt decodes an XBM whose values stop early as if the rest were blank, so the values are
+// counted first; this also refuses a header that claims a huge picture in a few bytes.
+LoadedPicture CheckXbm(const QByteArray& data) {
+    static const QRegularExpression define(
+        QStringLiteral("#define[ \t]+[^ \t\n]*_(width|height)[ \t]+([0-9]+)"));
+    qint64 width = -1, height = -1;
+    qsizetype valuesFrom = 0;
+    const QString header = QString::fromLatin1(data.left(4096));
+    for (auto it = define.globalMatch(header); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        (m.captured(1) == u"width" ? width : height) = m.captured(2).toLongLong();
+        valuesFrom = std::max(valuesFrom, m.capturedEnd());
+    }
+    if (width < 0 || height < 0) return kSoFarSound;  // Qt decides
+    if (TooLarge(width, height)) return TooLargeFailure(width, height);
+    // Each value is one byte of a row as "0x" and two hex digits: eight pixels.
+    const qint64 needed = (width + 7) / 8 * height;
+    qint64 found = 0;
+    for (qsizetype at = data.indexOf("0x", valuesFrom); at >= 0 && found < needed;
+         at = data.indexOf("0x", at + 2)) {
+        ++found;
+    }
+    return found < needed ? Truncated() : kSoFarSound;
+}
+
+// libjpeg makes up the end of a JPEG that stops early (with a warning at most), so the
+// markers are walked to the end-of-image marker after the last scan.
+LoadedPicture CheckJpeg(const QByteArray& data) {
+    const uchar* bytes = Bytes(data);
+    const qint64 size = data.size();
+    constexpr uchar kEndOfImage = 0xD9, kStartOfScan = 0xDA;
+    const auto standalone = [](uchar marker) {
+        return marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7);
+    };
+    qint64 at = 2;  // after the start-of-image marker
+    for (;;) {
+        while (at < size && bytes[at] != 0xFF) ++at;  // bytes between segments are skipped
+        while (at < size && bytes[at] == 0xFF) ++at;  // and fill bytes
+        if (at >= size) return Truncated();
+        const uchar marker = bytes[at++];
+        if (marker == kEndOfImage) return kSoFarSound;
+        if (standalone(marker)) continue;
+        if (at + 2 > size) return Truncated();
+        at += qFromBigEndian<quint16>(bytes + at);
+        if (at > size) return Truncated();
+        if (marker != kStartOfScan) continue;
+        // Entropy-coded data: 0xFF is followed by 0 (a data byte) or a restart marker, until
+        // the next marker.
+        for (;; ++at) {
+            if (at + 1 >= size) return Truncated();
+            if (bytes[at] == 0xFF && bytes[at + 1] != 0 &&
+                !(bytes[at + 1] >= 0xD0 && bytes[at + 1] <= 0xD7))
+                break;
+        }
+    }
+}
+
+// libpng refuses a PNG over its row and column limits before Qt learns its size, which would
+// read as a corrupt file; the size is taken from the header here.
+LoadedPicture CheckPng(const QByteArray& data) {
+    constexpr qint64 kSizeAt = 16;  // after the signature and the header chunk's length and type
+    if (data.size() < kSizeAt + 8) return Truncated();
+    const qint64 width = qFromBigEndian<quint32>(Bytes(data) + kSizeAt);
+    const qint64 height = qFromBigEndian<quint32>(Bytes(data) + kSizeAt + 4);
+    return TooLarge(width, height) ? TooLargeFailure(width, height) : kSoFarSound;
+}
+
+LoadedPicture CheckStructure(const QByteArray& format, const QByteArray& data) {
+    if (format == "png") return CheckPng(data);
+    if (format == "bmp") return CheckBmp(data);
+    if (format == "gif") return CheckGif(data);
+    if (format == "xbm") return CheckXbm(data);
+    if (format == "jpeg" || format == "jpg") return CheckJpeg(data);
+    return kSoFarSound;
+}
+
+// While a picture decodes, what the decoders say goes nowhere: the caller reports a failure
+// in its own words. Qt's warnings are held back, libpng's complaints straight to standard
+// error too, and libjpeg's warning that the data ended early is noted. The message handler
+// and standard error belong to the process, so one picture decodes at a time.
+class DecoderMessages {
+  public:
+    DecoderMessages() : m_lock(s_mutex) {
+        s_active = this;
+        m_previousHandler = qInstallMessageHandler(&DecoderMessages::Handle);
+        std::fflush(stderr);
+        m_savedStderr = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_savedStderr >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~DecoderMessages() {
+        std::fflush(stderr);
+        if (m_savedStderr >= 0) {
+            ::dup2(m_savedStderr, STDERR_FILENO);
+            ::close(m_savedStderr);
+        }
+        qInstallMessageHandler(m_previousHandler);
+        s_active = nullptr;
+    }
+    DecoderMessages(const DecoderMessages&) = delete;
+    DecoderMessages& operator=(const DecoderMessages&) = delete;
+
+    bool DataEndedEarly() const { return m_dataEndedEarly; }
+
+  private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        DecoderMessages* self = s_active;
+        if (type == QtCriticalMsg || type == QtFatalMsg) {
+            if (self && self->m_previousHandler) self->m_previousHandler(type, context, text);
+            return;
+        }
+        // libjpeg: "Premature end of JPEG file", "Corrupt JPEG data: premature end of data
+        // segment".
+        if (self && text.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
+            self->m_dataEndedEarly = true;
+    }
+
+    static inline std::mutex s_mutex;
+    static inline DecoderMessages* s_active = nullptr;
+    std::lock_guard<std::mutex> m_lock;
+    QtMessageHandler m_previousHandler = nullptr;
+    int m_savedStderr = -1;
+    bool m_dataEndedEarly = false;
+};
+
+// Every picture decodes from memory, by its contents alone, so that a file and the same bytes
+// on standard input give the same answer.
+LoadedPicture Decode(const QByteArray& data) {
+    if (data.size() > kMaxPictureFileBytes) {
+        return Failure(PictureError::TooLarge,
+                       QStringLiteral("more than %1 MB").arg(kMaxPictureFileBytes >> 20));
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    const DecoderMessages messages;
+    QImageReader reader(&buffer);
     reader.setAllocationLimit(kAllocationLimitMb);
     if (!reader.canRead()) return Failure(PictureError::NotAPicture);
+    if (LoadedPicture checked = CheckStructure(reader.format(), data); !checked.ok())
+        return checked;
     const QSize declared = reader.size();
-    if (declared.isValid() && TooLarge(declared.width(), declared.height())) {
-        return Failure(PictureError::TooLarge,
-                       QStringLiteral("%1 x %2").arg(declared.width()).arg(declared.height()));
-    }
+    if (declared.isValid() && TooLarge(declared.width(), declared.height()))
+        return TooLargeFailure(declared.width(), declared.height());
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         return Failure(PictureError::Corrupt, reader.errorString());
     }
-    if (TooLarge(image.width(), image.height())) {
-        return Failure(PictureError::TooLarge,
-                       QStringLiteral("%1 x %2").arg(image.width()).arg(image.height()));
-    }
+    if (messages.DataEndedEarly()) return Truncated();
+    if (TooLarge(image.width(), image.height()))
+        return TooLargeFailure(image.width(), image.height());
     // Transparent parts read as what the user sees: the white canvas behind them.
     return LoadedPicture{OpaqueOverWhite(image), PictureError::None, {}};
 }
@@ -87,15 +342,17 @@ LoadedPicture LoadPicture(const QString& path) {
     if (info.isDir()) return Failure(PictureError::IsDirectory);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return Failure(PictureError::Unreadable, file.errorString());
-    return Decode(file);
+    if (file.size() > kMaxPictureFileBytes) {
+        return Failure(PictureError::TooLarge,
+                       QStringLiteral("more than %1 MB").arg(kMaxPictureFileBytes >> 20));
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Failure(PictureError::Unreadable, file.errorString());
+    return Decode(data);
 }
 
-LoadedPicture LoadPictureData(const QByteArray& data) {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    return Decode(buffer);
-}
+LoadedPicture LoadPictureData(const QByteArray& data) { return Decode(data); }
 
 QString DescribeEnglish(PictureError error) {
     switch (error) {

@@ -221,10 +221,12 @@ EncodedSymbol SymbolEncoder::Encode(std::u16string_view data) {
     const auto tooLargeError = [&](qint64 heightPx) {
         return EncodedSymbol{{},
                              QStringLiteral("picture too large: %1 x %2 pixels, more than %3 "
-                                            "megapixels; use a smaller --scale or less data")
+                                            "megapixels or %4 pixels a side; use a smaller "
+                                            "--scale or less data")
                                  .arg(widthPx * canvasScale)
                                  .arg(heightPx * canvasScale)
-                                 .arg(kMaxPicturePixels / (1024 * 1024))};
+                                 .arg(kMaxPicturePixels / (1024 * 1024))
+                                 .arg(kMaxPictureSidePx)};
     };
     const int barsEndRow = kBarsEndRowWithoutText - kBarsShortenedByText * m_options.HumanReadable;
     if (tooLarge(std::max(m_heightPx, barsEndRow + kQuietRowsBelow))) {

@@ -727,6 +727,12 @@ TEST_F(CommandLine, BadInputGetsAClearMessageAndChangesNoFile) {
          {QStringLiteral("draw"), o, QStringLiteral("out.png"), QString(50000, u'A')},
          2,
          QStringLiteral("picture too large")},
+        // libpng reads rows of a million pixels at most; wider PNG files used to be written.
+        {"wider than a picture is read",
+         {QStringLiteral("draw"), o, QStringLiteral("out.png"), QString(47616, u'A')},
+         2,
+         QStringLiteral("picture too large: 1000016 x 51 pixels, more than 64 megapixels or "
+                        "1000000 pixels a side")},
         {"too large at this scale",
          {QStringLiteral("draw"), QStringLiteral("--scale"), QStringLiteral("20"), o,
           QStringLiteral("out.png"), QString(1000, u'A')},
