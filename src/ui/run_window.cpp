@@ -1,8 +1,12 @@
 #include "ui/run_window.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "ui/app_icon.h"
 #include "ui/frm_bar_maker.h"
@@ -10,24 +14,38 @@
 namespace tarvelon {
 namespace {
 
-// Qt aborts when it cannot reach a display; say so in one line instead. A platform chosen
-// by QT_QPA_PLATFORM (offscreen, say) needs none.
-bool HasDisplay() {
-    auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+bool IsSet(const char* value) { return value && *value; }
+
+// Qt aborts when its platform cannot reach the display; say why in one line instead, and
+// exit. Returns the reason, or empty when the window may open. A platform chosen by
+// QT_QPA_PLATFORM other than xcb (offscreen, say) needs no display; with a Wayland display
+// set Qt may choose Wayland, so only X11 alone is asked whether it answers.
+std::string NoDisplayReason() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    const bool wayland = IsSet(std::getenv("WAYLAND_DISPLAY"));
+    if (IsSet(platform) && std::string_view(platform).substr(0, 3) != "xcb") return {};
+    if (!IsSet(display)) {
+        if (wayland && !IsSet(platform)) return {};
+        return "DISPLAY and WAYLAND_DISPLAY are not set";
+    }
+    if (wayland && !IsSet(platform)) return {};
+    // As over SSH without X forwarding: DISPLAY is set, but no server answers on it.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    if (failed) return std::string("the X display '") + display + "' does not answer";
+    return {};
 }
 
 }  // namespace
 
 int RunWindow(int argc, char** argv) {
-    if (!HasDisplay()) {
-        std::fputs(
-            "tarvelon: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
-            "not set); 'tarvelon --help' lists the commands that need none\n",
-            stderr);
+    if (const std::string reason = NoDisplayReason(); !reason.empty()) {
+        std::fprintf(stderr,
+                     "tarvelon: no display to open the window on (%s); 'tarvelon --help' lists "
+                     "the commands that need none\n",
+                     reason.c_str());
         return 1;
     }
     QApplication app(argc, argv);
