@@ -79,6 +79,16 @@ struct Widths {
 // the widths it shows. Used for the start (or, mirrored, the stop) character.
 bool MatchesSeparated(const std::vector<Element>& e, std::size_t first, Pattern pattern,
                       Widths* widths) {
+    // Most starts fail on the bars alone; look at those before anything else.
+    double wideBars = 1e300, narrowBars = 0;
+    for (int k = 0; k < 9; k += 2) {
+        const double w = e[first + k].width;
+        if (Wide(pattern, k))
+            wideBars = std::min(wideBars, w);
+        else
+            narrowBars = std::max(narrowBars, w);
+    }
+    if (wideBars < kStartSeparation * narrowBars) return false;
     double minWideBar = 1e300, maxNarrowBar = 0, minWideSpace = 1e300, maxNarrowSpace = 0;
     double sums[4] = {0, 0, 0, 0};
     int counts[4] = {0, 0, 0, 0};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 
 namespace tarvelon::scan {
 namespace {
@@ -46,21 +45,24 @@ std::vector<Element> ToElements(const std::vector<Edge>& edges, const std::vecto
     return elements;
 }
 
-// Sliding maximum (or minimum, with negate) of values over i - reach .. i + reach.
+// Sliding maximum (or minimum) of values over i - reach .. i + reach, by van Herk's method:
+// running extremes forwards and backwards within blocks of the window's length, so each
+// sample costs a few comparisons whatever the reach.
 std::vector<float> SlidingExtreme(const std::vector<float>& values, int reach, bool maximum) {
-    const int n = int(values.size());
-    std::vector<float> out(std::size_t(n), 0.0f);
-    std::deque<int> window;
-    auto better = [&](float a, float b) { return maximum ? a >= b : a <= b; };
-    for (int i = 0; i < n + reach; ++i) {
-        if (i < n) {
-            while (!window.empty() && better(values[i], values[window.back()])) window.pop_back();
-            window.push_back(i);
-        }
-        while (!window.empty() && window.front() < i - 2 * reach) window.pop_front();
-        const int centre = i - reach;
-        if (centre >= 0 && centre < n) out[centre] = values[window.front()];
-    }
+    const int n = int(values.size()), w = 2 * reach + 1;
+    const float pad = maximum ? -1e30f : 1e30f;
+    auto pick = [maximum](float a, float b) { return maximum ? std::max(a, b) : std::min(a, b); };
+    // Padded by reach on both sides, so that every window has the full length.
+    const int m = n + 2 * reach;
+    std::vector<float> padded(static_cast<std::size_t>(m), pad);
+    std::copy(values.begin(), values.end(), padded.begin() + reach);
+    std::vector<float> forward(padded), backward(padded);
+    for (int k = 1; k < m; ++k)
+        if (k % w != 0) forward[k] = pick(forward[k - 1], padded[k]);
+    for (int k = m - 2; k >= 0; --k)
+        if (k % w != w - 1) backward[k] = pick(backward[k + 1], padded[k]);
+    std::vector<float> out(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) out[i] = pick(backward[i], forward[i + 2 * reach]);
     return out;
 }
 

@@ -27,7 +27,7 @@ constexpr double kMaxJoinAngleRad = 18.0 * M_PI / 180.0;
 constexpr double kElongation = 3.0;
 constexpr double kMaxShapeGapRad = 12.0 * M_PI / 180.0;
 // Bounds the work on textured pictures: the best regions only.
-constexpr std::size_t kMaxCandidates = 48;
+constexpr std::size_t kMaxCandidates = 32;
 
 struct Tensor {
     double xx = 0, yy = 0, xy = 0;
@@ -159,7 +159,7 @@ void GroupBlocks(const std::vector<BlockInfo>& blocks, int cols, int rows, doubl
         c.score = double(members.size()) * coherence / double(members.size()) *
                   std::sqrt(double(members.size()));
         // A lone block is a candidate only on a coarse grid, where it is already large.
-        if (members.size() >= 2 || blockPx >= 32) out->push_back(c);
+        if (members.size() >= 3 || blockPx >= 32) out->push_back(c);
     }
 }
 
@@ -180,13 +180,14 @@ std::vector<Candidate> LocateCandidates(const LumaView& picture) {
         const std::uint8_t* below = picture.pixels + (y + 1) * picture.strideBytes;
         Tensor* rowBlocks = &fine[std::size_t(gy / kBlockSamples) * cols];
         for (int bx = 0; bx < cols; ++bx) {
-            double xx = 0, yy = 0, xy = 0;
+            // Twelve squares of differences of bytes fit easily in 32 bits.
+            std::int32_t xx = 0, yy = 0, xy = 0;
             // A picture narrower than one block has fewer samples on its row than a block.
             const int end = std::min(gridW, (bx + 1) * kBlockSamples);
             for (int gx = bx * kBlockSamples; gx < end; ++gx) {
                 const int x = 1 + gx * step;
-                const double dx = double(here[x + 1]) - here[x - 1];
-                const double dy = double(below[x]) - above[x];
+                const std::int32_t dx = std::int32_t(here[x + 1]) - here[x - 1];
+                const std::int32_t dy = std::int32_t(below[x]) - above[x];
                 xx += dx * dx;
                 yy += dy * dy;
                 xy += dx * dy;

@@ -26,6 +26,10 @@ using scan::ReadStage;
 constexpr int kMinLines = 7;
 constexpr int kMaxLines = 21;
 constexpr double kLineSpacingPx = 3;
+constexpr int kProbeLines = 5;
+// Up to this size a picture in which no region was found is also scanned along its rows and
+// columns: a symbol in a picture of a few blocks, or one whose bars are wider than a block.
+constexpr std::int64_t kWholePictureScanPx = 512 * 512;
 // The located blocks may miss the symbol's ends and never cover its quiet zones, so lines run
 // on past the region by this part of its length, and at least kMarginPx.
 constexpr double kMarginPart = 1.0;
@@ -187,6 +191,19 @@ void ScanRegion(const LumaView& picture, const Candidate& region, std::vector<Fo
         std::clamp(int(2 * region.halfWidthPx / kLineSpacingPx), kMinLines, kMaxLines);
     const double halfSpan =
         region.halfLengthPx + std::max(kMarginPx, kMarginPart * region.halfLengthPx);
+    // A few lines first: most regions (text, texture) show no character at all on them, and
+    // are left at that cost.
+    {
+        std::vector<PlacedRead> probe;
+        ReadStage stage = ReadStage::Nothing;
+        for (int k = 0; k < kProbeLines; ++k) {
+            const double offset = region.halfWidthPx * 0.6 * (2.0 * k / (kProbeLines - 1) - 1.0);
+            stage = std::max(stage, ReadLine(picture, {region.centre, region.ux, region.uy}, offset,
+                                             halfSpan, k, profile, &probe));
+        }
+        attempt->stage = std::max(attempt->stage, stage);
+        if (probe.empty()) return;
+    }
     for (double turnDeg : kTurnsDeg) {
         const double turn = turnDeg * M_PI / 180.0;
         const Axis axis{region.centre, region.ux * std::cos(turn) - region.uy * std::sin(turn),
@@ -256,7 +273,7 @@ ScanResult ScanPicture(const LumaView& picture) {
         if (Covered(found, region.centre)) continue;
         ScanRegion(picture, region, &found, &attempt, &profile);
     }
-    if (found.empty()) {
+    if (found.empty() && std::int64_t(picture.widthPx) * picture.heightPx <= kWholePictureScanPx) {
         // Pictures too small or too plain for the blocks: rows and columns across the whole.
         const double w = picture.widthPx, h = picture.heightPx;
         const Candidate rows{{w / 2, h / 2}, 1, 0, w / 2, h / 2, 0};

@@ -1,0 +1,137 @@
+// The scan reader in process, on one core: the sample photos, a 12-megapixel photo, pictures
+// with no symbol of the same size, and the reader's own peak memory beside its input.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QImage>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+
+#include "canvas/luma_picture.h"
+#include "scan/scan_reader.h"
+
+// Counts the bytes held on the heap, so that a benchmark can report the reader's peak.
+namespace {
+std::atomic<long long> g_heldBytes{0};
+std::atomic<long long> g_peakBytes{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+    if (!block) throw std::bad_alloc();
+    *block = size;
+    const long long held = g_heldBytes += (long long)size;
+    long long peak = g_peakBytes.load();
+    while (held > peak && !g_peakBytes.compare_exchange_weak(peak, held)) {
+    }
+    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
+}
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(p) - sizeof(std::max_align_t));
+    g_heldBytes -= (long long)*block;
+    std::free(block);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace tarvelon {
+namespace {
+
+QString SamplesDir() {
+    if (const char* dir = std::getenv("TARVELON_REAL_SAMPLES")) return QString::fromLocal8Bit(dir);
+    return QStringLiteral(TARVELON_REAL_SAMPLES);
+}
+
+QImage Photo(const char* name) {
+    const QImage photo(QDir(SamplesDir()).filePath(QLatin1String(name)));
+    return photo.isNull() ? photo : LumaPicture(photo.convertToFormat(QImage::Format_RGB32));
+}
+
+void Scan(benchmark::State& state, const QImage& luma, bool expectSymbol) {
+    if (luma.isNull()) {
+        state.SkipWithError("picture missing (set TARVELON_REAL_SAMPLES)");
+        return;
+    }
+    const LumaView view = ViewOf(luma);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const ScanResult result = ScanPicture(view);
+        found = result.symbols.size();
+        benchmark::DoNotOptimize(found);
+    }
+    if (expectSymbol && found == 0) state.SkipWithError("no symbol read");
+    // The reader's own heap at its peak, as a part of the picture's 8-bit size.
+    const long long before = g_heldBytes.load();
+    g_peakBytes = before;
+    ScanPicture(view);
+    state.counters["work_per_pixel"] =
+        double(g_peakBytes.load() - before) / (double(luma.width()) * luma.height());
+    state.counters["megapixels"] = double(luma.width()) * luma.height() / 1e6;
+}
+
+void SamplePhoto(benchmark::State& state, const char* name) { Scan(state, Photo(name), true); }
+BENCHMARK_CAPTURE(SamplePhoto, photo01, "photo-01.png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SamplePhoto, photo03, "photo-03.png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SamplePhoto, photo05, "photo-05.png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SamplePhoto, photo07, "photo-07.jpg")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SamplePhoto, photo09, "photo-09.jpg")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SamplePhoto, photo10, "photo-10.jpg")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SamplePhoto, photo11, "photo-11.jpg")->Unit(benchmark::kMillisecond);
+
+// A 12-megapixel phone photo: the label of photo-07 enlarged to 4000 x 3000, as a phone
+// camera sees it at close range.
+void PhoneSizedPhoto(benchmark::State& state) {
+    const QImage photo = Photo("photo-07.jpg");
+    Scan(state,
+         photo.isNull() ? photo
+                        : photo.scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+         true);
+}
+BENCHMARK(PhoneSizedPhoto)->Unit(benchmark::kMillisecond);
+
+QImage Filled(int width, int height, int kind) {
+    QImage luma(width, height, QImage::Format_Grayscale8);
+    std::mt19937 random(11);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = luma.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            switch (kind) {
+                case 0:
+                    row[x] = uchar(200 + (x + y) % 7);
+                    break;  // plain surface
+                case 1:
+                    row[x] = uchar(random() & 0xFF);
+                    break;  // noise
+                case 2:
+                    row[x] = x % 11 == 0 ? 0 : 255;
+                    break;  // a column every 11 px
+                default:
+                    row[x] = ((x / 3 + y / 3) & 1) ? 30 : 220;
+                    break;  // checkerboard grating
+            }
+        }
+    }
+    return luma;
+}
+
+void NoSymbol(benchmark::State& state) {
+    Scan(state, Filled(int(state.range(0)), int(state.range(1)), int(state.range(2))), false);
+}
+BENCHMARK(NoSymbol)
+    ->Args({640, 480, 0})
+    ->Args({640, 480, 1})
+    ->Args({640, 480, 2})
+    ->Args({640, 480, 3})
+    ->Args({4000, 3000, 0})
+    ->Args({4000, 3000, 1})
+    ->Args({4000, 3000, 2})
+    ->Args({4000, 3000, 3})
+    ->Args({8000, 6000, 2})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tarvelon
+
+BENCHMARK_MAIN();
