@@ -29,6 +29,9 @@ constexpr double kMaxWidthError = 0.22;
 // Quiet zones, in narrow modules; strict reads need the larger.
 constexpr double kMinQuietModules = 2.5;
 constexpr double kStrictQuietModules = 5.0;
+// And at least this part of a wide space: print optimisation widens spaces so much that a
+// quiet zone of three modules is narrower than its wide spaces.
+constexpr double kMinQuietWideSpaces = 0.7;
 
 using Pattern = unsigned;  // nine bits, element 1 in bit 8; 1 = wide
 
@@ -71,6 +74,9 @@ bool Wide(Pattern p, int k) { return (p >> (8 - k)) & 1u; }
 struct Widths {
     double narrowBar = 0, wideBar = 0, narrowSpace = 0, wideSpace = 0;
     double Module() const { return (narrowBar + narrowSpace) / 2; }
+    // The narrower of the two narrow widths: print optimisation and ink spread make one
+    // class wider than the module, never both.
+    double NarrowestModule() const { return std::min(narrowBar, narrowSpace); }
     double BarMid() const { return (narrowBar + wideBar) / 2; }
     double SpaceMid() const { return (narrowSpace + wideSpace) / 2; }
 };
@@ -202,7 +208,8 @@ ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTabl
         if (!MatchesSeparated(elements, i, star, &widths)) continue;
         const double module = widths.Module();
         const double threshold = Threshold(elements, i);
-        const double quietNeeded = std::max(kMinQuietModules * module, 0.9 * widths.wideSpace);
+        const double quietNeeded = std::max(kMinQuietModules * widths.NarrowestModule(),
+                                            kMinQuietWideSpaces * widths.wideSpace);
         if (!Quiet(elements, i, false, quietNeeded, threshold)) continue;
         furthest = std::max(furthest, ReadStage::StartOrStop);
 

@@ -157,10 +157,20 @@ double Length(const ScannedSymbol& s) {
     return std::hypot(s.corners[1].x - s.corners[0].x, s.corners[1].y - s.corners[0].y);
 }
 
-// Whether a point lies within a symbol already found (its bars and a little around them).
+// Whether a point lies within a symbol already found: inside the quadrilateral of its corners.
 bool Covered(const std::vector<Found>& found, PointPx p) {
     for (const Found& f : found) {
-        if (std::hypot(p.x - f.centre.x, p.y - f.centre.y) < 0.4 * f.lengthPx) return true;
+        const auto& c = f.symbol.corners;
+        int sign = 0;
+        bool inside = true;
+        for (int k = 0; k < 4 && inside; ++k) {
+            const PointPx a = c[k], b = c[(k + 1) % 4];
+            const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+            const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+            if (s != 0 && sign != 0 && s != sign) inside = false;
+            if (s != 0) sign = s;
+        }
+        if (inside) return true;
     }
     return false;
 }
