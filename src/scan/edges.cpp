@@ -142,7 +142,9 @@ std::vector<Element> FindElements(const std::vector<float>& profile) {
     const int n = int(profile.size());
     if (n < 8) return elements;
     std::vector<float> slope(std::size_t(n), 0.0f);
-    for (int i = 1; i + 1 < n; ++i) slope[i] = (profile[i + 1] - profile[i - 1]) * 0.5f;
+    // The step from sample i to i + 1, which lies between them: a module of one sample still
+    // has an edge on each side of it, where a centred difference would see none.
+    for (int i = 0; i + 1 < n; ++i) slope[i] = profile[i + 1] - profile[i];
 
     // Strongest |slope| within the neighbourhood of each sample.
     std::vector<float> magnitude(slope.size());
@@ -160,7 +162,7 @@ std::vector<Element> FindElements(const std::vector<float>& profile) {
         if (b < kMinSlope || b < kRelativeSlope * nearby[i]) continue;
         const double denominator = a - 2 * b + c;
         const double offset = denominator < 0 ? 0.5 * (a - c) / denominator : 0.0;
-        edges.push_back({i + std::clamp(offset, -0.5, 0.5), slope[i]});
+        edges.push_back({i + 0.5 + std::clamp(offset, -0.5, 0.5), slope[i]});
     }
     return ToElements(Alternating(edges, profile), profile);
 }

@@ -27,7 +27,7 @@ constexpr double kMaxJoinAngleRad = 18.0 * M_PI / 180.0;
 constexpr double kElongation = 3.0;
 constexpr double kMaxShapeGapRad = 12.0 * M_PI / 180.0;
 // Bounds the work on textured pictures: the best regions only.
-constexpr std::size_t kMaxCandidates = 32;
+constexpr std::size_t kMaxCandidates = 48;
 
 struct Tensor {
     double xx = 0, yy = 0, xy = 0;
@@ -159,7 +159,7 @@ void GroupBlocks(const std::vector<BlockInfo>& blocks, int cols, int rows, doubl
         c.score = double(members.size()) * coherence / double(members.size()) *
                   std::sqrt(double(members.size()));
         // A lone block is a candidate only on a coarse grid, where it is already large.
-        if (members.size() >= 3 || blockPx >= 32) out->push_back(c);
+        if (members.size() >= 2 || blockPx >= 32) out->push_back(c);
     }
 }
 

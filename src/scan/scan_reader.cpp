@@ -29,7 +29,7 @@ constexpr double kLineSpacingPx = 3;
 constexpr int kProbeLines = 5;
 // Up to this size a picture in which no region was found is also scanned along its rows and
 // columns: a symbol in a picture of a few blocks, or one whose bars are wider than a block.
-constexpr std::int64_t kWholePictureScanPx = 512 * 512;
+constexpr std::int64_t kWholePictureScanPx = 2000 * 1500;
 // The located blocks may miss the symbol's ends and never cover its quiet zones, so lines run
 // on past the region by this part of its length, and at least kMarginPx.
 constexpr double kMarginPart = 1.0;
@@ -195,14 +195,15 @@ struct Attempt {
 };
 
 // Scans one region along its axis, turned a little when the first try reads nothing.
-void ScanRegion(const LumaView& picture, const Candidate& region, std::vector<Found>* found,
-                Attempt* attempt, std::vector<float>* profile) {
+void ScanRegion(const LumaView& picture, const Candidate& region, bool located,
+                std::vector<Found>* found, Attempt* attempt, std::vector<float>* profile) {
     const int lines =
         std::clamp(int(2 * region.halfWidthPx / kLineSpacingPx), kMinLines, kMaxLines);
     const double halfSpan =
         region.halfLengthPx + std::max(kMarginPx, kMarginPart * region.halfLengthPx);
-    // A few lines first: most regions (text, texture) show no character at all on them, and
-    // are left at that cost.
+    // A few lines first: most regions (text, texture) show no start character on them, and
+    // are left at that cost. Across a whole picture that was not located, a character read is
+    // asked for, since noise shows a start now and then.
     {
         std::vector<PlacedRead> probe;
         ReadStage stage = ReadStage::Nothing;
@@ -212,7 +213,7 @@ void ScanRegion(const LumaView& picture, const Candidate& region, std::vector<Fo
                                              halfSpan, k, profile, &probe));
         }
         attempt->stage = std::max(attempt->stage, stage);
-        if (probe.empty()) return;
+        if (probe.empty() && stage < ReadStage::StartOrStop) return;
     }
     for (double turnDeg : kTurnsDeg) {
         const double turn = turnDeg * M_PI / 180.0;
@@ -244,8 +245,12 @@ void ScanRegion(const LumaView& picture, const Candidate& region, std::vector<Fo
         for (const scan::CombinedSymbol& c : symbols) AddFound(found, ToSymbol(c, axis));
         if (!symbols.empty()) return;
         attempt->unconfirmed = attempt->unconfirmed || unconfirmed;
-        // Turning helps only where something like a symbol was seen.
-        if (stage < ReadStage::StartOrStop) return;
+        // Turning helps only where characters were read, if not a whole symbol; across a
+        // whole picture that was not located, where two were read in a row, since noise gives
+        // single characters now and then.
+        std::size_t longest = 0;
+        for (const PlacedRead& p : placed) longest = std::max(longest, p.read.values.size());
+        if (longest < (located ? 1u : 2u)) return;
     }
 }
 
@@ -281,15 +286,15 @@ ScanResult ScanPicture(const LumaView& picture) {
     std::vector<float> profile;
     for (const Candidate& region : scan::LocateCandidates(picture)) {
         if (Covered(found, region.centre)) continue;
-        ScanRegion(picture, region, &found, &attempt, &profile);
+        ScanRegion(picture, region, true, &found, &attempt, &profile);
     }
     if (found.empty() && std::int64_t(picture.widthPx) * picture.heightPx <= kWholePictureScanPx) {
         // Pictures too small or too plain for the blocks: rows and columns across the whole.
         const double w = picture.widthPx, h = picture.heightPx;
         const Candidate rows{{w / 2, h / 2}, 1, 0, w / 2, h / 2, 0};
         const Candidate columns{{w / 2, h / 2}, 0, 1, h / 2, w / 2, 0};
-        ScanRegion(picture, rows, &found, &attempt, &profile);
-        if (found.empty()) ScanRegion(picture, columns, &found, &attempt, &profile);
+        ScanRegion(picture, rows, false, &found, &attempt, &profile);
+        if (found.empty()) ScanRegion(picture, columns, false, &found, &attempt, &profile);
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;
