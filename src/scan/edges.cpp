@@ -52,15 +52,19 @@ std::vector<float> SlidingExtreme(const std::vector<float>& values, int reach, b
     const int n = int(values.size()), w = 2 * reach + 1;
     const float pad = maximum ? -1e30f : 1e30f;
     auto pick = [maximum](float a, float b) { return maximum ? std::max(a, b) : std::min(a, b); };
-    // Padded by reach on both sides, so that every window has the full length.
+    // Padded by reach on both sides, so that every window has the full length. The buffers
+    // live on: every scan line needs them again.
     const int m = n + 2 * reach;
-    std::vector<float> padded(static_cast<std::size_t>(m), pad);
+    thread_local std::vector<float> padded, forward, backward;
+    padded.assign(static_cast<std::size_t>(m), pad);
     std::copy(values.begin(), values.end(), padded.begin() + reach);
-    std::vector<float> forward(padded), backward(padded);
-    for (int k = 1; k < m; ++k)
-        if (k % w != 0) forward[k] = pick(forward[k - 1], padded[k]);
-    for (int k = m - 2; k >= 0; --k)
-        if (k % w != w - 1) backward[k] = pick(backward[k + 1], padded[k]);
+    forward = padded;
+    backward = padded;
+    for (int block = 0; block < m; block += w) {
+        const int end = std::min(m, block + w);
+        for (int k = block + 1; k < end; ++k) forward[k] = pick(forward[k - 1], padded[k]);
+        for (int k = end - 2; k >= block; --k) backward[k] = pick(backward[k + 1], padded[k]);
+    }
     std::vector<float> out(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) out[i] = pick(backward[i], forward[i + 2 * reach]);
     return out;

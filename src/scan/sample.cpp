@@ -37,18 +37,25 @@ ScanLine ClippedLine(const LumaView& picture, PointPx a, PointPx b) {
 void SampleLine(const LumaView& picture, const ScanLine& line, std::vector<float>* out) {
     out->resize(std::size_t(std::max(0, line.count)));
     const int maxX = picture.widthPx - 1, maxY = picture.heightPx - 1;
-    for (int i = 0; i < line.count; ++i) {
-        const double x = line.origin.x + i * line.ux - 0.5;
-        const double y = line.origin.y + i * line.uy - 0.5;
-        const int x0 = std::clamp(int(std::floor(x)), 0, maxX);
-        const int y0 = std::clamp(int(std::floor(y)), 0, maxY);
-        const double fx = std::clamp(x - x0, 0.0, 1.0), fy = std::clamp(y - y0, 0.0, 1.0);
-        const std::uint8_t* r0 = picture.pixels + y0 * picture.strideBytes;
-        const std::uint8_t* r1 = picture.pixels + std::min(y0 + 1, maxY) * picture.strideBytes;
-        const int x1 = std::min(x0 + 1, maxX);
-        const double top = r0[x0] + fx * (r0[x1] - r0[x0]);
-        const double bottom = r1[x0] + fx * (r1[x1] - r1[x0]);
-        (*out)[std::size_t(i)] = float(top + fy * (bottom - top));
+    // Pixel centres lie at half-integers; the clipping keeps every sample within them, so the
+    // lower neighbour is never negative and only the far edge needs care.
+    float* values = out->data();
+    const std::uint8_t* pixels = picture.pixels;
+    const std::ptrdiff_t stride = picture.strideBytes;
+    double x = line.origin.x - 0.5, y = line.origin.y - 0.5;
+    for (int i = 0; i < line.count; ++i, x += line.ux, y += line.uy) {
+        int x0 = int(x), y0 = int(y);
+        float fx = float(x - x0), fy = float(y - y0);
+        if (x0 >= maxX) x0 = maxX, fx = 0;
+        if (y0 >= maxY) y0 = maxY, fy = 0;
+        if (x0 < 0) x0 = 0, fx = 0;
+        if (y0 < 0) y0 = 0, fy = 0;
+        const std::uint8_t* r0 = pixels + y0 * stride;
+        const std::uint8_t* r1 = y0 < maxY ? r0 + stride : r0;
+        const int x1 = x0 < maxX ? x0 + 1 : x0;
+        const float top = r0[x0] + fx * float(r0[x1] - r0[x0]);
+        const float bottom = r1[x0] + fx * float(r1[x1] - r1[x0]);
+        values[i] = top + fy * (bottom - top);
     }
 }
 
