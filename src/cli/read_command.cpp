@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -296,6 +298,91 @@ PagedKind SniffFile(const QString& path) {
     return SniffPaged(file.read(1024));
 }
 
+// Whether a command-line FILE is an ordinary picture file: not standard input, not empty, not
+// a file of pages. Those are read many at a time.
+bool IsPlainPictureFile(const QString& file) {
+    if (file == u"-") return false;
+    const QFileInfo info(file);
+    return info.isFile() && info.size() > 0 && SniffFile(file) == PagedKind::None;
+}
+
+// Memory that pictures read at the same time may hold between them; one picture alone may
+// always go ahead, however large.
+class PictureBudget {
+  public:
+    explicit PictureBudget(qint64 bytes) : m_free(bytes), m_total(bytes) {}
+    void Take(qint64 bytes) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return bytes <= m_free || m_free == m_total; });
+        m_free -= bytes;
+    }
+    void Give(qint64 bytes) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_free += bytes;
+        }
+        m_changed.notify_all();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    qint64 m_free, m_total;
+};
+
+// Reads ordinary picture files on every core, a chunk at a time, and reports them in the
+// order given. Standard error is silenced while pictures decode (a decoder may write to it
+// directly), so each chunk's reports are printed once it is done.
+int ReadPlainFiles(const QStringList& files, const ReadSettings& settings, bool named) {
+    constexpr qsizetype kChunk = 64;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    PictureBudget budget(kPageMemoryBytes);
+    int status = kExitOk;
+    for (qsizetype from = 0; from < files.size(); from += kChunk) {
+        const qsizetype count = std::min(kChunk, files.size() - from);
+        std::vector<PictureReport> reports(static_cast<std::size_t>(count));
+        std::atomic<qsizetype> next{0};
+        auto work = [&] {
+            for (qsizetype i = next++; i < count; i = next++) {
+                const QString& file = files[from + i];
+                PictureReport& report = reports[std::size_t(i)];
+                report.file = file;
+                const QSize size = QImageReader(file).size();
+                const qint64 bytes =
+                    std::max<qint64>(1, qint64(size.width()) * size.height() * kBytesPerPagePixel);
+                budget.Take(bytes);
+                const LoadedPicture loaded = LoadPicture(file);
+                if (!loaded.ok()) {
+                    QString reason = DescribeEnglish(loaded.error);
+                    if (!loaded.detail.isEmpty())
+                        reason += QStringLiteral(" (") + loaded.detail + u')';
+                    report.error =
+                        QStringLiteral("cannot read %1: %2").arg(InputName(file), reason);
+                    report.status = kExitUsage;
+                } else if (settings.pages && !settings.pages->Contains(1)) {
+                    report.error = NoPageMessage(file, settings.pages->FirstMissing(1), 1);
+                    report.status = kExitUsage;
+                } else {
+                    report.page = 1;
+                    ReadInto(report, loaded.picture, settings);
+                }
+                budget.Give(bytes);
+            }
+        };
+        {
+            const StderrSilenced quiet;
+            std::vector<std::thread> threads;
+            for (std::size_t t = 1; t < std::min<std::size_t>(cores, std::size_t(count)); ++t)
+                threads.emplace_back(work);
+            work();
+            for (std::thread& thread : threads) thread.join();
+        }
+        for (const PictureReport& report : reports)
+            status = std::max(status, Report(report, settings, named));
+    }
+    return status;
+}
+
 }  // namespace
 
 int RunRead(Arguments args) {
@@ -385,7 +472,16 @@ int RunRead(Arguments args) {
     // is made: that is most of the start-up time of a read.
     int status = kExitOk;
     const bool several = files.size() > 1;
-    for (const QString& file : files) {
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        const QString& file = files[index];
+        if (!settings.at && IsPlainPictureFile(file)) {
+            qsizetype end = index + 1;
+            while (end < files.size() && IsPlainPictureFile(files[end])) ++end;
+            status =
+                std::max(status, ReadPlainFiles(files.mid(index, end - index), settings, several));
+            index = end - 1;
+            continue;
+        }
         QByteArray bytes;
         LoadedPicture loaded;
         QString error;
