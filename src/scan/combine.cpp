@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -225,17 +223,6 @@ std::vector<CombinedSymbol> CombineReads(const std::vector<PlacedRead>& reads, b
         const bool accepted =
             confirmed || (strictWhole && unanimous && symbol.values.size() == g.length);
         if (!accepted) *unconfirmed = true;
-#ifdef SCAN_DEBUG
-        if (std::getenv("READS")) {
-            std::fprintf(
-                stderr,
-                "  group o=%d [%.1f %.1f] L=%zu lines=%zu dissent=%zu complete=%d accepted=%d:",
-                g.orientation, g.rStart, g.rStop, g.length, lines.size(), dissenters.size(),
-                int(anyComplete), int(accepted));
-            for (int l : lines) std::fprintf(stderr, " %d", l);
-            std::fprintf(stderr, "\n");
-        }
-#endif
         scored.push_back({std::move(symbol), accepted, filled});
     }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "reader/decode_row.h"
 #include "scan/combine.h"
@@ -73,15 +71,6 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     for (int cut = 0; cut < 2; ++cut) {
         std::vector<Element> elements =
             cut == 0 ? scan::FindElements(*profile) : scan::FindElementsByLevel(*profile);
-#ifdef SCAN_DEBUG
-        if (std::getenv("LINE") && std::atoi(std::getenv("LINE")) == lineIndex &&
-            std::getenv("DUMP") && std::fabs(axis.centre.x - std::atof(std::getenv("DUMP"))) < 2) {
-            std::fprintf(stderr, "line %d cut %d elements:", lineIndex, cut);
-            for (const Element& e : elements)
-                std::fprintf(stderr, " %s%.1f@%.0f", e.dark ? "B" : "s", e.width, e.start);
-            std::fprintf(stderr, "\n");
-        }
-#endif
         if (elements.size() < 20) {
             if (elements.size() >= 10) furthest = std::max(furthest, ReadStage::Edges);
             continue;
@@ -228,20 +217,6 @@ void ScanRegion(const LumaView& picture, const Candidate& region, bool located,
         attempt->stage = std::max(attempt->stage, stage);
         bool unconfirmed = false;
         const std::vector<scan::CombinedSymbol> symbols = scan::CombineReads(placed, &unconfirmed);
-#ifdef SCAN_DEBUG
-        if (std::getenv("READS")) {
-            std::fprintf(stderr, "region c=(%.0f,%.0f) turn %.1f: %zu reads\n", region.centre.x,
-                         region.centre.y, turnDeg, placed.size());
-            for (const PlacedRead& p : placed) {
-                std::fprintf(stderr, "   line %d o=%d %s%s%s r=[%.1f %.1f] pitch %.1f:", p.line,
-                             p.orientation, p.read.complete ? "C" : "",
-                             p.read.anchoredAtStart ? "S" : "E", p.read.strict ? "!" : "", p.rStart,
-                             p.rStop, p.read.pitch);
-                for (int v : p.read.values) std::fprintf(stderr, "%c", char(Code39Chars[v]));
-                std::fprintf(stderr, "\n");
-            }
-        }
-#endif
         for (const scan::CombinedSymbol& c : symbols) AddFound(found, ToSymbol(c, axis));
         if (!symbols.empty()) return;
         attempt->unconfirmed = attempt->unconfirmed || unconfirmed;
