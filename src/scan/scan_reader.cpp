@@ -221,11 +221,11 @@ void ScanRegion(const LumaView& picture, const Candidate& region, bool located,
         if (!symbols.empty()) return;
         attempt->unconfirmed = attempt->unconfirmed || unconfirmed;
         // Turning helps only where characters were read, if not a whole symbol; across a
-        // whole picture that was not located, where two were read in a row, since noise gives
-        // single characters now and then.
+        // whole picture that was not located, where three were read in a row, since noise gives
+        // one or two now and then.
         std::size_t longest = 0;
         for (const PlacedRead& p : placed) longest = std::max(longest, p.read.values.size());
-        if (longest < (located ? 1u : 2u)) return;
+        if (longest < (located ? 1u : 3u)) return;
     }
 }
 
