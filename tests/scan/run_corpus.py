@@ -224,8 +224,13 @@ def summary(pictures, floors):
         elif p.wrong:
             failures.append(f"{p.file} ({p.kind}): wrong result {p.wrong!r}, expected {p.expected!r}")
     present = {p.kind for p in pictures}
+    photos_present = any(kind.startswith("photo") for kind in present)
     for kind, floor in sorted(floors.items()):
         if kind not in present and floor > 0:
+            if kind.startswith("photo") and not photos_present:
+                # A checkout without the folder of real photos makes the corpus without them.
+                print(f"NOTE {kind}: no real photos in this corpus (TARVELON_REAL_SAMPLES); not checked")
+                continue
             failures.append(f"{kind}: has a floor of {floor:.1f}% but no pictures in the corpus")
     return failures
 
