@@ -113,7 +113,9 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     return furthest;
 }
 
-ScannedSymbol ToSymbol(const scan::CombinedSymbol& c, const Axis& axis) {
+// The symbol in picture terms. Its corners are kept inside the picture: the lines that read a
+// symbol cut by the picture's edge run partly outside it.
+ScannedSymbol ToSymbol(const scan::CombinedSymbol& c, const Axis& axis, const LumaView& picture) {
     ScannedSymbol s;
     for (int v : c.values) s.text.push_back(Code39Chars[std::size_t(v)]);
     const double o = c.orientation;
@@ -122,7 +124,9 @@ ScannedSymbol ToSymbol(const scan::CombinedSymbol& c, const Axis& axis) {
     const double bottom = o > 0 ? c.offsetMax : c.offsetMin;
     auto at = [&](double r, double t) {
         const double a = r * o;
-        return PointPx{axis.centre.x + a * axis.ux + t * vx, axis.centre.y + a * axis.uy + t * vy};
+        return PointPx{
+            std::clamp(axis.centre.x + a * axis.ux + t * vx, 0.0, double(picture.widthPx)),
+            std::clamp(axis.centre.y + a * axis.uy + t * vy, 0.0, double(picture.heightPx))};
     };
     s.corners = {at(c.rStart, top), at(c.rStop, top), at(c.rStop, bottom), at(c.rStart, bottom)};
     double angle = std::atan2(o * axis.uy, o * axis.ux) * 180.0 / M_PI;
@@ -217,7 +221,7 @@ void ScanRegion(const LumaView& picture, const Candidate& region, bool located,
         attempt->stage = std::max(attempt->stage, stage);
         bool unconfirmed = false;
         const std::vector<scan::CombinedSymbol> symbols = scan::CombineReads(placed, &unconfirmed);
-        for (const scan::CombinedSymbol& c : symbols) AddFound(found, ToSymbol(c, axis));
+        for (const scan::CombinedSymbol& c : symbols) AddFound(found, ToSymbol(c, axis, picture));
         if (!symbols.empty()) return;
         attempt->unconfirmed = attempt->unconfirmed || unconfirmed;
         // Turning helps only where characters were read, if not a whole symbol; across a

@@ -287,6 +287,8 @@ class RealPhotoReadTest : public testing::WindowTest {
 };
 
 TEST_F(RealPhotoReadTest, TurnedPhotosReadWithEverySymbolOutlined) {
+    if (QLatin1String(TARVELON_TEST_PHOTOS).isEmpty())
+        GTEST_SKIP() << "no real photos in this checkout (TARVELON_REAL_SAMPLES)";
     ShowActive();
     struct Row {
         const char* photo;
