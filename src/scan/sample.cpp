@@ -30,7 +30,20 @@ ScanLine ClippedLine(const LumaView& picture, PointPx a, PointPx b) {
     line.ux = dx / length;
     line.uy = dy / length;
     line.origin = {a.x + t0 * dx, a.y + t0 * dy};
-    line.count = int((t1 - t0) * length) + 1;
+    double span = (t1 - t0) * length;
+    // Samples on pixel centres along the line's main direction: a module of one pixel read
+    // halfway between two pixels would be a grey smear.
+    const bool across = std::fabs(line.ux) >= std::fabs(line.uy);
+    const double main = across ? line.origin.x : line.origin.y;
+    const double step = across ? line.ux : line.uy;
+    const double centred = std::floor(main) + 0.5;
+    double shift = (centred - main) / step;
+    if (shift < 0) shift += 1 / std::fabs(step);
+    if (shift <= span) {
+        line.origin = {line.origin.x + shift * line.ux, line.origin.y + shift * line.uy};
+        span -= shift;
+    }
+    line.count = int(span) + 1;
     return line;
 }
 

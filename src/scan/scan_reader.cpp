@@ -25,6 +25,11 @@ constexpr int kMinLines = 7;
 constexpr int kMaxLines = 21;
 constexpr double kLineSpacingPx = 3;
 constexpr int kProbeLines = 5;
+// What is left of a region beside the symbols read in it is scanned again when at least this
+// wide, a little away from them, at most twice over.
+constexpr double kMinRestPx = 10;
+constexpr double kSplitMarginPx = 3;
+constexpr int kMaxRegionSplits = 2;
 // Up to this size a picture in which no region was found is also scanned along its rows and
 // columns: a symbol in a picture of a few blocks, or one whose bars are wider than a block.
 constexpr std::int64_t kWholePictureScanPx = 2000 * 1500;
@@ -188,7 +193,7 @@ struct Attempt {
 };
 
 // Scans one region along its axis, turned a little when the first try reads nothing.
-void ScanRegion(const LumaView& picture, const Candidate& region, bool located,
+void ScanRegion(const LumaView& picture, const Candidate& region, bool located, int depth,
                 std::vector<Found>* found, Attempt* attempt, std::vector<float>* profile) {
     const int lines =
         std::clamp(int(2 * region.halfWidthPx / kLineSpacingPx), kMinLines, kMaxLines);
@@ -222,7 +227,29 @@ void ScanRegion(const LumaView& picture, const Candidate& region, bool located,
         bool unconfirmed = false;
         const std::vector<scan::CombinedSymbol> symbols = scan::CombineReads(placed, &unconfirmed);
         for (const scan::CombinedSymbol& c : symbols) AddFound(found, ToSymbol(c, axis, picture));
-        if (!symbols.empty()) return;
+        if (!symbols.empty()) {
+            // Two symbols one above the other can share a region; the lines that read the
+            // first leave the rest of the region, which is scanned again on its own.
+            if (depth < kMaxRegionSplits) {
+                double low = 1e300, high = -1e300;
+                for (const scan::CombinedSymbol& c : symbols) {
+                    low = std::min(low, c.offsetMin);
+                    high = std::max(high, c.offsetMax);
+                }
+                const double edge = 0.85 * region.halfWidthPx;
+                const double vx = -region.uy, vy = region.ux;
+                for (const auto& [from, to] : {std::pair{-edge, low - kSplitMarginPx},
+                                               std::pair{high + kSplitMarginPx, edge}}) {
+                    if (to - from < kMinRestPx) continue;
+                    Candidate rest = region;
+                    const double middle = (from + to) / 2;
+                    rest.centre = {region.centre.x + middle * vx, region.centre.y + middle * vy};
+                    rest.halfWidthPx = (to - from) / 2 / 0.85;
+                    ScanRegion(picture, rest, located, depth + 1, found, attempt, profile);
+                }
+            }
+            return;
+        }
         attempt->unconfirmed = attempt->unconfirmed || unconfirmed;
         // Turning helps only where characters were read, if not a whole symbol; across a
         // whole picture that was not located, where three were read in a row, since noise gives
@@ -265,15 +292,15 @@ ScanResult ScanPicture(const LumaView& picture) {
     std::vector<float> profile;
     for (const Candidate& region : scan::LocateCandidates(picture)) {
         if (Covered(found, region.centre)) continue;
-        ScanRegion(picture, region, true, &found, &attempt, &profile);
+        ScanRegion(picture, region, true, 0, &found, &attempt, &profile);
     }
     if (found.empty() && std::int64_t(picture.widthPx) * picture.heightPx <= kWholePictureScanPx) {
         // Pictures too small or too plain for the blocks: rows and columns across the whole.
         const double w = picture.widthPx, h = picture.heightPx;
         const Candidate rows{{w / 2, h / 2}, 1, 0, w / 2, h / 2, 0};
         const Candidate columns{{w / 2, h / 2}, 0, 1, h / 2, w / 2, 0};
-        ScanRegion(picture, rows, false, &found, &attempt, &profile);
-        if (found.empty()) ScanRegion(picture, columns, false, &found, &attempt, &profile);
+        ScanRegion(picture, rows, false, 0, &found, &attempt, &profile);
+        if (found.empty()) ScanRegion(picture, columns, false, 0, &found, &attempt, &profile);
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;
