@@ -21,6 +21,8 @@ constexpr double kStrayPerCharacter = 0.05;
 // The quiet zone that no other line's read may enter, as a part of the pitch (about four
 // modules).
 constexpr double kKeepOutPart = 0.25;
+// Lines closer than this give no measure of a shear.
+constexpr double kMinShearBasePx = 4;
 
 struct Group {
     int orientation;
@@ -96,7 +98,54 @@ std::pair<double, double> Extent(const PlacedRead& p) {
 
 }  // namespace
 
+namespace {
+
+// How far along the axis a symbol's edges move per pixel across it, for one orientation: the
+// median slope between lines that read the same symbol whole (Theil and Sen's estimate, which
+// a few stray reads do not move). 0 without two such lines.
+double Shear(const std::vector<PlacedRead>& reads, int orientation) {
+    std::vector<double> slopes;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const PlacedRead& a = reads[i];
+        if (!a.read.complete || a.orientation != orientation) continue;
+        for (std::size_t j = i + 1; j < reads.size(); ++j) {
+            const PlacedRead& b = reads[j];
+            if (!b.read.complete || b.orientation != orientation || b.read.values != a.read.values)
+                continue;
+            if (std::fabs(b.offset - a.offset) < kMinShearBasePx) continue;
+            slopes.push_back((b.rStart - a.rStart + b.rStop - a.rStop) / 2 / (b.offset - a.offset));
+        }
+    }
+    if (slopes.empty()) return 0;
+    std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
+    return slopes[slopes.size() / 2];
+}
+
+std::vector<CombinedSymbol> CombineAligned(const std::vector<PlacedRead>& reads, bool* unconfirmed);
+
+}  // namespace
+
 std::vector<CombinedSymbol> CombineReads(const std::vector<PlacedRead>& reads, bool* unconfirmed) {
+    // A symbol seen at a slant, or a little off the axis, has its edges further along on one
+    // side than on the other; the reads are moved back by the shear before they are compared,
+    // so that lines far apart still meet at the same start and stop.
+    const double shear[2] = {Shear(reads, -1), Shear(reads, 1)};
+    std::vector<PlacedRead> aligned = reads;
+    for (PlacedRead& p : aligned) {
+        const double shift = shear[p.orientation > 0] * p.offset;
+        p.rStart -= shift;
+        p.rStop -= shift;
+        for (double& start : p.rValueStarts) start -= shift;
+    }
+    std::vector<CombinedSymbol> symbols = CombineAligned(aligned, unconfirmed);
+    for (CombinedSymbol& symbol : symbols) symbol.shear = shear[symbol.orientation > 0];
+    return symbols;
+}
+
+namespace {
+
+std::vector<CombinedSymbol> CombineAligned(const std::vector<PlacedRead>& reads,
+                                           bool* unconfirmed) {
     std::vector<Group> groups;
     auto known = [&](const Group& g) {
         for (const Group& h : groups) {
@@ -284,5 +333,7 @@ std::vector<CombinedSymbol> CombineReads(const std::vector<PlacedRead>& reads, b
     }
     return result;
 }
+
+}  // namespace
 
 }  // namespace tarvelon::scan

@@ -24,6 +24,8 @@ struct CombinedSymbol {
     int orientation = 1;
     double rStart = 0, rStop = 0;
     double offsetMin = 0, offsetMax = 0;
+    /// The start and stop lie shear x offset further along r on a line at that offset.
+    double shear = 0;
     int linesAgreed = 0;
 };
 

@@ -26,6 +26,8 @@ constexpr double kMaxJoinAngleRad = 18.0 * M_PI / 180.0;
 // within kMaxShapeGapRad of its edges' direction.
 constexpr double kElongation = 3.0;
 constexpr double kMaxShapeGapRad = 12.0 * M_PI / 180.0;
+// Past that and up to this, the region is a symbol seen at a slant.
+constexpr double kMaxShearRad = 60.0 * M_PI / 180.0;
 // Bounds the work on textured pictures: the best regions only.
 constexpr std::size_t kMaxCandidates = 48;
 
@@ -109,6 +111,8 @@ void GroupBlocks(const std::vector<BlockInfo>& blocks, int cols, int rows, doubl
             coherence += blocks[b].coherence;
         }
         double angle = 0.5 * std::atan2(s2, c2);
+        double shapeAngle = 0;
+        bool sheared = false;
         // A long, low symbol is better aimed by the shape of its region than by its edges:
         // the long axis of the block centres, when it agrees with the edges roughly.
         if (members.size() >= 6) {
@@ -128,38 +132,45 @@ void GroupBlocks(const std::vector<BlockInfo>& blocks, int cols, int rows, doubl
             }
             const double root = std::sqrt((sxx - syy) * (sxx - syy) + 4 * sxy * sxy);
             const double major = (sxx + syy + root) / 2, minor = (sxx + syy - root) / 2;
-            double shapeAngle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+            shapeAngle = 0.5 * std::atan2(2 * sxy, sxx - syy);
             if (shapeAngle < 0) shapeAngle += M_PI;
-            double edgeAngle = angle < 0 ? angle + M_PI : angle;
-            if (major > kElongation * kElongation * std::max(minor, 0.25) &&
-                AngleGap(shapeAngle, edgeAngle) < kMaxShapeGapRad)
-                angle = shapeAngle;
+            const double edgeAngle = angle < 0 ? angle + M_PI : angle;
+            const double gap = AngleGap(shapeAngle, edgeAngle);
+            if (major > kElongation * kElongation * std::max(minor, 0.25)) {
+                if (gap < kMaxShapeGapRad)
+                    angle = shapeAngle;
+                else
+                    sheared = gap < kMaxShearRad;
+            }
         }
-        const double ux = std::cos(angle), uy = std::sin(angle);
-        // Extent along and across the direction, from the block centres.
-        double minU = 1e300, maxU = -1e300, minV = 1e300, maxV = -1e300;
-        double cx = 0, cy = 0;
-        for (int b : members) {
-            const double x = (b % cols + 0.5) * blockPx, y = (b / cols + 0.5) * blockPx;
-            cx += x;
-            cy += y;
-            const double u = x * ux + y * uy, v = -x * uy + y * ux;
-            minU = std::min(minU, u);
-            maxU = std::max(maxU, u);
-            minV = std::min(minV, v);
-            maxV = std::max(maxV, v);
-        }
-        Candidate c;
-        const double midU = (minU + maxU) / 2, midV = (minV + maxV) / 2;
-        c.centre = {midU * ux - midV * uy, midU * uy + midV * ux};
-        c.ux = ux;
-        c.uy = uy;
-        c.halfLengthPx = (maxU - minU) / 2 + blockPx / 2;
-        c.halfWidthPx = (maxV - minV) / 2 + blockPx / 2;
-        c.score = double(members.size()) * coherence / double(members.size()) *
-                  std::sqrt(double(members.size()));
-        // A lone block is a candidate only on a coarse grid, where it is already large.
-        if (members.size() >= 2 || blockPx >= 32) out->push_back(c);
+        // A candidate along the given direction, with the region's extent along and across it.
+        auto emit = [&](double along) {
+            const double ux = std::cos(along), uy = std::sin(along);
+            double minU = 1e300, maxU = -1e300, minV = 1e300, maxV = -1e300;
+            for (int b : members) {
+                const double x = (b % cols + 0.5) * blockPx, y = (b / cols + 0.5) * blockPx;
+                const double u = x * ux + y * uy, v = -x * uy + y * ux;
+                minU = std::min(minU, u);
+                maxU = std::max(maxU, u);
+                minV = std::min(minV, v);
+                maxV = std::max(maxV, v);
+            }
+            Candidate c;
+            const double midU = (minU + maxU) / 2, midV = (minV + maxV) / 2;
+            c.centre = {midU * ux - midV * uy, midU * uy + midV * ux};
+            c.ux = ux;
+            c.uy = uy;
+            c.halfLengthPx = (maxU - minU) / 2 + blockPx / 2;
+            c.halfWidthPx = (maxV - minV) / 2 + blockPx / 2;
+            c.score = coherence * std::sqrt(double(members.size()));
+            // A lone block is a candidate only on a coarse grid, where it is already large.
+            if (members.size() >= 2 || blockPx >= 32) out->push_back(c);
+        };
+        emit(angle);
+        // A symbol seen at a slant (perspective shears it) has bars that are not square to
+        // its length; a line square to the bars then leaves it through its top. A line along
+        // its length still crosses every bar, so that direction is tried as well.
+        if (sheared) emit(shapeAngle);
     }
 }
 

@@ -133,7 +133,9 @@ ScannedSymbol ToSymbol(const scan::CombinedSymbol& c, const Axis& axis, const Lu
             std::clamp(axis.centre.x + a * axis.ux + t * vx, 0.0, double(picture.widthPx)),
             std::clamp(axis.centre.y + a * axis.uy + t * vy, 0.0, double(picture.heightPx))};
     };
-    s.corners = {at(c.rStart, top), at(c.rStop, top), at(c.rStop, bottom), at(c.rStart, bottom)};
+    const double k = c.shear;
+    s.corners = {at(c.rStart + k * top, top), at(c.rStop + k * top, top),
+                 at(c.rStop + k * bottom, bottom), at(c.rStart + k * bottom, bottom)};
     double angle = std::atan2(o * axis.uy, o * axis.ux) * 180.0 / M_PI;
     if (angle < 0) angle += 360;
     if (angle >= 360) angle -= 360;
