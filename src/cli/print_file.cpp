@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <cmath>
+#include <vector>
 
 #include "canvas/picture_loader.h"
 #include "canvas/qt_text.h"
@@ -68,8 +69,16 @@ void PaintPrintLayout(QPainter& painter, const PrintLayout& layout, QPointF orig
     const double k = unitsPerLayoutUnit;
     const double top = origin.y() + layout.barsTop * k;
     const double height = layout.barsHeight * k;
+    // One call for all bars: the PDF writer then emits them as one filled path.
+    std::vector<QRectF> rects;
+    rects.reserve(layout.bars.size());
     for (const PrintBar& bar : layout.bars)
-        painter.fillRect(QRectF(origin.x() + bar.left * k, top, bar.width * k, height), Qt::black);
+        rects.emplace_back(origin.x() + bar.left * k, top, bar.width * k, height);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRects(rects.data(), int(rects.size()));
+    painter.restore();
     if (layout.text.empty()) return;
     QFont font(PrintFontFamily());
     font.setPixelSize(std::max(1, int(std::lround(layout.textSize * k))));

@@ -237,14 +237,19 @@ def main():
         kind = "PDF/EPS via gs" if vec else "PNG"
         print(f"{reader:9s} {kind:15s} {read}/{total} read ({100.0 * read / total:.1f} %)")
     if opts.table:
-        print("| module mm | dpi | ratio | reduction | zbar | ZXing | tarvelon |")
-        print("|---|---|---|---|---|---|---|")
+        # Read rates by bar reduction, over every module, resolution and ratio of the grid.
+        print("| output | reduction | pictures | zbar | ZXing | tarvelon |")
+        print("|---|---|---|---|---|---|")
+        by = {}
         for name, info, count, misses in rows:
-            if "fmt" in info:
-                continue
-            cells = [f"{count - len(misses[r])}/{count}" for r in ("zbar", "zxing", "tarvelon")]
-            print(f"| {info['module']} | {info['dpi']} | {info['ratio']} | {int(info['share'] * 100)} % | "
-                  + " | ".join(cells) + " |")
+            key = ("PDF/EPS via gs" if "fmt" in info else "PNG", info["share"])
+            cell = by.setdefault(key, {"n": 0, "zbar": 0, "zxing": 0, "tarvelon": 0})
+            cell["n"] += count
+            for reader in ("zbar", "zxing", "tarvelon"):
+                cell[reader] += count - len(misses.get(reader, []))
+        for (kind, share), cell in sorted(by.items()):
+            rates = [f"{100.0 * cell[r] / cell['n']:.1f} %" for r in ("zbar", "zxing", "tarvelon")]
+            print(f"| {kind} | {int(share * 100)} % | {cell['n']} | " + " | ".join(rates) + " |")
     if failures and not opts.report_only:
         print("\n".join(failures), file=sys.stderr)
         sys.exit(1)
