@@ -6,7 +6,8 @@
 For every module, resolution, ratio and bar reduction of the grid, `tarvelon draw --batch`
 writes PNG files of all 43 characters and of random data; zbarimg, ZXingReader and `tarvelon
 read` must read each one back. A part of the grid is also written as PDF and EPS, rendered by
-ghostscript at 300 and 600 dpi and read by all three. With --table the read
+ghostscript at 300 and 600 dpi and read by all three. A sheet of 100 labels on A4 (3 x 8) must
+give 5 pages on which zbarimg finds every label. With --table the read
 rates go to standard output as a Markdown table, for the README.
 """
 
@@ -162,6 +163,38 @@ def check_vector(job):
     return name, misses, len(lines), dict(module=module, dpi=dpi, ratio=ratio, share=share, fmt=fmt)
 
 
+def check_sheet(tarvelon, work):
+    """100 labels on A4 in a 3 x 8 grid: 5 pages, and zbarimg finds every label on them."""
+    out = os.path.join(work, "sheet")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    lines = [f"L{i:03d}-{ALPHABET[i % 43]}X" for i in range(100)]
+    listing = os.path.join(out, "list.txt")
+    with open(listing, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    pdf = os.path.join(out, "sheet.pdf")
+    proc = run([tarvelon, "draw", "--batch", listing, "--sheet", "A4", "--grid", "3x8", "-o", pdf])
+    if proc.returncode != 0:
+        return [f"sheet: draw failed: {proc.stderr.decode()}"]
+    proc = run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pnggray", "-r300",
+                "-o", os.path.join(out, "page-%d.png"), pdf])
+    if proc.returncode != 0:
+        return [f"sheet: gs failed: {proc.stderr.decode()}"]
+    pages = sorted(f for f in os.listdir(out) if f.startswith("page-"))
+    found = []
+    for page in pages:
+        proc = run(["zbarimg", "-q", "--raw", "-Sdisable", "-Scode39.enable", os.path.join(out, page)])
+        found += proc.stdout.decode().splitlines()
+    problems = []
+    if len(pages) != 5:
+        problems.append(f"sheet: {len(pages)} pages, not 5")
+    if sorted(found) != sorted(lines):
+        problems.append(f"sheet: read {len(found)} labels, missing {sorted(set(lines) - set(found))}")
+    print(f"sheet     A4 3x8          {len(set(found) & set(lines))}/100 labels read on {len(pages)} pages")
+    shutil.rmtree(out, ignore_errors=True)
+    return problems
+
+
 NO_WIDE_BAR = set("$/+%")
 
 
@@ -221,6 +254,7 @@ def main():
     rows = []
     with ProcessPoolExecutor(max_workers=opts.jobs) as pool:
         outcomes = list(pool.map(check_raster, raster)) + list(pool.map(check_vector, vector))
+    failures += check_sheet(opts.tarvelon, work)
     for name, misses, count, info in outcomes:
         if "draw" in misses or "gs" in misses:
             failures.append(f"{name}: {misses}")
