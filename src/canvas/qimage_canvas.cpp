@@ -1,8 +1,10 @@
 #include "canvas/qimage_canvas.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -15,6 +17,8 @@ namespace {
 
 // 96 dots per inch, the resolution at which point sizes become the screen's pixel sizes.
 constexpr int kDotsPerMeterAt96Dpi = 3780;
+// Few enough glyphs that their outline fills in one band of rows.
+constexpr qsizetype kGlyphsPerPiece = 4;
 
 }  // namespace
 
@@ -45,6 +49,21 @@ QImageCanvas::QImageCanvas(QSize sizePx, int scale) : m_sizePx(sizePx), m_scale(
 QFont QImageCanvas::Font() const { return QGuiApplication::font(); }
 
 void QImageCanvas::Cls() {
+    m_x = 0;
+    m_y = 0;
+    m_printedBounds = QRectF();
+    // A picture that fills the canvas pixel for pixel is the background as it is: shared,
+    // not painted into a second full copy, until something is drawn over it. A read of a
+    // large picture then holds its pixels once.
+    if (m_scale == 1 && !m_picture.isNull() && m_picture.size() == m_sizePx) {
+        m_image = m_picture;
+        m_sharesPicture = true;
+        return;
+    }
+    if (m_sharesPicture) {
+        m_image = QImage();
+        m_sharesPicture = false;
+    }
     const QSize imageSize = m_sizePx * m_scale;
     if (m_image.size() != imageSize) {
         m_image = QImage(imageSize, QImage::Format_RGB32);
@@ -57,9 +76,15 @@ void QImageCanvas::Cls() {
         QPainter painter(&m_image);
         painter.drawImage(QRect(QPoint(0, 0), m_picture.size() * m_scale), m_picture);
     }
-    m_x = 0;
-    m_y = 0;
-    m_printedBounds = QRectF();
+}
+
+void QImageCanvas::PrepareToDraw() {
+    if (!m_sharesPicture) return;
+    m_sharesPicture = false;
+    // Now the canvas's own copy, at the resolution that text is sized by.
+    m_image.setDotsPerMeterX(kDotsPerMeterAt96Dpi);
+    m_image.setDotsPerMeterY(kDotsPerMeterAt96Dpi);
+    m_image.detach();
 }
 
 void QImageCanvas::SetPicture(const QImage& picture) {
@@ -74,6 +99,7 @@ void QImageCanvas::Resize(QSize sizePx) {
 }
 
 void QImageCanvas::Print(std::u16string_view text, PrintForm form) {
+    PrepareToDraw();
     const QFont font = Font();
     const QFontMetricsF metrics(font, &m_image);
     const double heightPx = metrics.height() / m_scale;
@@ -88,7 +114,11 @@ void QImageCanvas::Print(std::u16string_view text, PrintForm form) {
         QPainter painter(&m_image);
         painter.setFont(font);
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(m_x * m_scale, m_y * m_scale + metrics.ascent()), qtext);
+        const QPointF baseline(m_x * m_scale, m_y * m_scale + metrics.ascent());
+        if (m_scale == 1)
+            painter.drawText(baseline, qtext);
+        else
+            DrawInPieces(painter, qtext, font, baseline);
         m_printedBounds =
             m_printedBounds.united(QRectF(QPointF(m_x, m_y), QSizeF(widthPx, heightPx)));
     } else if (form == PrintForm::StayOnLine) {
@@ -113,8 +143,35 @@ void QImageCanvas::Print(std::u16string_view text, PrintForm form) {
     }
 }
 
+void QImageCanvas::DrawInPieces(QPainter& painter, const QString& text, const QFont& font,
+                                QPointF baseline) {
+    // Glyphs too large for Qt's glyph cache are filled as one outline per call, and the
+    // rasteriser goes over the whole outline once per band of rows, with more bands the
+    // wider the outline: a long line at --scale 10 cost time quadratic in its length. So the
+    // line is shaped once, as drawText would shape it, and its glyphs are filled a few at
+    // a time at the places the whole line gives them; the pixels are the same.
+    QTextLayout layout(text, font, &m_image);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    // The layout puts glyphs' baselines at the line's ascent, which a fallback font (for
+    // Chinese, say) may make taller than the font's own.
+    const QPointF origin(baseline.x(), baseline.y() - line.ascent());
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype first = 0; first < glyphs.size(); first += kGlyphsPerPiece) {
+            QGlyphRun piece = run;
+            piece.setGlyphIndexes(glyphs.mid(first, kGlyphsPerPiece));
+            piece.setPositions(positions.mid(first, kGlyphsPerPiece));
+            painter.drawGlyphRun(origin, piece);
+        }
+    }
+}
+
 void QImageCanvas::FillCell(std::int32_t x, std::int32_t y, QRgb rgb) {
     if (x < 0 || y < 0 || x >= m_sizePx.width() || y >= m_sizePx.height()) return;
+    PrepareToDraw();
     for (int dy = 0; dy < m_scale; ++dy) {
         auto* row = reinterpret_cast<QRgb*>(m_image.scanLine(y * m_scale + dy));
         std::fill_n(row + std::size_t(x) * m_scale, m_scale, rgb);
@@ -134,6 +191,7 @@ void QImageCanvas::Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::
         top = std::max<std::int64_t>(top, 0);
         bottom = std::min<std::int64_t>(bottom, m_sizePx.height());
         if (top >= bottom) return;
+        PrepareToDraw();
         const qsizetype stride = m_image.bytesPerLine() / qsizetype(sizeof(QRgb));
         QRgb* pixel = reinterpret_cast<QRgb*>(m_image.bits()) + top * m_scale * stride +
                       std::int64_t{x1} * m_scale;
@@ -144,7 +202,8 @@ void QImageCanvas::Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::
     }
     // Bresenham, end point excluded.
     std::int64_t x = x1, y = y1;
-    const std::int64_t dx = std::llabs(std::int64_t{x2} - x1), dy = -std::llabs(std::int64_t{y2} - y1);
+    const std::int64_t dx = std::llabs(std::int64_t{x2} - x1),
+                       dy = -std::llabs(std::int64_t{y2} - y1);
     const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     std::int64_t err = dx + dy;
     while (x != x2 || y != y2) {

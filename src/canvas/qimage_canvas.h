@@ -2,10 +2,13 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPointF>
 #include <QRectF>
 #include <QSize>
 
 #include "canvas/canvas.h"
+
+class QPainter;
 
 namespace tarvelon {
 
@@ -13,7 +16,7 @@ namespace tarvelon {
 /// with an optional background picture. Every canvas pixel is `scale` x `scale` image pixels,
 /// and printed text is scaled with it, so a scaled drawing stays crisp.
 class QImageCanvas : public Canvas {
-public:
+  public:
     /// Inner area of the canvas at its design size, in pixels.
     static constexpr QSize kDesignSizePx{405, 63};
 
@@ -47,13 +50,18 @@ public:
     /// The font that Print uses: the application's default font.
     QFont Font() const;
 
-private:
+  private:
     void FillCell(std::int32_t x, std::int32_t y, QRgb rgb);
+    // Gives the canvas its own image before the first drawing over a shared picture.
+    void PrepareToDraw();
+    // Paints text as drawText would at baseline, a few glyphs at a time.
+    void DrawInPieces(QPainter& painter, const QString& text, const QFont& font, QPointF baseline);
 
     QSize m_sizePx;
     int m_scale;
     QImage m_image;
     QImage m_picture;
+    bool m_sharesPicture = false;  // m_image is m_picture itself, nothing drawn over it
     double m_x = 0;
     double m_y = 0;
     QRectF m_printedBounds;

@@ -18,6 +18,8 @@
 #include "cli/help_text.h"
 #include "cli/print_options.h"
 #include "cli/symbol_file.h"
+#include "cli/usable_cores.h"
+#include "symbology/code39.h"
 #include "symbology/symbol_text.h"
 
 namespace tarvelon {
@@ -114,6 +116,13 @@ void ReportStaleTemporaries(const QString& dir) {
                  stale.size() > shown ? QStringLiteral(", ...") : QString()));
 }
 
+// Whether the renderer draws bars for every code unit of data, upper-cased as it does.
+bool AllDrawable(std::u16string_view data) {
+    return !data.empty() && std::all_of(data.begin(), data.end(), [](char16_t c) {
+        return CharValue(QtUpperCaseUnit(c), false) != kInvalidChar;
+    });
+}
+
 int DrawOne(const DrawRequest& request) {
     SymbolFormat format = SymbolFormat::Png;
     const bool toStdout = request.output == u"-";
@@ -136,12 +145,19 @@ int DrawOne(const DrawRequest& request) {
             return kExitUsage;
         }
     }
-    HeadlessApp app;
-    SymbolEncoder encoder(request.options, request.scale, format);
     std::u16string data;
     QString refusal;
+    const bool valid = SymbolData(request, request.data, &data, &refusal);
+    // Fonts are the application object's slowest part to set up: most of a small draw's
+    // start-up. Bars alone need none; the renderer prints the human-readable line, the
+    // check character's "_C" and why data is refused, and SVG names its font.
+    std::optional<HeadlessApp> app;
+    if (request.options.HumanReadable || request.options.CheckChar || format == SymbolFormat::Svg ||
+        !valid || !AllDrawable(data))
+        app.emplace();
+    SymbolEncoder encoder(request.options, request.scale, format);
     EncodedSymbol symbol;
-    if (!SymbolData(request, request.data, &data, &refusal))
+    if (!valid)
         symbol.error = refusal;
     else
         symbol = encoder.Encode(data);
@@ -306,6 +322,12 @@ int DrawBatch(const DrawRequest& request) {
     std::mutex writeErrorMutex;
     QString writeError;
     bool anyRefused = false;
+    // Every new name takes the directory's lock, and threads that create files at once
+    // queue on it inside the kernel, spinning: with 16 threads that was 40 % of a batch's
+    // processor time and bought nothing over one writer. Here they queue on this mutex
+    // instead, asleep, and the directory sees one file at a time, while drawing and
+    // encoding go on in parallel.
+    std::mutex fileMutex;
 
     // Each thread draws on its own canvas; the files are the same whichever thread draws.
     auto work = [&] {
@@ -320,8 +342,10 @@ int DrawBatch(const DrawRequest& request) {
             }
             const QString path = dir.filePath(
                 QStringLiteral("%1.%2").arg(lines[i].number, 5, 10, QChar(u'0')).arg(extension));
-            if (const QString error = WriteFileAtomically(path, symbol.bytes, false);
-                !error.isEmpty()) {
+            std::unique_lock fileLock(fileMutex);
+            const QString error = WriteFileAtomically(path, symbol.bytes, false);
+            fileLock.unlock();
+            if (!error.isEmpty()) {
                 const std::lock_guard lock(writeErrorMutex);
                 if (writeError.isEmpty()) {
                     writeError = QStringLiteral("cannot write %1: %2").arg(Quoted(path), error);
@@ -337,8 +361,8 @@ int DrawBatch(const DrawRequest& request) {
         if (lines.empty()) break;
         refusals.assign(lines.size(), QString());
         nextLine = 0;
-        const std::size_t threadCount = std::clamp<std::size_t>(
-            lines.size() / kLinesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+        const std::size_t threadCount =
+            std::clamp<std::size_t>(lines.size() / kLinesPerThread, 1, UsableCores());
         std::vector<std::thread> threads;
         for (std::size_t t = 1; t < threadCount; ++t) threads.emplace_back(work);
         work();

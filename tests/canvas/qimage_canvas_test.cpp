@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include "canvas/qt_text.h"
@@ -101,6 +102,61 @@ TEST(QImageCanvas, PictureStaysUnderDrawingsAndResizesTheCanvas) {
     canvas.Cls();
     EXPECT_EQ(canvas.Point(5, 5), 0x00FF0000);
     EXPECT_EQ(canvas.Point(30, 5), kOutside);
+}
+
+// A picture that fills the canvas is shared, not copied, so that a read holds it once; but
+// drawing must go into the canvas's own copy, never into the caller's picture, and a
+// picture's own resolution must not change the size that text is drawn at.
+TEST(QImageCanvas, SharedPictureIsCopiedBeforeDrawingOnIt) {
+    QImage picture(60, 30, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 0, 255));
+    picture.setDotsPerMeterX(11811);  // 300 dpi
+    picture.setDotsPerMeterY(11811);
+    QImageCanvas canvas;
+    canvas.SetPicture(picture);
+    EXPECT_EQ(canvas.Image().constBits(), picture.constBits());
+
+    canvas.Line(5, 0, 5, 30, kBlack);
+    EXPECT_EQ(canvas.Point(5, 5), kBlack);
+    EXPECT_EQ(picture.pixel(5, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(canvas.Picture().pixel(5, 5), qRgb(0, 0, 255));
+    canvas.Cls();
+    EXPECT_EQ(canvas.Point(5, 5), 0x00FF0000);
+
+    canvas.Print(u"A1", PrintForm::StayOnLine);
+    QImageCanvas plain(QSize(60, 30));
+    plain.Print(u"A1", PrintForm::StayOnLine);
+    EXPECT_EQ(canvas.PrintedBounds(), plain.PrintedBounds());
+    EXPECT_EQ(picture.pixel(1, 5), qRgb(0, 0, 255));
+}
+
+// At a large scale the line is painted a few glyphs at a time; the pixels must be those of
+// the whole line painted at once: the pieces' places (kerning of "AV", "LT", "WA"), the
+// baseline when a fallback font (Chinese) makes the line taller, and a pen between pixels.
+TEST(QImageCanvas, ScaledTextInPiecesPaintsAsTheWholeLine) {
+    const std::u16string texts[] = {u"WAVE AVLT.12-$/+%WAVE AVLT.12-$/+%", u"A1 字符无效 T."};
+    for (const std::u16string& text : texts) {
+        for (int scale : {2, 10}) {
+            SCOPED_TRACE((QString::number(scale) + u' ' + ToQString(text)).toStdString());
+            QImageCanvas canvas(QSize(420, 40), scale);
+            canvas.SetCurrentX(3.37);
+            canvas.SetCurrentY(2);
+            canvas.Print(text, PrintForm::StayOnLine);
+
+            QImage whole(canvas.Image().size(), QImage::Format_RGB32);
+            whole.setDotsPerMeterX(canvas.Image().dotsPerMeterX());
+            whole.setDotsPerMeterY(canvas.Image().dotsPerMeterY());
+            whole.fill(Qt::white);
+            const QFont font = canvas.Font();
+            const QFontMetricsF metrics(font, &whole);
+            QPainter painter(&whole);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(3.37 * scale, 2 * scale + metrics.ascent()), ToQString(text));
+            painter.end();
+            EXPECT_TRUE(canvas.Image() == whole);
+        }
+    }
 }
 
 TEST(QImageCanvas, ScaleMakesEveryPixelABlock) {

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The command line's speed targets, each beside its peer in the same run (whole processes,
+# hyperfine medians; the machine is shared, so the ratios are what count):
+#   batch   10,000 symbols to PNG against zint --batch: processor time (user + system) per
+#           symbol, on all cores and on one, and wall time against plain_writer, which
+#           writes the same bytes from one thread (open, write, close, one syncfs);
+#   size    the bytes of those files against zint's, with and without text;
+#   startup one small draw and one small read against zint and ZXingReader;
+#   memory  peak resident memory of reading a large picture against ZXingReader;
+#   text    the human-readable line at --scale 10 for 60 and 480 characters.
+# Usage: bench/cli/speed_bench.sh [tarvelon [plain_writer]] [-- SECTION...]
+# Needs hyperfine, zint, zxing-cpp-tools, imagemagick and python3 (scripts/setup.sh).
+set -euo pipefail
+tarvelon=$(realpath "${1:-build/src/tarvelon}")
+plain_writer=$(realpath "${2:-build/bench/cli/plain_writer}")
+shift $(($# < 2 ? $# : 2))
+[ "${1:-}" = "--" ] && shift
+sections=${*:-batch size startup memory text}
+for tool in hyperfine zint ZXingReader convert python3; do
+    command -v "$tool" >/dev/null || { echo "speed_bench: $tool is missing; run scripts/setup.sh" >&2; exit 2; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+runs=${RUNS:-10}
+
+# Medians and mean processor times of a hyperfine export, and each later command against
+# the first: "ratio" is its median over the first's.
+summary() {
+    python3 - "$@" <<'PY'
+import json, sys
+path, per = sys.argv[1], float(sys.argv[2]) if len(sys.argv) > 2 else 1
+results = json.load(open(path))["results"]
+first = results[0]
+for r in results:
+    cpu = (r["user"] + r["system"]) / per * 1e6
+    print(f"  {r['command']:34s} median {r['median'] * 1000:9.1f} ms   cpu {cpu:8.1f} us/item"
+          f"   median / {first['command']}: {r['median'] / first['median']:.2f}"
+          f"   cpu / {first['command']}: {(r['user'] + r['system']) / (first['user'] + first['system']):.2f}")
+PY
+}
+
+# 10,000 lines of 10 characters from the Code 39 alphabet, the same every run.
+awk 'BEGIN { srand(39); a = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-."
+             for (i = 0; i < 10000; i++) { s = ""; for (j = 0; j < 10; j++) s = s substr(a, int(rand() * 38) + 1, 1); print s } }' >data.txt
+
+# The files of one tarvelon batch packed for plain_writer: name length, size, name, bytes.
+pack() {
+    python3 - "$1" "$2" <<'PY'
+import os, struct, sys
+src, out = sys.argv[1], open(sys.argv[2], "wb")
+for name in sorted(os.listdir(src)):
+    data = open(os.path.join(src, name), "rb").read()
+    out.write(struct.pack("<II", len(name), len(data)) + name.encode() + data)
+PY
+}
+
+for section in $sections; do
+case $section in
+batch)
+    for text in "" --no-text; do
+        zint_text=${text:+--notext}
+        echo "== batch: 10,000 symbols to PNG ${text:-with text} =="
+        rm -rf t && mkdir t && "$tarvelon" draw $text -o t --batch data.txt && pack t pack.bin
+        hyperfine -N --warmup 2 --runs "$runs" --export-json batch.json \
+            --prepare 'sh -c "rm -rf t z p && mkdir t z p"' \
+            -n "tarvelon draw --batch" "$tarvelon draw $text -o t --batch data.txt" \
+            -n "zint --batch" "zint --batch -b CODE39 $zint_text --filetype=PNG -o z/~~~~~.png -i data.txt" \
+            -n "plain_writer" "$plain_writer pack.bin p" >/dev/null
+        summary batch.json 10000
+        hyperfine -N --warmup 1 --runs "$runs" --export-json batch1.json \
+            --prepare 'sh -c "rm -rf t z && mkdir t z"' \
+            -n "tarvelon, taskset -c 0" "taskset -c 0 $tarvelon draw $text -o t --batch data.txt" \
+            -n "zint, taskset -c 0" "taskset -c 0 zint --batch -b CODE39 $zint_text --filetype=PNG -o z/~~~~~.png -i data.txt" >/dev/null
+        summary batch1.json 10000
+    done
+    ;;
+size)
+    echo "== size: bytes per file, 10,000 symbols =="
+    for text in "" --no-text; do
+        zint_text=${text:+--notext}
+        rm -rf t z && mkdir t z
+        "$tarvelon" draw $text -o t --batch data.txt
+        zint --batch -b CODE39 $zint_text --filetype=PNG -o 'z/~~~~~.png' -i data.txt >/dev/null
+        ours=$(cat t/* | wc -c) theirs=$(cat z/* | wc -c)
+        python3 -c "print(f'  ${text:-with text}: tarvelon {$ours / 10000:.0f} B, zint {$theirs / 10000:.0f} B, tarvelon / zint {$ours / $theirs:.2f}')"
+    done
+    ;;
+startup)
+    echo "== start-up: one small symbol =="
+    "$tarvelon" draw -o small.png HELLO-1234
+    hyperfine -N --warmup 5 --runs "${RUNS_STARTUP:-100}" --export-json startup.json \
+        -n "zint -o z.png HELLO-1234" "zint -b CODE39 -o z.png -d HELLO-1234" \
+        -n "tarvelon draw --no-text" "$tarvelon draw --no-text -o t.png HELLO-1234" \
+        -n "tarvelon draw" "$tarvelon draw -o t.png HELLO-1234" \
+        -n "tarvelon --version" "$tarvelon --version" >/dev/null
+    summary startup.json
+    hyperfine -N --warmup 5 --runs "${RUNS_STARTUP:-100}" --export-json startup_read.json \
+        -n "ZXingReader small.png" "ZXingReader -format Code39 small.png" \
+        -n "tarvelon read small.png" "$tarvelon read small.png" >/dev/null
+    summary startup_read.json
+    ;;
+memory)
+    echo "== memory: peak resident size of a read =="
+    for mp in 16 64; do
+        side=$((mp == 16 ? 4096 : 8192))
+        convert -size "${side}x${side}" xc:white small.png -geometry +100+$((side / 2)) -composite \
+            -type TrueColor "page$mp.png"
+        for cmd in "ZXingReader -format Code39 page$mp.png" "$tarvelon read page$mp.png"; do
+            /usr/bin/time -f "%M" -o rss.txt $cmd >/dev/null
+            printf '  %-44s %6.0f MB  %.2f bytes per pixel\n' "${cmd##*/}" "$(($(cat rss.txt) / 1024))" \
+                "$(python3 -c "print($(cat rss.txt) * 1024 / ($side * $side))")"
+        done
+    done
+    ;;
+text)
+    echo "== long text: the human-readable line at --scale 10 =="
+    python3 -c "print('A' * 60)" >d60.txt
+    python3 -c "print('A' * 480)" >d480.txt
+    hyperfine -N --warmup 1 --runs "${RUNS_TEXT:-5}" --export-json text.json \
+        -n "60 characters" "$tarvelon draw --scale 10 -o t60.png $(cat d60.txt)" \
+        -n "480 characters" "$tarvelon draw --scale 10 -o t480.png $(cat d480.txt)" >/dev/null
+    summary text.json
+    ;;
+esac
+done
