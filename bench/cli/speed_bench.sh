@@ -102,14 +102,51 @@ startup)
     ;;
 memory)
     echo "== memory: peak resident size of a read =="
-    for mp in 16 64; do
-        side=$((mp == 16 ? 4096 : 8192))
-        convert -size "${side}x${side}" xc:white small.png -geometry +100+$((side / 2)) -composite \
-            -type TrueColor "page$mp.png"
-        for cmd in "ZXingReader -format Code39 page$mp.png" "$tarvelon read page$mp.png"; do
+    "$tarvelon" draw -o small.png HELLO-1234
+    for side in 4096 8192; do
+        # A white RGB page with the drawing near its middle (ImageMagick's own limits stop
+        # short of 64 megapixels, so the page is written here).
+        python3 - small.png "page$side.png" "$side" <<'PY'
+import struct, sys, zlib
+def chunks(data):
+    at = 8
+    while at < len(data):
+        n, kind = struct.unpack(">I4s", data[at:at + 8])
+        yield kind, data[at + 8:at + 8 + n]
+        at += 12 + n
+data = open(sys.argv[1], "rb").read()
+idat = b"".join(c for k, c in chunks(data) if k == b"IDAT")
+w, h, depth, colour = struct.unpack(">IIBB", next(c for k, c in chunks(data) if k == b"IHDR")[:10])
+assert (depth, colour) == (8, 0), "expects 8-bit grey"
+raw, rows, prev = zlib.decompress(idat), [], bytes(w)
+for y in range(h):
+    f, r = raw[y * (w + 1)], bytearray(raw[y * (w + 1) + 1:(y + 1) * (w + 1)])
+    assert f in (0, 2)
+    if f == 2:
+        r = bytearray((a + b) & 255 for a, b in zip(r, prev))
+    rows.append(bytes(r)); prev = rows[-1]
+side = int(sys.argv[3]); top = side // 2; left = 100
+white = b"\0" + b"\xff" * (3 * side)
+z = zlib.compressobj(1)
+out = []
+for y in range(side):
+    if top <= y < top + h:
+        grey = rows[y - top]
+        line = bytearray(b"\xff" * (3 * side))
+        line[3 * left:3 * (left + w)] = bytes(v for g in grey for v in (g, g, g))
+        out.append(z.compress(b"\0" + bytes(line)))
+    else:
+        out.append(z.compress(white))
+out.append(z.flush())
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0))
+open(sys.argv[2], "wb").write(png + chunk(b"IDAT", b"".join(out)) + chunk(b"IEND", b""))
+PY
+        for cmd in "ZXingReader -format Code39 page$side.png" "$tarvelon read page$side.png"; do
             /usr/bin/time -f "%M" -o rss.txt $cmd >/dev/null
-            printf '  %-44s %6.0f MB  %.2f bytes per pixel\n' "${cmd##*/}" "$(($(cat rss.txt) / 1024))" \
-                "$(python3 -c "print($(cat rss.txt) * 1024 / ($side * $side))")"
+            kb=$(tail -1 rss.txt)
+            python3 -c "print(f'  {\"${cmd##*/}\":44s} {$kb / 1024:7.0f} MB  {$kb * 1024 / ($side * $side):5.2f} bytes per pixel')"
         done
     done
     ;;
