@@ -59,6 +59,8 @@ constexpr int kMinScale = 1;
 constexpr int kMaxScale = 20;
 // Below this many lines per thread, starting a thread costs more than it saves.
 constexpr qsizetype kLinesPerThread = 64;
+// Drawn files waiting to be written, at most: a few megabytes.
+constexpr std::size_t kMaxQueuedFiles = 2048;
 
 struct DrawRequest {
     BarOptions options;
@@ -324,10 +326,44 @@ int DrawBatch(const DrawRequest& request) {
     bool anyRefused = false;
     // Every new name takes the directory's lock, and threads that create files at once
     // queue on it inside the kernel, spinning: with 16 threads that was 40 % of a batch's
-    // processor time and bought nothing over one writer. Here they queue on this mutex
-    // instead, asleep, and the directory sees one file at a time, while drawing and
-    // encoding go on in parallel.
-    std::mutex fileMutex;
+    // processor time and bought nothing over one writer. So files are created one at a time:
+    // drawn files wait in a queue, and whichever thread finds the writer's place free writes
+    // the queue out while the others go on drawing. No thread sleeps waiting for that place
+    // (on a busy machine a woken thread can wait long for a processor) unless the queue is
+    // full or its own work is done.
+    struct DrawnFile {
+        QString path;
+        QByteArray bytes;
+    };
+    std::mutex queueMutex;
+    std::vector<DrawnFile> queue;
+    std::mutex writerMutex;
+    const auto writeQueued = [&] {  // with writerMutex held
+        for (;;) {
+            std::vector<DrawnFile> files;
+            {
+                const std::lock_guard lock(queueMutex);
+                files.swap(queue);
+            }
+            if (files.empty()) return;
+            for (const DrawnFile& file : files) {
+                if (stop) return;
+                if (const QString error = WriteFileAtomically(file.path, file.bytes, false);
+                    !error.isEmpty()) {
+                    const std::lock_guard lock(writeErrorMutex);
+                    if (writeError.isEmpty()) {
+                        writeError =
+                            QStringLiteral("cannot write %1: %2").arg(Quoted(file.path), error);
+                    }
+                    stop = true;
+                }
+            }
+        }
+    };
+    const auto queueEmpty = [&] {
+        const std::lock_guard lock(queueMutex);
+        return queue.empty();
+    };
 
     // Each thread draws on its own canvas; the files are the same whichever thread draws.
     auto work = [&] {
@@ -335,24 +371,27 @@ int DrawBatch(const DrawRequest& request) {
         for (std::size_t i = nextLine++; i < lines.size() && !stop; i = nextLine++) {
             std::u16string data;
             if (!SymbolData(request, lines[i].data, &data, &refusals[i])) continue;
-            const EncodedSymbol symbol = encoder.Encode(data);
+            EncodedSymbol symbol = encoder.Encode(data);
             if (!symbol.ok()) {
                 refusals[i] = symbol.error;
                 continue;
             }
             const QString path = dir.filePath(
                 QStringLiteral("%1.%2").arg(lines[i].number, 5, 10, QChar(u'0')).arg(extension));
-            std::unique_lock fileLock(fileMutex);
-            const QString error = WriteFileAtomically(path, symbol.bytes, false);
-            fileLock.unlock();
-            if (!error.isEmpty()) {
-                const std::lock_guard lock(writeErrorMutex);
-                if (writeError.isEmpty()) {
-                    writeError = QStringLiteral("cannot write %1: %2").arg(Quoted(path), error);
-                }
-                stop = true;
+            bool full = false;
+            {
+                const std::lock_guard lock(queueMutex);
+                queue.push_back({path, std::move(symbol.bytes)});
+                full = queue.size() >= kMaxQueuedFiles;
             }
+            std::unique_lock writer(writerMutex, std::defer_lock);
+            if (full ? (writer.lock(), true) : writer.try_lock()) writeQueued();
         }
+        // A file queued after the writer's last look is written by the last thread to end.
+        do {
+            const std::lock_guard writer(writerMutex);
+            writeQueued();
+        } while (!stop && !queueEmpty());
     };
     bool listFailed = false;
     while (!listFailed && !stop) {
