@@ -21,6 +21,9 @@ constexpr double kStrayPerCharacter = 0.05;
 // The quiet zone that no other line's read may enter, as a part of the pitch (about four
 // modules).
 constexpr double kKeepOutPart = 0.25;
+// Parts read from the start and from the stop frame a symbol only when they overlap by this
+// many characters, where they must agree.
+constexpr std::size_t kMinOverlap = 2;
 // Lines closer than this give no measure of a shear.
 constexpr double kMinShearBasePx = 4;
 
@@ -266,7 +269,7 @@ std::vector<CombinedSymbol> CombineAligned(const std::vector<PlacedRead>& reads,
         // How many characters lie between start and stop needs its own evidence: two lines
         // that read the symbol whole, or parts read from the start and from the stop that
         // overlap where the frame puts them. Without a whole read, nothing may dissent.
-        const bool partsOverlap = longestPrefix + longestSuffix > g.length;
+        const bool partsOverlap = longestPrefix + longestSuffix >= g.length + kMinOverlap;
         if (completeLines.size() < 2 && !partsOverlap) confirmed = false;
         if (!anyComplete && !unanimous) confirmed = false;
         const bool accepted =

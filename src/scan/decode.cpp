@@ -13,10 +13,10 @@ namespace {
 // narrow ones, bars and spaces compared only among themselves: ink spread makes every bar
 // wider and every space narrower by the same amount, so the two classes have their own
 // widths (print optimisation does the same on purpose).
-constexpr double kStartSeparation = 1.35;
+constexpr double kStartSeparation = 1.2;
 // Wide to narrow, per class: the symbology allows 2:1 to 3:1; spread and blur move the
 // measured ratio further apart for one class and closer for the other.
-constexpr double kMinRatio = 1.45;
+constexpr double kMinRatio = 1.3;
 constexpr double kMaxRatio = 6.0;
 // An element this close to its class's midpoint, as a part of the wide-narrow difference,
 // is neither clearly narrow nor clearly wide.

@@ -28,6 +28,8 @@ constexpr double kElongation = 3.0;
 constexpr double kMaxShapeGapRad = 12.0 * M_PI / 180.0;
 // Past that and up to this, the region is a symbol seen at a slant.
 constexpr double kMaxShearRad = 60.0 * M_PI / 180.0;
+// Lines of text make small slanted regions too; a slanted symbol covers more blocks.
+constexpr std::size_t kMinShearedBlocks = 12;
 // Bounds the work on textured pictures: the best regions only.
 constexpr std::size_t kMaxCandidates = 48;
 
@@ -170,7 +172,7 @@ void GroupBlocks(const std::vector<BlockInfo>& blocks, int cols, int rows, doubl
         // A symbol seen at a slant (perspective shears it) has bars that are not square to
         // its length; a line square to the bars then leaves it through its top. A line along
         // its length still crosses every bar, so that direction is tried as well.
-        if (sheared) emit(shapeAngle);
+        if (sheared && members.size() >= kMinShearedBlocks) emit(shapeAngle);
     }
 }
 
