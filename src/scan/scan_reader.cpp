@@ -61,7 +61,8 @@ struct Axis {
 // Reads along one line in every way it can be read: both polarities, both directions along
 // the elements, each with the start or the stop as anchor.
 ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, double halfSpan,
-                   int lineIndex, std::vector<float>* profile, std::vector<PlacedRead>* placed) {
+                   int lineIndex, int cuts, std::vector<float>* profile,
+                   std::vector<PlacedRead>* placed) {
     const double vx = -axis.uy, vy = axis.ux;
     const PointPx mid{axis.centre.x + offset * vx, axis.centre.y + offset * vy};
     const scan::ScanLine line =
@@ -73,7 +74,7 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
         (line.origin.x - axis.centre.x) * axis.ux + (line.origin.y - axis.centre.y) * axis.uy;
     ReadStage furthest = ReadStage::Nothing;
     std::vector<LineRead> reads;
-    for (int cut = 0; cut < 2; ++cut) {
+    for (int cut = 0; cut < cuts; ++cut) {
         std::vector<Element> elements =
             cut == 0 ? scan::FindElements(*profile) : scan::FindElementsByLevel(*profile);
         if (elements.size() < 20) {
@@ -201,16 +202,15 @@ void ScanRegion(const LumaView& picture, const Candidate& region, bool located, 
         std::clamp(int(2 * region.halfWidthPx / kLineSpacingPx), kMinLines, kMaxLines);
     const double halfSpan =
         region.halfLengthPx + std::max(kMarginPx, kMarginPart * region.halfLengthPx);
-    // A few lines first: most regions (text, texture) show no start character on them, and
-    // are left at that cost. Across a whole picture that was not located, a character read is
-    // asked for, since noise shows a start now and then.
+    // A few lines first, cut by the gradient only: most regions (text, texture) show no start
+    // character on them, and are left at that cost.
     {
         std::vector<PlacedRead> probe;
         ReadStage stage = ReadStage::Nothing;
         for (int k = 0; k < kProbeLines; ++k) {
             const double offset = region.halfWidthPx * 0.6 * (2.0 * k / (kProbeLines - 1) - 1.0);
             stage = std::max(stage, ReadLine(picture, {region.centre, region.ux, region.uy}, offset,
-                                             halfSpan, k, profile, &probe));
+                                             halfSpan, k, 1, profile, &probe));
         }
         attempt->stage = std::max(attempt->stage, stage);
         if (probe.empty() && stage < ReadStage::StartOrStop) return;
@@ -223,7 +223,8 @@ void ScanRegion(const LumaView& picture, const Candidate& region, bool located, 
         ReadStage stage = ReadStage::Nothing;
         for (int k = 0; k < lines; ++k) {
             const double offset = region.halfWidthPx * 0.85 * (2.0 * k / (lines - 1) - 1.0);
-            stage = std::max(stage, ReadLine(picture, axis, offset, halfSpan, k, profile, &placed));
+            stage =
+                std::max(stage, ReadLine(picture, axis, offset, halfSpan, k, 2, profile, &placed));
         }
         attempt->stage = std::max(attempt->stage, stage);
         bool unconfirmed = false;
