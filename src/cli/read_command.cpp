@@ -298,6 +298,21 @@ PagedKind SniffFile(const QString& path) {
     return SniffPaged(file.read(1024));
 }
 
+// A picture of one page, loaded (error empty) or not: its report, as the page's is made.
+void ReadSinglePicture(PictureReport& report, const QString& error, const QImage& picture,
+                       const ReadSettings& settings) {
+    if (!error.isEmpty()) {
+        report.error = QStringLiteral("cannot read %1: %2").arg(InputName(report.file), error);
+        report.status = kExitUsage;
+    } else if (settings.pages && !settings.pages->Contains(1)) {
+        report.error = NoPageMessage(report.file, settings.pages->FirstMissing(1), 1);
+        report.status = kExitUsage;
+    } else {
+        report.page = 1;
+        ReadInto(report, picture, settings);
+    }
+}
+
 // Whether a command-line FILE is an ordinary picture file: not standard input, not empty, not
 // a file of pages. Those are read many at a time.
 bool IsPlainPictureFile(const QString& file) {
@@ -352,20 +367,13 @@ int ReadPlainFiles(const QStringList& files, const ReadSettings& settings, bool 
                     std::max<qint64>(1, qint64(size.width()) * size.height() * kBytesPerPagePixel);
                 budget.Take(bytes);
                 const LoadedPicture loaded = LoadPicture(file);
+                QString error;
                 if (!loaded.ok()) {
-                    QString reason = DescribeEnglish(loaded.error);
+                    error = DescribeEnglish(loaded.error);
                     if (!loaded.detail.isEmpty())
-                        reason += QStringLiteral(" (") + loaded.detail + u')';
-                    report.error =
-                        QStringLiteral("cannot read %1: %2").arg(InputName(file), reason);
-                    report.status = kExitUsage;
-                } else if (settings.pages && !settings.pages->Contains(1)) {
-                    report.error = NoPageMessage(file, settings.pages->FirstMissing(1), 1);
-                    report.status = kExitUsage;
-                } else {
-                    report.page = 1;
-                    ReadInto(report, loaded.picture, settings);
+                        error += QStringLiteral(" (") + loaded.detail + u')';
                 }
+                ReadSinglePicture(report, error, loaded.picture, settings);
                 budget.Give(bytes);
             }
         };
@@ -519,16 +527,7 @@ int RunRead(Arguments args) {
         }
         PictureReport report;
         report.file = file;
-        if (!error.isEmpty()) {
-            report.error = QStringLiteral("cannot read %1: %2").arg(InputName(file), error);
-            report.status = kExitUsage;
-        } else if (settings.pages && !settings.pages->Contains(1)) {
-            report.error = NoPageMessage(file, settings.pages->FirstMissing(1), 1);
-            report.status = kExitUsage;
-        } else {
-            report.page = 1;
-            ReadInto(report, loaded.picture, settings);
-        }
+        ReadSinglePicture(report, error, loaded.picture, settings);
         status = std::max(status, Report(report, settings, several));
     }
     return FinishStandardOutput(status);
