@@ -1,9 +1,12 @@
 #include "ui/picture_box.h"
 
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
+#include <QRegion>
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -27,10 +30,37 @@ void PictureBox::SetPicture(const QImage& picture) {
     update();
 }
 
+QRegion PictureBox::OutlineArea() const {
+    // Each edge in short pieces, each piece's box widened by the pen and its anti-aliased
+    // fringe: a long slanted edge then covers a strip along itself, not its whole box.
+    constexpr double kPieceLengthPx = 32;
+    constexpr int kPenReachPx = 3;
+    const QPointF inner = contentsRect().topLeft();
+    QRegion area;
+    for (const Outline& outline : m_outlines) {
+        for (std::size_t i = 0; i < outline.size(); ++i) {
+            const QPointF from = outline[i] + inner, to = outline[(i + 1) % outline.size()] + inner;
+            const int pieces =
+                std::max(1, int(std::ceil(QLineF(from, to).length() / kPieceLengthPx)));
+            for (int k = 0; k < pieces; ++k) {
+                const QPointF a = from + (to - from) * (double(k) / pieces);
+                const QPointF b = from + (to - from) * (double(k + 1) / pieces);
+                area += QRectF(a, b).normalized().toAlignedRect().adjusted(
+                    -kPenReachPx, -kPenReachPx, kPenReachPx, kPenReachPx);
+            }
+        }
+    }
+    return area;
+}
+
 void PictureBox::SetOutlines(std::vector<Outline> outlines) {
     if (outlines.empty() && m_outlines.empty()) return;
+    // Only where outlines go or come is repainted: a 12-megapixel canvas takes tens of
+    // milliseconds to paint whole.
+    QRegion changed = OutlineArea();
     m_outlines = std::move(outlines);
-    update();
+    changed += OutlineArea();
+    update(changed);
 }
 
 void PictureBox::SetScaleMode(int mode) {

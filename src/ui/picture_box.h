@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QPointF>
+#include <QRegion>
 #include <array>
 #include <vector>
 
@@ -64,6 +65,7 @@ class PictureBox : public QFrame {
 
   private:
     void FitToCanvas();
+    QRegion OutlineArea() const;
 
     QImageCanvas m_canvas;
     std::vector<Outline> m_outlines;

@@ -1,5 +1,6 @@
 // Ctrl+R: the whole canvas read off the UI thread, through a stand-in scan reader that
 // records what it was given and answers what the test says.
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 #include "canvas/luma_picture.h"
@@ -129,8 +131,18 @@ TEST_F(WholePictureReadTest, ShowsEverySymbolAndOutlinesItOverUnchangedPixels) {
     // in the outline's colour, a pixel well inside it as the picture has it.
     const QImage screen = m_window.Picture1->grab().toImage();
     const QPoint inner = m_window.Picture1->contentsRect().topLeft();
-    auto shown = [&](int x, int y) { return QColor(screen.pixel(inner + QPoint(x, y))); };
-    const QColor edge = shown(110, 12);
+    auto shown = [&](int x, int y) {
+        const QPointF centre =
+            (QPointF(inner + QPoint(x, y)) + QPointF(0.5, 0.5)) * screen.devicePixelRatio();
+        return QColor(screen.pixel(int(std::floor(centre.x())), int(std::floor(centre.y()))));
+    };
+    // The bluest of the rows around the edge, which crosses row 12 there.
+    QColor edge = shown(110, 11);
+    for (int y : {12, 13}) {
+        if (shown(110, y).blue() - shown(110, y).red() > edge.blue() - edge.red()) {
+            edge = shown(110, y);
+        }
+    }
     EXPECT_GT(edge.blue(), 150) << edge.name().toStdString();
     EXPECT_GT(edge.blue() - edge.red(), 60) << edge.name().toStdString();
     EXPECT_EQ(shown(110, 30).rgb(), before.pixel(110, 30));
@@ -139,6 +151,43 @@ TEST_F(WholePictureReadTest, ShowsEverySymbolAndOutlinesItOverUnchangedPixels) {
     PressCanvas(19, 20);
     EXPECT_TRUE(IsReadError(ToU16(m_window.Label2->text())));
     EXPECT_EQ(m_window.Picture1->Outlines().size(), 2u);
+}
+
+// The repaint after a read covers only the outlines' strips; a strip too narrow or a piece
+// left out would leave part of an edge unpainted on screen, which a fresh grab would hide.
+TEST_F(WholePictureReadTest, OutlineReachesTheScreenAlongEveryEdge) {
+    ShowActive();
+    QImage white(400, 300, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    ASSERT_TRUE(m_window.OpenPicture(Save(white, "white.png")));
+    QCoreApplication::processEvents();
+    const std::array<PointPx, 4> corners{{{30, 250}, {350, 40}, {380, 90}, {60, 290}}};
+    Answer({{Symbol(u"SLANTED", corners)}, {}});
+    ReadAndWait();
+    QCoreApplication::processEvents();
+    const auto* onScreen = static_cast<const QImage*>(m_window.backingStore()->paintDevice());
+    ASSERT_NE(onScreen, nullptr);
+    const qreal ratio = onScreen->devicePixelRatio();
+    const QPointF inner =
+        m_window.Picture1->mapTo(&m_window, QPointF(m_window.Picture1->contentsRect().topLeft()));
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QPointF from(corners[i].x, corners[i].y);
+        const QPointF to(corners[(i + 1) % 4].x, corners[(i + 1) % 4].y);
+        for (double t = 0.05; t < 1; t += 0.05) {
+            const QPointF logical = inner + from + (to - from) * t;
+            // The grown canvas lies behind the buttons, which hide what is under them.
+            if (m_window.childAt(logical.toPoint()) != m_window.Picture1) continue;
+            const QPointF at = logical * ratio;
+            int bluest = -255;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const QColor c(onScreen->pixel(int(at.x()) + dx, int(at.y()) + dy));
+                    bluest = std::max(bluest, c.blue() - c.red());
+                }
+            }
+            ASSERT_GT(bluest, 100) << "edge " << i << " at " << t;
+        }
+    }
 }
 
 TEST_F(WholePictureReadTest, NothingFoundShowsTheReaderFailureOrTheBlankText) {
