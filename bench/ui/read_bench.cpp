@@ -1,8 +1,9 @@
 // Ctrl+R in the window, from the key to the text on Label2, on a 640 x 480 photo and on the
 // same photo enlarged to 12 megapixels; beside it the scan reader called directly on the same
-// picture, in the same run. While the window reads, a zero-interval timer on the UI thread
-// ticks whenever the event loop is free; the longest gap between two ticks is how long the
-// window could not answer input.
+// picture, in the same run. While the window reads, a timer on the UI thread ticks every
+// millisecond when the event loop is free; the longest gap between two ticks is how long the
+// window could not answer input. Between ticks the UI thread sleeps, as it would in use,
+// leaving the processor to the reader.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -39,7 +40,8 @@ void WindowCtrlR(benchmark::State& state, const char* name) {
     QElapsedTimer clock;
     qint64 lastTickNs = 0, longestGapNs = 0;
     QTimer ticker;
-    ticker.setInterval(0);
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         longestGapNs = std::max(longestGapNs, now - lastTickNs);
@@ -51,13 +53,39 @@ void WindowCtrlR(benchmark::State& state, const char* name) {
         clock.start();
         lastTickNs = 0;
         QTest::keyClick(window.windowHandle(), Qt::Key_R, Qt::ControlModifier);
-        while (!shown) QCoreApplication::processEvents();
+        while (!shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const qint64 elapsedNs = clock.nsecsElapsed();
         ticker.stop();
         state.SetIterationTime(double(elapsedNs) / 1e9);
     }
     state.counters["longest_gap_ms"] = double(longestGapNs) / 1e6;
     state.SetLabel(window.Label2->text().left(40).toStdString());
+}
+
+// The same ticking with nothing to read, for as long as the window's read of the photo
+// takes: the longest gap that the machine itself causes (other processes, the scheduler).
+void IdleLoop(benchmark::State& state) {
+    const qint64 spanNs = state.range(0) * 1000000;
+    QElapsedTimer clock;
+    qint64 lastTickNs = 0, longestGapNs = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGapNs = std::max(longestGapNs, now - lastTickNs);
+        lastTickNs = now;
+    });
+    for (auto _ : state) {
+        ticker.start();
+        clock.start();
+        lastTickNs = 0;
+        while (clock.nsecsElapsed() < spanNs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        ticker.stop();
+    }
+    state.counters["longest_gap_ms"] = double(longestGapNs) / 1e6;
 }
 
 // The same picture straight into the scan reader: luminance and scan, on this thread.
@@ -81,6 +109,7 @@ BENCHMARK_CAPTURE(WindowCtrlR, photo_640x480, "photo-640x480.png")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DirectScan, photo_640x480, "photo-640x480.png")->Unit(benchmark::kMillisecond);
+BENCHMARK(IdleLoop)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WindowCtrlR, photo_12mp, "photo-4000x3000.png")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

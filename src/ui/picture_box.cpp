@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
-#include <QPolygonF>
 #include <QRegion>
 #include <algorithm>
 #include <cassert>
@@ -91,11 +90,15 @@ void PictureBox::paintEvent(QPaintEvent* event) {
             painter.setRenderHint(QPainter::Antialiasing, true);
             QPen pen(QColor(0, 160, 255), 2);
             pen.setCosmetic(true);
-            pen.setJoinStyle(Qt::MiterJoin);
+            pen.setCapStyle(Qt::SquareCap);  // closes the corners between the lines
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
+            // Four lines, not a polygon: Qt's anti-aliased polygon outline costs time in
+            // proportion to the area it encloses, some 150 ms on a 12-megapixel photo.
             for (const Outline& outline : m_outlines) {
-                painter.drawPolygon(QPolygonF({outline[0], outline[1], outline[2], outline[3]}));
+                for (std::size_t i = 0; i < outline.size(); ++i) {
+                    painter.drawLine(QLineF(outline[i], outline[(i + 1) % outline.size()]));
+                }
             }
         }
     }
