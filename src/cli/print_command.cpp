@@ -201,13 +201,13 @@ int DrawSheet(const PrintJob& job) {
             QStringLiteral("cannot write %1: %2").arg(Quoted(job.output), file.errorString()));
         return kExitUsage;
     }
-    const SheetSpec spec{print.pageMm, print.columns, print.rows, print.marginsMm, print.gapMm};
-    const QSizeF cell = SheetCellMm(spec);
+    const SheetLayout layout{print.pageMm, print.columns, print.rows, print.marginsMm, print.gapMm};
+    const QSizeF cell = SheetCellMm(layout);
     const PrintEncoder encoder(print.settings, print.dpi, PrintFormat::Pdf);
     bool anyRefused = false;
     bool failed = false;
     {
-        SheetWriter sheet(&file, spec);
+        SheetWriter sheet(&file, layout);
         for (const ListLine& line : lines) {
             const PrintLayout layout = encoder.Layout(ToU16(line.data));
             if (!layout.ok()) {

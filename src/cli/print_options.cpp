@@ -198,9 +198,9 @@ int CheckPrintRequest(const PrintRequest& request) {
                               .arg(Mm(s.moduleMm), Mm(maxReduction)));
     }
     if (request.sheet) {
-        const SheetSpec spec{request.pageMm, request.columns, request.rows, request.marginsMm,
+        const SheetLayout layout{request.pageMm, request.columns, request.rows, request.marginsMm,
                              request.gapMm};
-        const QSizeF cell = SheetCellMm(spec);
+        const QSizeF cell = SheetCellMm(layout);
         if (cell.width() <= 0 || cell.height() <= 0) {
             return UsageError(
                 QStringLiteral("draw: --grid %1x%2 with --margins %3 and --gap %4 mm does not fit "

@@ -17,21 +17,25 @@ constexpr double kFitToleranceMm = 0.001;
 
 }  // namespace
 
-QSizeF SheetCellMm(const SheetSpec& spec) {
+QSizeF SheetCellMm(const SheetLayout& layout) {
     const double width =
-        (spec.pageMm.width() - 2 * spec.marginsMm - (spec.columns - 1) * spec.gapMm) / spec.columns;
+        (layout.pageMm.width() - 2 * layout.marginsMm - (layout.columns - 1) * layout.gapMm) /
+        layout.columns;
     const double height =
-        (spec.pageMm.height() - 2 * spec.marginsMm - (spec.rows - 1) * spec.gapMm) / spec.rows;
+        (layout.pageMm.height() - 2 * layout.marginsMm - (layout.rows - 1) * layout.gapMm) /
+        layout.rows;
     return {width, height};
 }
 
-SheetWriter::SheetWriter(QIODevice* device, const SheetSpec& spec)
-    : m_spec(spec), m_cellMm(SheetCellMm(spec)), m_writer(std::make_unique<QPdfWriter>(device)) {
+SheetWriter::SheetWriter(QIODevice* device, const SheetLayout& layout)
+    : m_layout(layout),
+      m_cellMm(SheetCellMm(layout)),
+      m_writer(std::make_unique<QPdfWriter>(device)) {
     m_writer->setResolution(kSheetDpi);
     m_writer->setCreator(QStringLiteral("Tarvelon"));
-    m_writer->setPageLayout(
-        QPageLayout(QPageSize(spec.pageMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
-                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    m_writer->setPageLayout(QPageLayout(
+        QPageSize(layout.pageMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
 }
 
 SheetWriter::~SheetWriter() {
@@ -52,7 +56,7 @@ bool SheetWriter::Add(const PrintLayout& layout) {
             return false;
         }
         m_pages = 1;
-    } else if (m_next == m_spec.columns * m_spec.rows) {
+    } else if (m_next == m_layout.columns * m_layout.rows) {
         if (!m_writer->newPage()) {
             m_failed = true;
             return false;
@@ -60,11 +64,11 @@ bool SheetWriter::Add(const PrintLayout& layout) {
         ++m_pages;
         m_next = 0;
     }
-    const int column = m_next % m_spec.columns;
-    const int row = m_next / m_spec.columns;
+    const int column = m_next % m_layout.columns;
+    const int row = m_next / m_layout.columns;
     ++m_next;
-    const double cellLeft = m_spec.marginsMm + column * (m_cellMm.width() + m_spec.gapMm);
-    const double cellTop = m_spec.marginsMm + row * (m_cellMm.height() + m_spec.gapMm);
+    const double cellLeft = m_layout.marginsMm + column * (m_cellMm.width() + m_layout.gapMm);
+    const double cellTop = m_layout.marginsMm + row * (m_cellMm.height() + m_layout.gapMm);
     const QPointF origin((cellLeft + (m_cellMm.width() - layout.labelWidth) / 2) * kUnitsPerMm,
                          (cellTop + (m_cellMm.height() - layout.labelHeight) / 2) * kUnitsPerMm);
     PaintPrintLayout(*m_painter, layout, origin, kUnitsPerMm, true);

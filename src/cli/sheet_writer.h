@@ -13,7 +13,7 @@ namespace tarvelon {
 
 /// A page of labels: its size, the grid of cells, the white around the page's edge and
 /// between cells. Every length in millimetres.
-struct SheetSpec {
+struct SheetLayout {
     QSizeF pageMm;
     int columns = 3;
     int rows = 8;
@@ -22,7 +22,7 @@ struct SheetSpec {
 };
 
 /// The size of one cell; not positive in either direction when the grid does not fit.
-QSizeF SheetCellMm(const SheetSpec& spec);
+QSizeF SheetCellMm(const SheetLayout& layout);
 
 /// Writes labels into the cells of a PDF sheet, left to right and top to bottom, starting a
 /// new page when one is full. Each page goes out to the device when the next one begins, so
@@ -30,7 +30,7 @@ QSizeF SheetCellMm(const SheetSpec& spec);
 class SheetWriter {
   public:
     /// device stays owned by the caller and open for writing until Finish.
-    SheetWriter(QIODevice* device, const SheetSpec& spec);
+    SheetWriter(QIODevice* device, const SheetLayout& layout);
     ~SheetWriter();
     SheetWriter(const SheetWriter&) = delete;
     SheetWriter& operator=(const SheetWriter&) = delete;
@@ -45,7 +45,7 @@ class SheetWriter {
     int Pages() const { return m_pages; }
 
   private:
-    SheetSpec m_spec;
+    SheetLayout m_layout;
     QSizeF m_cellMm;
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
