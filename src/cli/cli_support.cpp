@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "canvas/picture_loader.h"
+#include "canvas/qt_text.h"
+#include "symbology/symbol_text.h"
 
 namespace tarvelon {
 
@@ -92,6 +94,19 @@ QString QuotedData(const QString& text) {
     if (text[shown - 1].isHighSurrogate()) --shown;  // never half a character
     return u'\'' + text.left(shown) + QStringLiteral("...' (") + QString::number(text.size()) +
            QStringLiteral(" characters)");
+}
+
+bool FullAsciiSymbols(const QString& data, std::u16string* symbol, QString* error) {
+    FullAsciiText encoded = EncodeFullAscii(ToU16(data));
+    if (!encoded.ok()) {
+        const char32_t c = data.mid(qsizetype(encoded.nonAsciiAt)).toUcs4().value(0);
+        *error = QStringLiteral("%1 (U+%2) is not ASCII, which --full-ascii cannot encode")
+                     .arg(Quoted(QString::fromUcs4(&c, 1)))
+                     .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+        return false;
+    }
+    *symbol = std::move(encoded.symbol);
+    return true;
 }
 
 QString InputName(const QString& name) {

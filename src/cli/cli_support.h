@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace tarvelon {
 
@@ -29,6 +30,9 @@ QString Quoted(const QString& text);
 /// Data or an option's value as Quoted, shortened to its first 60 characters with "..." and
 /// its length when it is longer.
 QString QuotedData(const QString& text);
+/// The symbol characters that spell data in Full ASCII ("a" is "+A"); false with the reason,
+/// naming the first character that is not ASCII, when Full ASCII cannot spell it.
+bool FullAsciiSymbols(const QString& data, std::u16string* symbol, QString* error);
 /// 'name', or "standard input" for "-".
 QString InputName(const QString& name);
 

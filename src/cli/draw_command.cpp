@@ -20,7 +20,6 @@
 #include "cli/symbol_file.h"
 #include "cli/usable_cores.h"
 #include "symbology/code39.h"
-#include "symbology/symbol_text.h"
 
 namespace tarvelon {
 
@@ -46,8 +45,10 @@ Drawing:
       --check          add the modulo-43 check character
                          tarvelon draw --check -o checked.png A1
       --full-ascii     encode any ASCII text in Code 39 Full ASCII: lower case, punctuation
-                       and control characters become two symbol characters ("a" is +A)
+                       and control characters become two symbol characters ("a" is +A);
+                       in print geometry too, and the human-readable line shows them
                          tarvelon draw --full-ascii -o hello.png 'Hello!'
+                         tarvelon draw --full-ascii --module 0.3 -o hello.pdf 'Hello!'
       --scale N        every canvas pixel becomes N x N picture pixels, 1 to 20
                        (default 1); the text is drawn N times larger
                          tarvelon draw --scale 4 -o print.png A1
@@ -79,17 +80,8 @@ struct DrawRequest {
 // False with the reason when Full ASCII cannot spell it.
 bool SymbolData(const DrawRequest& request, const QString& data, std::u16string* symbol,
                 QString* error) {
+    if (request.fullAscii) return FullAsciiSymbols(data, symbol, error);
     *symbol = ToU16(data);
-    if (!request.fullAscii) return true;
-    FullAsciiText encoded = EncodeFullAscii(*symbol);
-    if (!encoded.ok()) {
-        const char32_t c = data.mid(qsizetype(encoded.nonAsciiAt)).toUcs4().value(0);
-        *error = QStringLiteral("%1 (U+%2) is not ASCII, which --full-ascii cannot encode")
-                     .arg(Quoted(QString::fromUcs4(&c, 1)))
-                     .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
-        return false;
-    }
-    *symbol = std::move(encoded.symbol);
     return true;
 }
 
@@ -442,11 +434,6 @@ int DrawPrint(const DrawRequest& request) {
             "draw: --no-print-optimize is for the window's drawing; print geometry widens "
             "spaces with --bar-reduction"));
     }
-    if (request.fullAscii) {
-        return UsageError(QStringLiteral(
-            "draw: --full-ascii draws the window's layout only; it does not go with print "
-            "geometry"));
-    }
     PrintJob job;
     job.print = request.print;
     job.output = request.output;
@@ -454,6 +441,7 @@ int DrawPrint(const DrawRequest& request) {
     job.batch = request.batch;
     job.data = request.data;
     job.hasData = request.hasData;
+    job.fullAscii = request.fullAscii;
     job.print.settings.humanReadable = request.options.HumanReadable == 1;
     job.print.settings.checkChar = request.options.CheckChar == 1;
     if (request.format) {

@@ -66,6 +66,15 @@ void ReportRefusal(const QString& list, const ListLine& line, const QString& rea
                    .arg(Quoted(line.data), reason));
 }
 
+// The symbol characters of one label: the data itself, or its Full ASCII spelling; false
+// with the reason when Full ASCII cannot spell it.
+bool LabelSymbols(const PrintJob& job, const QString& data, std::u16string* symbol,
+                  QString* error) {
+    if (job.fullAscii) return FullAsciiSymbols(data, symbol, error);
+    *symbol = ToU16(data);
+    return true;
+}
+
 // The file's directory must exist before anything is drawn.
 bool CheckFileTarget(const QString& path) {
     const QFileInfo info(path);
@@ -92,7 +101,9 @@ int DrawPrintOne(const PrintJob& job) {
     if (!toStdout && !CheckFileTarget(job.output)) return kExitUsage;
     HeadlessApp app;
     const PrintEncoder encoder(job.print.settings, job.print.dpi, format);
-    const EncodedSymbol symbol = encoder.Encode(ToU16(job.data));
+    std::u16string data;
+    EncodedSymbol symbol;
+    if (LabelSymbols(job, job.data, &data, &symbol.error)) symbol = encoder.Encode(data);
     if (!symbol.ok()) {
         PrintError(QStringLiteral("cannot draw %1: %2").arg(Quoted(job.data), symbol.error));
         return kExitUsage;
@@ -145,7 +156,9 @@ int DrawPrintBatch(const PrintJob& job) {
     QString writeError;
     auto work = [&] {
         for (std::size_t i = nextLine++; i < lines.size() && !stop; i = nextLine++) {
-            const EncodedSymbol symbol = encoder.Encode(ToU16(lines[i].data));
+            std::u16string data;
+            if (!LabelSymbols(job, lines[i].data, &data, &refusals[i])) continue;
+            const EncodedSymbol symbol = encoder.Encode(data);
             if (!symbol.ok()) {
                 refusals[i] = symbol.error;
                 continue;
@@ -209,7 +222,13 @@ int DrawSheet(const PrintJob& job) {
     {
         SheetWriter sheet(&file, layout);
         for (const ListLine& line : lines) {
-            const PrintLayout layout = encoder.Layout(ToU16(line.data));
+            std::u16string data;
+            if (QString refusal; !LabelSymbols(job, line.data, &data, &refusal)) {
+                anyRefused = true;
+                ReportRefusal(job.batchList, line, refusal);
+                continue;
+            }
+            const PrintLayout layout = encoder.Layout(data);
             if (!layout.ok()) {
                 anyRefused = true;
                 ReportRefusal(job.batchList, line, ToQString(layout.error));

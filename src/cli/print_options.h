@@ -36,6 +36,7 @@ struct PrintJob {
     bool batch = false;
     QString data;
     bool hasData = false;
+    bool fullAscii = false;  ///< the data spelt in Full ASCII before it is laid out
 };
 
 /// When arg is a print option, reads its value into request and returns true, with

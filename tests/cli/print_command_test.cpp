@@ -312,6 +312,113 @@ TEST_F(PrintCommand, SheetPages) {
     EXPECT_EQ(PdfPages(ReadFile("wide.pdf")), 1);
 }
 
+// Full ASCII in print geometry spells the data as the canvas does: each output holds the
+// symbol characters of the Full ASCII spelling, bars and human-readable line alike, which is
+// exactly the file drawn from those characters typed as plain data. Catches the data laid
+// out unspelt (refused at "!"), a spelling applied to the bars but not to the line under
+// them, and an output path (batch, sheet, a vector format) that skips the spelling.
+TEST_F(PrintCommand, FullAsciiInEveryOutput) {
+    const QString text = "Hello, 39!";
+    const QString symbol = "H+E+L+L+O/L 39/A";
+    const QByteArray text8 = text.toUtf8();
+    struct Case {
+        const char* name;
+        QStringList args;  // after "draw --full-ascii --module 0.3"
+        QByteArray input;  // standard input, for --batch -
+        QStringList read;  // read back with read --full-ascii
+        QByteArray expected;
+        QString sameAs;  // a file that must equal the one drawn from the symbol characters
+    };
+    const Case cases[] = {
+        {"png", {"-o", "label.png", text}, {}, {"label.png"}, text8 + "\n", "label.png"},
+        {"svg", {"-o", "label.svg", text}, {}, {}, {}, "label.svg"},
+        {"eps", {"-o", "label.eps", text}, {}, {}, {}, "label.eps"},
+        {"pdf", {"-o", "label.pdf", text}, {}, {"label.pdf"}, "label.pdf:1\t" + text8 + "\n", {}},
+        {"png batch",
+         {"-o", "out", "--batch", "-"},
+         text8 + "\n\na-b\n",
+         {"out/00001.png", "out/00003.png"},
+         "out/00001.png\t" + text8 + "\nout/00003.png\ta-b\n",
+         "out/00001.png"},
+        {"eps batch",
+         {"--format", "eps", "-o", "out", "--batch", "-"},
+         text8 + "\n",
+         {},
+         {},
+         "out/00001.eps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(Path("out")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(Path("out")));
+        const Result drawn =
+            Run(QStringList{"draw", "--full-ascii", "--module", "0.3"} << c.args, c.input);
+        ASSERT_EQ(drawn.status, 0) << drawn.err.toStdString();
+        if (!c.read.isEmpty()) {
+            const Result read = Run(QStringList{"read", "--full-ascii"} << c.read);
+            ASSERT_EQ(read.status, 0) << read.err.toStdString();
+            EXPECT_EQ(read.out, c.expected);
+        }
+        if (!c.sameAs.isEmpty()) {
+            const QString plain = "plain." + c.sameAs.section(u'.', -1);
+            ASSERT_EQ(Run({"draw", "--module", "0.3", "-o", plain, symbol}).status, 0);
+            EXPECT_EQ(ReadFile(c.sameAs), ReadFile(plain));
+        }
+    }
+
+    // Other readers return the symbol characters as they stand.
+    const Result raw = Run({"read", "label.pdf"});
+    EXPECT_EQ(raw.out, "label.pdf:1\t" + symbol.toUtf8() + "\n");
+
+    // A sheet: every label on the page spelt, with and without a check character.
+    for (const QStringList& extra : {QStringList{}, QStringList{"--check"}}) {
+        SCOPED_TRACE(extra.join(u' ').toStdString());
+        const Result sheet = Run(QStringList{"draw", "--full-ascii", "--batch", "-", "--sheet",
+                                             "A4", "--grid", "2x8", "-o", "sheet.pdf"}
+                                     << extra,
+                                 text.toUtf8() + "\na-b\n");
+        ASSERT_EQ(sheet.status, 0) << sheet.err.toStdString();
+        const Result read =
+            Run(QStringList{"read", "--all", "--full-ascii"} << extra << "sheet.pdf");
+        ASSERT_EQ(read.status, 0) << read.err.toStdString();
+        QStringList found = QString::fromUtf8(read.out).split(u'\n', Qt::SkipEmptyParts);
+        found.sort();
+        EXPECT_EQ(found, (QStringList{"sheet.pdf:1\t" + text, "sheet.pdf:1\ta-b"}));
+    }
+}
+
+// Data that Full ASCII cannot spell is refused naming the character, with nothing written;
+// in a batch or a sheet only that line is refused and the others are drawn.
+TEST_F(PrintCommand, FullAsciiRefusesNonAscii) {
+    for (const char* file : {"label.png", "label.svg", "label.pdf", "label.eps"}) {
+        SCOPED_TRACE(file);
+        const Result result =
+            Run({"draw", "--full-ascii", "--module", "0.3", "-o", file, "caf\u00e9"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(result.err.contains("cannot draw 'caf\u00e9': '\u00e9' (U+00E9) is not ASCII"))
+            << result.err.toStdString();
+        EXPECT_TRUE(Entries().isEmpty()) << Entries().join(u' ').toStdString();
+    }
+    const QByteArray list = QString("ok\nn\u00e4\nfine\n").toUtf8();
+    ASSERT_TRUE(QDir().mkpath(Path("out")));
+    const Result batch =
+        Run({"draw", "--full-ascii", "--module", "0.3", "-o", "out", "--batch", "-"}, list);
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_TRUE(batch.err.contains("standard input:2: cannot draw 'n\u00e4': '\u00e4' (U+00E4)"))
+        << batch.err.toStdString();
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files), (QStringList{"00001.png", "00003.png"}));
+
+    const Result sheet =
+        Run({"draw", "--full-ascii", "--batch", "-", "--sheet", "A4", "-o", "sheet.pdf"}, list);
+    EXPECT_EQ(sheet.status, 1);
+    EXPECT_TRUE(sheet.err.contains("standard input:2: cannot draw 'n\u00e4': '\u00e4' (U+00E4)"))
+        << sheet.err.toStdString();
+    const Result read = Run({"read", "--all", "--full-ascii", "sheet.pdf"});
+    QStringList found = QString::fromUtf8(read.out).split(u'\n', Qt::SkipEmptyParts);
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"sheet.pdf:1\tfine", "sheet.pdf:1\tok"}));
+}
+
 // A batch in print geometry writes the same file as a single draw of each line.
 TEST_F(PrintCommand, BatchMatchesSingleDraws) {
     ASSERT_TRUE(QDir().mkpath(Path("out")));
