@@ -47,27 +47,29 @@ std::vector<Element> ToElements(const std::vector<Edge>& edges, const std::vecto
 
 // Sliding maximum (or minimum) of values over i - reach .. i + reach, by van Herk's method:
 // running extremes forwards and backwards within blocks of the window's length, so each
-// sample costs a few comparisons whatever the reach.
-std::vector<float> SlidingExtreme(const std::vector<float>& values, int reach, bool maximum) {
+// sample costs a few comparisons whatever the reach. out may not be values.
+template <bool kMaximum>
+void SlidingExtreme(const std::vector<float>& values, int reach, std::vector<float>* out) {
     const int n = int(values.size()), w = 2 * reach + 1;
-    const float pad = maximum ? -1e30f : 1e30f;
-    auto pick = [maximum](float a, float b) { return maximum ? std::max(a, b) : std::min(a, b); };
+    constexpr float kPad = kMaximum ? -1e30f : 1e30f;
+    auto pick = [](float a, float b) { return kMaximum ? std::max(a, b) : std::min(a, b); };
     // Padded by reach on both sides, so that every window has the full length. The buffers
     // live on: every scan line needs them again.
     const int m = n + 2 * reach;
     thread_local std::vector<float> padded, forward, backward;
-    padded.assign(static_cast<std::size_t>(m), pad);
+    padded.assign(static_cast<std::size_t>(m), kPad);
     std::copy(values.begin(), values.end(), padded.begin() + reach);
-    forward = padded;
-    backward = padded;
+    forward.resize(static_cast<std::size_t>(m));
+    backward.resize(static_cast<std::size_t>(m));
     for (int block = 0; block < m; block += w) {
         const int end = std::min(m, block + w);
+        forward[block] = padded[block];
         for (int k = block + 1; k < end; ++k) forward[k] = pick(forward[k - 1], padded[k]);
+        backward[end - 1] = padded[end - 1];
         for (int k = end - 2; k >= block; --k) backward[k] = pick(backward[k + 1], padded[k]);
     }
-    std::vector<float> out(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) out[i] = pick(backward[i], forward[i + 2 * reach]);
-    return out;
+    out->resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) (*out)[i] = pick(backward[i], forward[i + 2 * reach]);
 }
 
 // Crossings need the nearby samples to differ by at least this many grey levels, and the
@@ -145,15 +147,18 @@ std::vector<Element> FindElements(const std::vector<float>& profile) {
     std::vector<Element> elements;
     const int n = int(profile.size());
     if (n < 8) return elements;
-    std::vector<float> slope(std::size_t(n), 0.0f);
+    // Buffers that live on: every scan line needs them again.
+    thread_local std::vector<float> slope, magnitude, nearby;
+    slope.resize(std::size_t(n));
+    magnitude.resize(std::size_t(n));
     // The step from sample i to i + 1, which lies between them: a module of one sample still
     // has an edge on each side of it, where a centred difference would see none.
     for (int i = 0; i + 1 < n; ++i) slope[i] = profile[i + 1] - profile[i];
+    slope[n - 1] = 0;
 
     // Strongest |slope| within the neighbourhood of each sample.
-    std::vector<float> magnitude(slope.size());
     for (std::size_t i = 0; i < slope.size(); ++i) magnitude[i] = std::fabs(slope[i]);
-    const std::vector<float> nearby = SlidingExtreme(magnitude, kNeighbourhood, true);
+    SlidingExtreme<true>(magnitude, kNeighbourhood, &nearby);
 
     std::vector<Edge> edges;
     for (int i = 1; i + 1 < n; ++i) {
@@ -174,8 +179,9 @@ std::vector<Element> FindElements(const std::vector<float>& profile) {
 std::vector<Element> FindElementsByLevel(const std::vector<float>& profile) {
     const int n = int(profile.size());
     if (n < 8) return {};
-    const std::vector<float> high = SlidingExtreme(profile, kLevelReach, true);
-    const std::vector<float> low = SlidingExtreme(profile, kLevelReach, false);
+    thread_local std::vector<float> high, low;
+    SlidingExtreme<true>(profile, kLevelReach, &high);
+    SlidingExtreme<false>(profile, kLevelReach, &low);
     std::vector<Edge> edges;
     int state = 0;  // -1 dark, +1 light, 0 not yet known
     for (int i = 1; i < n; ++i) {

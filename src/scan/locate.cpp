@@ -186,30 +186,58 @@ std::vector<Candidate> LocateCandidates(const LumaView& picture) {
     const int gridW = (picture.widthPx - 2) / step, gridH = (picture.heightPx - 2) / step;
     const int cols = std::max(1, gridW / kBlockSamples), rows = std::max(1, gridH / kBlockSamples);
     std::vector<Tensor> fine(std::size_t(cols) * rows);
-    for (int gy = 0; gy < std::min(gridH, rows * kBlockSamples); ++gy) {
+    // The products of each grid column are summed down a band of block rows first, in one
+    // elementwise pass a row that the compiler vectorises, and then across each block.
+    const std::size_t bandWidth = std::size_t(gridW);
+    std::vector<std::int32_t> bandXX(bandWidth), bandYY(bandWidth), bandXY(bandWidth);
+    const int bandRows = std::min(gridH, rows * kBlockSamples);
+    for (int gy = 0; gy < bandRows; ++gy) {
         const int y = 1 + gy * step;
         const std::uint8_t* above = picture.pixels + (y - 1) * picture.strideBytes;
         const std::uint8_t* here = picture.pixels + y * picture.strideBytes;
         const std::uint8_t* below = picture.pixels + (y + 1) * picture.strideBytes;
-        Tensor* rowBlocks = &fine[std::size_t(gy / kBlockSamples) * cols];
-        for (int bx = 0; bx < cols; ++bx) {
-            // Twelve squares of differences of bytes fit easily in 32 bits.
-            std::int32_t xx = 0, yy = 0, xy = 0;
-            // A picture narrower than one block has fewer samples on its row than a block.
-            const int end = std::min(gridW, (bx + 1) * kBlockSamples);
-            for (int gx = bx * kBlockSamples; gx < end; ++gx) {
+        std::int32_t* sxx = bandXX.data();
+        std::int32_t* syy = bandYY.data();
+        std::int32_t* sxy = bandXY.data();
+        if (step == 1) {
+            for (int gx = 0; gx < gridW; ++gx) {
+                const std::int32_t dx = std::int32_t(here[gx + 2]) - here[gx];
+                const std::int32_t dy = std::int32_t(below[gx + 1]) - above[gx + 1];
+                sxx[gx] += dx * dx;
+                syy[gx] += dy * dy;
+                sxy[gx] += dx * dy;
+            }
+        } else {
+            for (int gx = 0; gx < gridW; ++gx) {
                 const int x = 1 + gx * step;
                 const std::int32_t dx = std::int32_t(here[x + 1]) - here[x - 1];
                 const std::int32_t dy = std::int32_t(below[x]) - above[x];
-                xx += dx * dx;
-                yy += dy * dy;
-                xy += dx * dy;
+                sxx[gx] += dx * dx;
+                syy[gx] += dy * dy;
+                sxy[gx] += dx * dy;
             }
-            rowBlocks[bx].xx += xx;
-            rowBlocks[bx].yy += yy;
-            rowBlocks[bx].xy += xy;
-            rowBlocks[bx].samples += std::max(0, end - bx * kBlockSamples);
         }
+        if ((gy + 1) % kBlockSamples != 0 && gy + 1 != bandRows) continue;
+        // A band of twelve rows of squares of byte differences fits easily in 32 bits.
+        Tensor* rowBlocks = &fine[std::size_t(gy / kBlockSamples) * cols];
+        const int bandHeight = gy % kBlockSamples + 1;
+        for (int bx = 0; bx < cols; ++bx) {
+            // A picture narrower than one block has fewer samples on its row than a block.
+            const int end = std::min(gridW, (bx + 1) * kBlockSamples);
+            std::int64_t xx = 0, yy = 0, xy = 0;
+            for (int gx = bx * kBlockSamples; gx < end; ++gx) {
+                xx += sxx[gx];
+                yy += syy[gx];
+                xy += sxy[gx];
+            }
+            rowBlocks[bx].xx += double(xx);
+            rowBlocks[bx].yy += double(yy);
+            rowBlocks[bx].xy += double(xy);
+            rowBlocks[bx].samples += std::max(0, end - bx * kBlockSamples) * bandHeight;
+        }
+        std::fill(bandXX.begin(), bandXX.end(), 0);
+        std::fill(bandYY.begin(), bandYY.end(), 0);
+        std::fill(bandXY.begin(), bandXY.end(), 0);
     }
     std::vector<BlockInfo> info(fine.size());
     for (std::size_t i = 0; i < fine.size(); ++i) info[i] = Classify(fine[i]);
