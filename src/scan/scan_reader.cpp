@@ -207,13 +207,16 @@ void ScanRegion(const LumaView& picture, const Candidate& region, bool located, 
     {
         std::vector<PlacedRead> probe;
         ReadStage stage = ReadStage::Nothing;
+        // Across a whole picture that was not located, a start character alone is what noise
+        // shows now and then: there the probe cuts its lines both ways and must read a
+        // character before the region is scanned in full.
         for (int k = 0; k < kProbeLines; ++k) {
             const double offset = region.halfWidthPx * 0.6 * (2.0 * k / (kProbeLines - 1) - 1.0);
             stage = std::max(stage, ReadLine(picture, {region.centre, region.ux, region.uy}, offset,
-                                             halfSpan, k, 1, profile, &probe));
+                                             halfSpan, k, located ? 1 : 2, profile, &probe));
         }
         attempt->stage = std::max(attempt->stage, stage);
-        if (probe.empty() && stage < ReadStage::StartOrStop) return;
+        if (probe.empty() && (stage < ReadStage::StartOrStop || !located)) return;
     }
     for (double turnDeg : kTurnsDeg) {
         const double turn = turnDeg * M_PI / 180.0;
