@@ -31,7 +31,7 @@ constexpr double kMaxShearRad = 60.0 * M_PI / 180.0;
 // Lines of text make small slanted regions too; a slanted symbol covers more blocks.
 constexpr std::size_t kMinShearedBlocks = 12;
 // Bounds the work on textured pictures: the best regions only.
-constexpr std::size_t kMaxCandidates = 48;
+constexpr std::size_t kMaxCandidates = 24;
 
 struct Tensor {
     double xx = 0, yy = 0, xy = 0;
