@@ -186,14 +186,39 @@ QByteArray TemporaryPath(const QFileInfo& target) {
         QStringLiteral(".tmp-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
 }
 
+QByteArray SelfPath(int fd) { return "/proc/self/fd/" + QByteArray::number(fd); }
+
+// The directory part of a path, as open() takes it.
+QByteArray DirectoryOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// A new file in dir without a name, holding bytes; -1 when it cannot be made or written.
+int WrittenNameless(const QByteArray& dir, const QByteArray& bytes, bool syncFile, int* error) {
+    const int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    *error = WriteAll(fd, bytes, syncFile);
+    if (*error == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
 // Gives the written, still nameless file fd the name path. A file that is new gets its name
-// in one step; one that replaces an old file gets a temporary name first, then the rename.
-// Returns 0 or errno; ENOENT and EOPNOTSUPP mean "cannot link here, write a named file".
-int LinkNameless(int fd, const QFileInfo& target, const QByteArray& path) {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    if (errno != EEXIST) return errno;
+// in one step; one that replaces an old file gets a temporary name first, then the rename
+// (tryNew false: path is known to be taken). Returns 0 or errno; ENOENT and EOPNOTSUPP mean
+// "cannot link here, write a named file".
+int LinkNameless(int fd, const QFileInfo& target, const QByteArray& path, bool tryNew) {
+    const QByteArray self = SelfPath(fd);
+    if (tryNew) {
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) ==
+            0)
+            return 0;
+        if (errno != EEXIST) return errno;
+    }
     TemporaryName name;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const QByteArray temp = TemporaryPath(target);
@@ -217,33 +242,59 @@ int LinkNameless(int fd, const QFileInfo& target, const QByteArray& path) {
 
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes, bool syncFile) {
     InstallInterruptCleanup();
-    QByteArray encodedPath;
-    if (const int error = ResolveLinks(QFile::encodeName(path), &encodedPath); error != 0)
-        return SystemError(error);
-    const QFileInfo target(QFile::decodeName(encodedPath));
+    const QByteArray givenPath = QFile::encodeName(path);
+    const QByteArray givenDir = DirectoryOf(givenPath);
 
     // A nameless file in the target's directory: if the write is interrupted, nothing is
     // left behind at all, and a new file takes one directory operation instead of two.
-    int fd = ::open(QFile::encodeName(target.path()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                    0666);
+    // Most writes make a new file, where no link can lead elsewhere and there are no old
+    // properties to keep; linking it to its name fails (EEXIST) when anything, a file or a
+    // link, has that name already, so the look-ups are needed only then.
+    int error = 0;
+    int fd = WrittenNameless(givenDir, bytes, syncFile, &error);
     if (fd >= 0) {
-        int error = WriteAll(fd, bytes, syncFile);
-        if (error == 0) {
-            TakeProperties(fd, encodedPath);
-            error = LinkNameless(fd, target, encodedPath);
+        if (::linkat(AT_FDCWD, SelfPath(fd).constData(), AT_FDCWD, givenPath.constData(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            ::close(fd);
+            return {};
         }
+        if (errno != EEXIST) {
+            // Anything odd is taken again from the start the careful way.
+            ::close(fd);
+            fd = -1;
+        }
+    }
+
+    QByteArray encodedPath;
+    error = ResolveLinks(givenPath, &encodedPath);
+    if (error != 0) {
+        if (fd >= 0) ::close(fd);
+        return SystemError(error);
+    }
+    const QFileInfo target(QFile::decodeName(encodedPath));
+    const QByteArray targetDir = DirectoryOf(encodedPath);
+    // Through a link the file belongs in the directory of the link's target.
+    const bool taken = fd >= 0 && targetDir == givenDir;
+    if (fd >= 0 && !taken) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) fd = WrittenNameless(targetDir, bytes, syncFile, &error);
+    if (fd >= 0) {
+        TakeProperties(fd, encodedPath);
+        error = LinkNameless(fd, target, encodedPath, !taken);
         ::close(fd);
         if (error == 0) return {};
         if (error != ENOENT && error != EOPNOTSUPP && error != EPERM) return SystemError(error);
-    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        return SystemError(errno);
+    } else if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL) {
+        return SystemError(error);
     }
 
     // The file system has no nameless files (or /proc is missing): a named temporary file.
     TemporaryName name;
     QByteArray tempName;
     fd = -1;
-    int error = EEXIST;
+    error = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
         tempName = TemporaryPath(target);
         error = name.Make(tempName, [&] {

@@ -117,6 +117,17 @@ TEST(PngWriter, DecodesToTheSamePixels) {
                     return Grey(v * 20);
                 }),
          kGrey, 8},
+        // A drawing at 8 bits: rows equal to the one above (the bars) go as all zeros against
+        // it, and the rows between them must still be taken against their own row above, not
+        // the last row that differed.
+        {"rows repeating the one above, 8 bits",
+         Filled(300, 9,
+                [](int x, int y) {
+                    if (y == 0 || y == 8) return Grey(255);
+                    if (y >= 5) return Grey((x * 13 + y * 7) & 0xFF);
+                    return Grey(x % 7 < 3 ? 0 : 255);
+                }),
+         kGrey, 8},
         {"one tall column",
          Filled(1, 300, [](int, int y) { return y % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0); }),
          kGrey, 1},
