@@ -6,8 +6,10 @@
 For every module, resolution, ratio and bar reduction of the grid, `tarvelon draw --batch`
 writes PNG files of all 43 characters and of random data; zbarimg, ZXingReader and `tarvelon
 read` must read each one back. A part of the grid is also written as PDF and EPS, rendered by
-ghostscript at 300 and 600 dpi and read by all three. A sheet of 100 labels on A4 (3 x 8) must
-give 5 pages on which zbarimg finds every label. With --table the read
+ghostscript at 300 and 600 dpi and read by all three. Every PNG drawn with bar reduction is
+also "printed": each bar widened by the reduction asked for, as a printer's ink spread widens
+it, with partly covered edge pixels grey; all three readers must read those. A sheet of 100
+labels on A4 (3 x 8) must give 5 pages on which zbarimg finds every label. With --table the read
 rates go to standard output as a Markdown table, for the README.
 """
 
@@ -102,6 +104,53 @@ def raster_widths(module, dpi, ratio, share):
     return n - r, w - r, n + r, w + r
 
 
+BLACK_RUN = re.compile(rb"[\x00-\x7f]+")
+BINARY = bytes(0 if v < 128 else 255 for v in range(256))
+
+
+def spread_row(row, half):
+    """One row of a black-and-white picture with every black run widened by half pixels on
+    each side; a pixel covered in part takes the grey of its coverage, and one between two
+    runs close together takes both."""
+    out = bytearray(row.translate(BINARY))
+    cover = {}
+    for run in BLACK_RUN.finditer(row):
+        for d in range(math.ceil(half)):
+            for x in (run.start() - 1 - d, run.end() + d):
+                if 0 <= x < len(out) and out[x] == 255:
+                    cover[x] = cover.get(x, 0.0) + min(1.0, half - d)
+    for x, share in cover.items():
+        out[x] = round(255 * (1 - min(1.0, share)))
+    return bytes(out)
+
+
+def ink_spread(png, pgm, spread_px):
+    """The PNG as a printer with this ink spread (in pixels, the whole widening of a bar) would
+    put it on paper, as a grey PGM. The spread is horizontal, where it changes what a reader
+    measures; the picture's rows repeat, so each different row is widened once."""
+    data = run(["convert", png, "-colorspace", "Gray", "-depth", "8", "pgm:-"], check=True).stdout
+    magic, width, height, _, pixels = data.split(maxsplit=4)
+    assert magic == b"P5"
+    width, height = int(width), int(height)
+    widened = {}
+    rows = []
+    for y in range(height):
+        row = pixels[y * width:(y + 1) * width]
+        if row not in widened:
+            widened[row] = spread_row(row, spread_px / 2)
+        rows.append(widened[row])
+    with open(pgm, "wb") as f:
+        f.write(b"P5\n%d %d\n255\n" % (width, height) + b"".join(rows))
+
+
+def read_all(tarvelon, files, lines):
+    expected = dict(zip(files, lines))
+    results = {"zbar": read_zbar(files), "zxing": read_zxing(files),
+               "tarvelon": read_tarvelon(tarvelon, files)}
+    return {reader: sorted(expected[f] for f in files if found.get(f) != expected[f])
+            for reader, found in results.items()}
+
+
 def check_raster(job):
     tarvelon, work, module, dpi, ratio, share, seed = job
     name = f"m{module}_d{dpi}_r{ratio}_b{share}"
@@ -115,15 +164,21 @@ def check_raster(job):
     proc = run([tarvelon, "draw", "--module", str(module), "--dpi", str(dpi), "--ratio", str(ratio),
                 "--bar-reduction", f"{module * share:.6f}", "-o", out, "--batch", listing])
     if proc.returncode != 0:
-        return name, {"draw": proc.stderr.decode()}, len(lines), {}
+        return [(name, {"draw": proc.stderr.decode()}, len(lines), {})]
     files = [os.path.join(out, f"{i + 1:05d}.png") for i in range(len(lines))]
-    expected = dict(zip(files, lines))
-    results = {"zbar": read_zbar(files), "zxing": read_zxing(files),
-               "tarvelon": read_tarvelon(tarvelon, files)}
-    misses = {reader: sorted(expected[f] for f in files if found.get(f) != expected[f])
-              for reader, found in results.items()}
+    info = dict(module=module, dpi=dpi, ratio=ratio, share=share)
+    outcomes = [(name, read_all(tarvelon, files, lines), len(lines), info)]
+    if share > 0:
+        # The spread the reduction was asked for, not the whole pixels it was rounded to.
+        spread_px = round(module * share, 6) * dpi / 25.4
+        printed = []
+        for png in files:
+            printed.append(png[:-len(".png")] + "_printed.pgm")
+            ink_spread(png, printed[-1], spread_px)
+        outcomes.append((name + "_printed", read_all(tarvelon, printed, lines), len(lines),
+                         dict(info, printed=True)))
     shutil.rmtree(out, ignore_errors=True)
-    return name, misses, len(lines), dict(module=module, dpi=dpi, ratio=ratio, share=share)
+    return outcomes
 
 
 def check_vector(job):
@@ -139,7 +194,7 @@ def check_vector(job):
     proc = run([tarvelon, "draw", "--module", str(module), "--ratio", str(ratio), "--bar-reduction",
                 f"{module * share:.6f}", "--format", fmt, "-o", out, "--batch", listing])
     if proc.returncode != 0:
-        return name, {"draw": proc.stderr.decode()}, len(lines), {}
+        return [(name, {"draw": proc.stderr.decode()}, len(lines), {})]
     pngs = []
     for i in range(len(lines)):
         src = os.path.join(out, f"{i + 1:05d}.{fmt}")
@@ -152,15 +207,12 @@ def check_vector(job):
             args.append("-dEPSCrop")
         proc = run(args + ["-o", png, src])
         if proc.returncode != 0:
-            return name, {"gs": proc.stderr.decode()}, len(lines), {}
+            return [(name, {"gs": proc.stderr.decode()}, len(lines), {})]
         pngs.append(png)
-    expected = dict(zip(pngs, lines))
-    results = {"zbar": read_zbar(pngs), "zxing": read_zxing(pngs),
-               "tarvelon": read_tarvelon(tarvelon, pngs)}
-    misses = {reader: sorted(expected[f] for f in pngs if found.get(f) != expected[f])
-              for reader, found in results.items()}
+    misses = read_all(tarvelon, pngs, lines)
     shutil.rmtree(out, ignore_errors=True)
-    return name, misses, len(lines), dict(module=module, dpi=dpi, ratio=ratio, share=share, fmt=fmt)
+    return [(name, misses, len(lines),
+             dict(module=module, dpi=dpi, ratio=ratio, share=share, fmt=fmt))]
 
 
 def check_sheet(tarvelon, work):
@@ -204,6 +256,16 @@ def allowed_miss(reader, info, text):
     it pushes bars and spaces apart, and two readers have limits there (measured, see README)."""
     if info["share"] == 0:
         return False
+    if info.get("printed"):
+        # Printed, the bars gain all of the reduction asked for but lost only the whole pixels
+        # it was rounded down to. Where that shortfall is 30 % of a module or more (modules of
+        # 1.5 to 3 pixels: 0.19 mm at 200 and 300 dpi, 10 mil at 300 dpi), bars come out that
+        # much too wide and spaces too narrow; zbar or ZXing may miss them there.
+        narrow_bar, _, narrow_space, _ = raster_widths(info["module"], info["dpi"],
+                                                       info["ratio"], info["share"])
+        narrow, reduction = (narrow_bar + narrow_space) / 2, (narrow_space - narrow_bar) / 2
+        requested = round(info["module"] * info["share"], 6) * info["dpi"] / 25.4
+        return reader != "tarvelon" and requested - reduction >= 0.3 * narrow - 1e-9
     if "fmt" in info:
         # Vector widths are exact (in modules).
         narrow_bar, wide_bar = 1 - info["share"], info["ratio"] - info["share"]
@@ -223,6 +285,15 @@ def allowed_miss(reader, info, text):
             return True
         return info["share"] >= 0.4 and info["module"] * info["dpi"] / 25.4 >= 17.5
     return False
+
+
+KINDS = ["PNG", "PNG printed", "PDF/EPS via gs"]
+
+
+def kind_of(info):
+    if "fmt" in info:
+        return KINDS[2]
+    return KINDS[1] if info.get("printed") else KINDS[0]
 
 
 def main():
@@ -253,7 +324,9 @@ def main():
     totals = {}
     rows = []
     with ProcessPoolExecutor(max_workers=opts.jobs) as pool:
-        outcomes = list(pool.map(check_raster, raster)) + list(pool.map(check_vector, vector))
+        outcomes = [outcome for outcomes in itertools.chain(pool.map(check_raster, raster),
+                                                            pool.map(check_vector, vector))
+                    for outcome in outcomes]
     failures += check_sheet(opts.tarvelon, work)
     for name, misses, count, info in outcomes:
         if "draw" in misses or "gs" in misses:
@@ -261,14 +334,13 @@ def main():
             continue
         rows.append((name, info, count, misses))
         for reader, missed in misses.items():
-            key = (reader, "fmt" in info)
+            key = (reader, kind_of(info))
             read, total = totals.get(key, (0, 0))
             totals[key] = (read + count - len(missed), total + count)
             bad = [t for t in missed if not allowed_miss(reader, info, t)]
             if bad:
                 failures.append(f"{name}: {reader} did not read {bad}")
-    for (reader, vec), (read, total) in sorted(totals.items()):
-        kind = "PDF/EPS via gs" if vec else "PNG"
+    for (reader, kind), (read, total) in sorted(totals.items()):
         print(f"{reader:9s} {kind:15s} {read}/{total} read ({100.0 * read / total:.1f} %)")
     if opts.table:
         # Read rates by bar reduction, over every module, resolution and ratio of the grid.
@@ -276,12 +348,13 @@ def main():
         print("|---|---|---|---|---|---|")
         by = {}
         for name, info, count, misses in rows:
-            key = ("PDF/EPS via gs" if "fmt" in info else "PNG", info["share"])
+            key = (kind_of(info), info["share"])
             cell = by.setdefault(key, {"n": 0, "zbar": 0, "zxing": 0, "tarvelon": 0})
             cell["n"] += count
             for reader in ("zbar", "zxing", "tarvelon"):
                 cell[reader] += count - len(misses.get(reader, []))
-        for (kind, share), cell in sorted(by.items()):
+        for (kind, share), cell in sorted(by.items(),
+                                          key=lambda item: (KINDS.index(item[0][0]), item[0][1])):
             rates = [f"{100.0 * cell[r] / cell['n']:.1f} %" for r in ("zbar", "zxing", "tarvelon")]
             print(f"| {kind} | {int(share * 100)} % | {cell['n']} | " + " | ".join(rates) + " |")
     if failures and not opts.report_only:
