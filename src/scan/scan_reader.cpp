@@ -176,6 +176,23 @@ bool Covered(const std::vector<Found>& found, PointPx p) {
     return false;
 }
 
+// Whether a region lies inside one scanned before, at nearly its direction: the fine and the
+// coarse grid often find the same region, and its lines would cross the same elements again.
+bool Within(const std::vector<Candidate>& scanned, const Candidate& region) {
+    constexpr double kMinDirectionCosine = 0.995;  // within about 6 degrees
+    constexpr double kSlackPx = 4;
+    for (const Candidate& s : scanned) {
+        if (std::fabs(s.ux * region.ux + s.uy * region.uy) < kMinDirectionCosine) continue;
+        const double dx = region.centre.x - s.centre.x, dy = region.centre.y - s.centre.y;
+        const double along = std::fabs(dx * s.ux + dy * s.uy);
+        const double across = std::fabs(-dx * s.uy + dy * s.ux);
+        if (along + region.halfLengthPx <= s.halfLengthPx + kSlackPx &&
+            across + region.halfWidthPx <= s.halfWidthPx + kSlackPx)
+            return true;
+    }
+    return false;
+}
+
 void AddFound(std::vector<Found>* found, ScannedSymbol symbol) {
     const PointPx centre = Centre(symbol);
     const double length = Length(symbol);
@@ -296,9 +313,11 @@ ScanResult ScanPicture(const LumaView& picture) {
     std::vector<Found> found;
     Attempt attempt;
     std::vector<float> profile;
+    std::vector<Candidate> scanned;
     for (const Candidate& region : scan::LocateCandidates(picture)) {
-        if (Covered(found, region.centre)) continue;
+        if (Covered(found, region.centre) || Within(scanned, region)) continue;
         ScanRegion(picture, region, true, 0, &found, &attempt, &profile);
+        scanned.push_back(region);
     }
     if (found.empty() && std::int64_t(picture.widthPx) * picture.heightPx <= kWholePictureScanPx) {
         // Pictures too small or too plain for the blocks: rows and columns across the whole.
