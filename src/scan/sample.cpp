@@ -56,6 +56,25 @@ void SampleLine(const LumaView& picture, const ScanLine& line, std::vector<float
     const std::uint8_t* pixels = picture.pixels;
     const std::ptrdiff_t stride = picture.strideBytes;
     double x = line.origin.x - 0.5, y = line.origin.y - 0.5;
+    // Most lines keep clear of the far edges: there every sample has all four neighbours and
+    // the checks below can go. The positions run monotonically from the first to the last;
+    // summing the steps strays from the product by less than the margin (a rounding of at most
+    // a unit in the last place per step).
+    const double lastX = x + (line.count - 1) * line.ux, lastY = y + (line.count - 1) * line.uy;
+    const double margin = 1e-15 * line.count * (double(maxX) + maxY + 1);
+    if (std::min(x, lastX) >= margin && std::max(x, lastX) < maxX - margin &&
+        std::min(y, lastY) >= margin && std::max(y, lastY) < maxY - margin) {
+        for (int i = 0; i < line.count; ++i, x += line.ux, y += line.uy) {
+            const int x0 = int(x), y0 = int(y);
+            const float fx = float(x - x0), fy = float(y - y0);
+            const std::uint8_t* r0 = pixels + y0 * stride;
+            const std::uint8_t* r1 = r0 + stride;
+            const float top = r0[x0] + fx * float(r0[x0 + 1] - r0[x0]);
+            const float bottom = r1[x0] + fx * float(r1[x0 + 1] - r1[x0]);
+            values[i] = top + fy * (bottom - top);
+        }
+        return;
+    }
     for (int i = 0; i < line.count; ++i, x += line.ux, y += line.uy) {
         int x0 = int(x), y0 = int(y);
         float fx = float(x - x0), fy = float(y - y0);
