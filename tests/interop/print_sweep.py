@@ -9,7 +9,8 @@ read` must read each one back. A part of the grid is also written as PDF and EPS
 ghostscript at 300 and 600 dpi and read by all three. Every PNG drawn with bar reduction is
 also "printed": each bar widened by the reduction asked for, as a printer's ink spread widens
 it, with partly covered edge pixels grey; all three readers must read those. A sheet of 100
-labels on A4 (3 x 8) must give 5 pages on which zbarimg finds every label. With --table the read
+labels on A4 (3 x 8) must give 5 pages on which zbarimg finds every label, and Full ASCII labels
+must read as the standard's pairs in zbarimg and ZXingReader. With --table the read
 rates go to standard output as a Markdown table, for the README.
 """
 
@@ -247,6 +248,39 @@ def check_sheet(tarvelon, work):
     return problems
 
 
+# Full ASCII text and its symbol characters by the standard's table.
+FULL_ASCII = [("Hello, World!", "H+E+L+L+O/L W+O+R+L+D/A"), ("a-b/c", "+A-+B/O+C"),
+              ("#42 @x", "/C42 %V+X"), ("[x]~{y}", "%K+X%M%S%P+Y%R")]
+
+
+def check_full_ascii(tarvelon, work):
+    """Full ASCII labels in print geometry: zbarimg and ZXingReader return the symbol characters
+    as they stand, which must be the standard's pairs, and `tarvelon read --full-ascii` the
+    text."""
+    out = os.path.join(work, "full_ascii")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    listing = os.path.join(out, "list.txt")
+    with open(listing, "w") as f:
+        f.write("\n".join(text for text, _ in FULL_ASCII) + "\n")
+    proc = run([tarvelon, "draw", "--full-ascii", "--module", "0.33", "-o", out, "--batch", listing])
+    if proc.returncode != 0:
+        return [f"full ascii: draw failed: {proc.stderr.decode()}"]
+    files = [os.path.join(out, f"{i + 1:05d}.png") for i in range(len(FULL_ASCII))]
+    proc = run([tarvelon, "read", "--full-ascii"] + files)
+    decoded = dict(line.split("\t", 1) for line in proc.stdout.decode().splitlines())
+    problems = []
+    for reader, found in (("zbar", read_zbar(files)), ("zxing", read_zxing(files)),
+                          ("tarvelon --full-ascii", decoded)):
+        for f, (text, symbol) in zip(files, FULL_ASCII):
+            want = text if reader.startswith("tarvelon") else symbol
+            if found.get(f) != want:
+                problems.append(f"full ascii: {reader} read {found.get(f)!r} for {text!r}, not {want!r}")
+    print(f"full ascii {len(FULL_ASCII)} labels, {len(problems)} wrong readings")
+    shutil.rmtree(out, ignore_errors=True)
+    return problems
+
+
 NO_WIDE_BAR = set("$/+%")
 
 
@@ -328,6 +362,7 @@ def main():
                                                             pool.map(check_vector, vector))
                     for outcome in outcomes]
     failures += check_sheet(opts.tarvelon, work)
+    failures += check_full_ascii(opts.tarvelon, work)
     for name, misses, count, info in outcomes:
         if "draw" in misses or "gs" in misses:
             failures.append(f"{name}: {misses}")
