@@ -19,9 +19,10 @@ namespace {
 // (anti-aliased text) the rows are long: a row equal to the one above, filtered against it
 // ("Up"), becomes a run of zeros, and the others, left as they are, are mostly runs of
 // white around the glyphs (smaller than filtered Up). There a deflate stream of literals
-// and distance-1 matches in fixed Huffman codes, written here, is about three times faster
-// than zlib's own run-length strategy for a file about a fifth larger; zlib would cost a
-// batch more processor time than zint takes.
+// and distance-1 matches, written here with a Huffman code made for each picture, is about
+// three times faster than zlib's run-length strategy or libdeflate's fastest level, and
+// within about a tenth of their size: either library would cost a batch more processor
+// time than zint takes.
 constexpr quint8 kFilterNone = 0;
 constexpr quint8 kFilterUp = 2;
 constexpr quint8 kColourGrey = 0;
@@ -265,58 +266,147 @@ struct HuffmanCode {
     quint8 length;
 };
 
+constexpr int kMinMatch = 3;
+constexpr int kMaxMatch = 258;
+constexpr int kEndOfBlock = 256;
+constexpr int kFirstLengthSymbol = 257;
+// Literals 0..255, the end of block and the length symbols 257..285.
+constexpr int kLiteralSymbols = 286;
+constexpr int kFixedLiteralSymbols = 288;
+constexpr int kMaxCodeBits = 15;
+constexpr int kCodeLengthSymbols = 19;
+constexpr int kMaxCodeLengthBits = 7;
+// A stream's only distance is 1 (distance code 0). A code of two symbols of one bit each is
+// complete, which every decoder takes; one symbol alone would be an incomplete code.
+constexpr int kDistanceSymbols = 2;
+// The order in which a dynamic block gives the lengths of the code-length code.
+constexpr int kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+quint16 Reversed(quint32 code, int length) {
+    quint32 reversed = 0;
+    for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
+    return quint16(reversed);
+}
+
+// The canonical code of deflate for the given code lengths (0: symbol not used).
+void CanonicalCodes(const quint8* lengths, int symbols, HuffmanCode* codes) {
+    std::array<quint32, kMaxCodeBits + 2> count{}, next{};
+    for (int s = 0; s < symbols; ++s) ++count[lengths[s]];
+    count[0] = 0;
+    quint32 code = 0;
+    for (int bits = 1; bits <= kMaxCodeBits; ++bits) {
+        code = (code + count[std::size_t(bits - 1)]) << 1;
+        next[std::size_t(bits)] = code;
+    }
+    for (int s = 0; s < symbols; ++s) {
+        const int length = lengths[s];
+        codes[s] = {length ? Reversed(next[std::size_t(length)]++, length) : quint16(0),
+                    quint8(length)};
+    }
+}
+
 // The fixed literal/length code of deflate, symbol by symbol.
-const std::array<HuffmanCode, 288>& FixedLiteralCodes() {
-    static const std::array<HuffmanCode, 288> codes = [] {
-        std::array<HuffmanCode, 288> table{};
-        for (int symbol = 0; symbol < 288; ++symbol) {
-            quint32 code = 0;
-            int length = 0;
-            if (symbol < 144)
-                code = quint32(0x30 + symbol), length = 8;
-            else if (symbol < 256)
-                code = quint32(0x190 + symbol - 144), length = 9;
-            else if (symbol < 280)
-                code = quint32(symbol - 256), length = 7;
-            else
-                code = quint32(0xC0 + symbol - 280), length = 8;
-            quint32 reversed = 0;
-            for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
-            table[std::size_t(symbol)] = {quint16(reversed), quint8(length)};
-        }
+const std::array<HuffmanCode, kFixedLiteralSymbols>& FixedLiteralCodes() {
+    static const std::array<HuffmanCode, kFixedLiteralSymbols> codes = [] {
+        std::array<quint8, kFixedLiteralSymbols> lengths{};
+        for (int s = 0; s < kFixedLiteralSymbols; ++s)
+            lengths[std::size_t(s)] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+        std::array<HuffmanCode, kFixedLiteralSymbols> table{};
+        CanonicalCodes(lengths.data(), kFixedLiteralSymbols, table.data());
         return table;
     }();
     return codes;
 }
 
-constexpr int kMinMatch = 3;
-constexpr int kMaxMatch = 258;
+// Code lengths of a Huffman code for the symbols' counts, none longer than maxBits; a symbol
+// not counted gets 0. Each round builds the code from weights sorted ascending with two
+// queues (leaves, and the merged nodes, which come out in ascending order too); a code
+// too long is built again from halved weights, which flattens it.
+// Precondition: symbols <= kLiteralSymbols.
+void HuffmanLengths(const quint32* counts, int symbols, int maxBits, quint8* lengths) {
+    constexpr int kNodes = 2 * kLiteralSymbols;
+    std::array<quint64, kLiteralSymbols> weight{};
+    std::copy_n(counts, symbols, weight.begin());
+    // A code needs two symbols; a lone one gets a partner that is never written.
+    int used = int(
+        std::count_if(weight.begin(), weight.begin() + symbols, [](quint64 w) { return w > 0; }));
+    for (int s = 0; s < symbols && used < 2; ++s) {
+        if (weight[std::size_t(s)] == 0) weight[std::size_t(s)] = 1, ++used;
+    }
+    // Leaves as weight and symbol in one key, so that a plain sort orders them.
+    std::array<quint64, kLiteralSymbols> leaves;
+    std::array<quint64, kNodes> nodeWeight;
+    std::array<quint16, kNodes> left, right;
+    std::array<quint8, kNodes> depth;
+    for (;;) {
+        int n = 0;
+        for (int s = 0; s < symbols; ++s) {
+            if (weight[std::size_t(s)] > 0)
+                leaves[std::size_t(n++)] = (weight[std::size_t(s)] << 9) | quint64(s);
+        }
+        std::sort(leaves.begin(), leaves.begin() + n);
+        for (int i = 0; i < n; ++i) nodeWeight[std::size_t(i)] = leaves[std::size_t(i)] >> 9;
+        int nextLeaf = 0, nextInner = n;
+        const auto take = [&](int innerEnd) {
+            if (nextLeaf < n && (nextInner == innerEnd || nodeWeight[std::size_t(nextLeaf)] <=
+                                                              nodeWeight[std::size_t(nextInner)]))
+                return nextLeaf++;
+            return nextInner++;
+        };
+        for (int k = n; k < 2 * n - 1; ++k) {
+            const int a = take(k);
+            const int b = take(k);
+            nodeWeight[std::size_t(k)] = nodeWeight[std::size_t(a)] + nodeWeight[std::size_t(b)];
+            left[std::size_t(k)] = quint16(a);
+            right[std::size_t(k)] = quint16(b);
+        }
+        depth[std::size_t(2 * n - 2)] = 0;
+        int longest = 0;
+        for (int k = 2 * n - 2; k >= n; --k) {
+            const quint8 below = quint8(depth[std::size_t(k)] + 1);
+            depth[left[std::size_t(k)]] = below;
+            depth[right[std::size_t(k)]] = below;
+            longest = std::max<int>(longest, below);
+        }
+        if (longest <= maxBits) {
+            std::fill_n(lengths, symbols, quint8(0));
+            for (int i = 0; i < n; ++i)
+                lengths[leaves[std::size_t(i)] & 0x1FF] = depth[std::size_t(i)];
+            return;
+        }
+        for (quint64& w : weight) {
+            if (w > 0) w = (w + 1) / 2;
+        }
+    }
+}
 
-// The code of a match of each length 3..258 at distance 1 (the previous byte repeated):
-// length symbol, its extra bits and the distance code, as one string of bits.
-const std::array<HuffmanCode, kMaxMatch + 1>& RepeatCodes() {
-    static const std::array<HuffmanCode, kMaxMatch + 1> codes = [] {
-        // Length codes 257..284 come in groups of four sharing a number of extra bits.
+// A match's length symbol, and the extra bits after it that tell the length within the
+// symbol's range.
+struct LengthCode {
+    quint16 symbol;
+    quint8 extraBits;
+    quint8 extra;
+};
+
+const std::array<LengthCode, kMaxMatch + 1>& LengthCodes() {
+    static const std::array<LengthCode, kMaxMatch + 1> codes = [] {
+        // Length codes 257..284 come in groups of four sharing a number of extra bits; 285
+        // is 258 alone.
         static constexpr int kBase[] = {3,  4,  5,  6,   7,   8,   9,   10, 11, 13,
                                         15, 17, 19, 23,  27,  31,  35,  43, 51, 59,
                                         67, 83, 99, 115, 131, 163, 195, 227};
-        std::array<HuffmanCode, kMaxMatch + 1> table{};
+        std::array<LengthCode, kMaxMatch + 1> table{};
         for (int length = kMinMatch; length <= kMaxMatch; ++length) {
-            HuffmanCode symbol;
-            quint32 extra = 0;
-            int extraBits = 0;
             if (length == kMaxMatch) {
-                symbol = FixedLiteralCodes()[285];
-            } else {
-                int code = 0;
-                while (code + 1 < int(std::size(kBase)) && kBase[code + 1] <= length) ++code;
-                symbol = FixedLiteralCodes()[std::size_t(257 + code)];
-                extraBits = code < 8 ? 0 : (code - 4) / 4;
-                extra = quint32(length - kBase[code]);
+                table[std::size_t(length)] = {285, 0, 0};
+                continue;
             }
-            // Distance code 0, distance 1: five zero bits either way round.
-            const quint32 bits = symbol.bits | (extra << symbol.length);
-            table[std::size_t(length)] = {quint16(bits), quint8(symbol.length + extraBits + 5)};
+            int code = 0;
+            while (code + 1 < int(std::size(kBase)) && kBase[code + 1] <= length) ++code;
+            table[std::size_t(length)] = {quint16(kFirstLengthSymbol + code),
+                                          quint8(code < 8 ? 0 : (code - 4) / 4),
+                                          quint8(length - kBase[code])};
         }
         return table;
     }();
@@ -373,43 +463,191 @@ class Adler32 {
     int m_pending = 0;
 };
 
-// The most bytes ZlibRunLength writes for `size` bytes: nine bits a literal at worst.
+// The most bytes ZlibRunLength writes for `size` bytes: nine bits a literal at worst (the
+// fixed code's longest), since a dynamic code is written only when it is smaller.
 std::size_t ZlibRunLengthBound(std::size_t size) { return size + size / 8 + 16; }
 
-// Writes `data` as a zlib stream of one fixed-Huffman deflate block; returns its end.
-quint8* ZlibRunLength(const quint8* data, std::size_t size, quint8* out) {
-    *out++ = 0x78;  // deflate, 32K window
-    *out++ = 0x01;  // fastest, no dictionary; 0x7801 is a multiple of 31
-    BitWriter bits(out);
-    bits.Put(1, 1);  // final block
-    bits.Put(1, 2);  // fixed Huffman codes
-    const auto& literals = FixedLiteralCodes();
-    const auto& repeats = RepeatCodes();
-    Adler32 checksum;
-    std::size_t i = 0;
-    while (i < size) {
-        if (i > 0) {
-            const std::size_t run =
-                RunLength(data + i, std::min(size - i, std::size_t(kMaxMatch)), data[i - 1]);
-            if (run >= std::size_t(kMinMatch)) {
-                const HuffmanCode code = repeats[run];
-                bits.Put(code.bits, code.length);
-                checksum.AddRun(data[i - 1], run);
-                i += run;
+// A run-length deflate stream: literals and matches at distance 1 (the previous byte
+// repeated), found as RunLength finds them, in one block coded with whichever Huffman code
+// is smaller, deflate's fixed one or one made for the block.
+class RunLengthDeflater {
+  public:
+    // Writes `data` as a zlib stream to out, which holds ZlibRunLengthBound(size) bytes;
+    // returns its end.
+    quint8* Compress(const quint8* data, std::size_t size, quint8* out) {
+        Tokenise(data, size);
+        *out++ = 0x78;  // deflate, 32K window
+        *out++ = 0x01;  // fastest, no dictionary; 0x7801 is a multiple of 31
+        BitWriter bits(out);
+        bits.Put(1, 1);  // final block
+        if (PrepareDynamicCode()) {
+            bits.Put(2, 2);  // a Huffman code of its own
+            WriteDynamicHeader(bits);
+            WriteTokens(bits, m_literalCodes.data(), HuffmanCode{0, 1});
+        } else {
+            bits.Put(1, 2);  // fixed Huffman codes
+            WriteTokens(bits, FixedLiteralCodes().data(), HuffmanCode{0, 5});
+        }
+        out = bits.Finish();
+        qToBigEndian(m_checksum, out);
+        return out + 4;
+    }
+
+  private:
+    // A token below 256 is a literal byte; 256 + n is n bytes repeating the byte before.
+    static constexpr quint16 kRepeat = 256;
+
+    void Tokenise(const quint8* data, std::size_t size) {
+        const auto& lengths = LengthCodes();
+        // At most one token a byte.
+        m_tokens.resize(size);
+        quint16* token = m_tokens.data();
+        m_literalCounts.fill(0);
+        m_extraBits = 0;
+        Adler32 checksum;
+        std::size_t i = 0;
+        while (i < size) {
+            if (i > 0 && data[i] == data[i - 1]) {
+                const std::size_t run =
+                    RunLength(data + i, std::min(size - i, std::size_t(kMaxMatch)), data[i - 1]);
+                if (run >= std::size_t(kMinMatch)) {
+                    *token++ = quint16(kRepeat + run);
+                    const LengthCode code = lengths[run];
+                    ++m_literalCounts[code.symbol];
+                    m_extraBits += code.extraBits;
+                    checksum.AddRun(data[i - 1], run);
+                    i += run;
+                    continue;
+                }
+            }
+            *token++ = data[i];
+            ++m_literalCounts[data[i]];
+            checksum.Add(data[i]);
+            ++i;
+        }
+        ++m_literalCounts[kEndOfBlock];
+        m_tokens.resize(std::size_t(token - m_tokens.data()));
+        m_checksum = checksum.Value();
+    }
+
+    // Makes the block's own codes; true when the block is smaller with them than with the
+    // fixed code.
+    bool PrepareDynamicCode() {
+        HuffmanLengths(m_literalCounts.data(), kLiteralSymbols, kMaxCodeBits,
+                       m_literalLengths.data());
+        CanonicalCodes(m_literalLengths.data(), kLiteralSymbols, m_literalCodes.data());
+        m_literalUsed = kLiteralSymbols;
+        while (m_literalUsed > kFirstLengthSymbol &&
+               m_literalLengths[std::size_t(m_literalUsed - 1)] == 0)
+            --m_literalUsed;
+
+        // The code lengths of both codes as one sequence, with runs shortened: 16 repeats
+        // the length before 3 to 6 times (2 extra bits), 17 and 18 give 3 to 10 and 11 to
+        // 138 zeros (3 and 7 extra bits).
+        std::array<quint8, kLiteralSymbols + kDistanceSymbols> all{};
+        std::copy_n(m_literalLengths.begin(), m_literalUsed, all.begin());
+        const int count = m_literalUsed + kDistanceSymbols;
+        for (int d = 0; d < kDistanceSymbols; ++d) all[std::size_t(m_literalUsed + d)] = 1;
+        m_lengthTokens.clear();
+        std::array<quint32, kCodeLengthSymbols> lengthCounts{};
+        const auto putLength = [&](int symbol, int extra) {
+            m_lengthTokens.push_back({quint8(symbol), quint8(extra)});
+            ++lengthCounts[std::size_t(symbol)];
+        };
+        for (int i = 0; i < count;) {
+            const quint8 value = all[std::size_t(i)];
+            int run = 1;
+            while (i + run < count && all[std::size_t(i + run)] == value) ++run;
+            i += run;
+            if (value == 0) {
+                for (; run >= 11; run -= std::min(run, 138)) putLength(18, std::min(run, 138) - 11);
+                if (run >= 3) {
+                    putLength(17, run - 3);
+                    run = 0;
+                }
+                for (; run > 0; --run) putLength(0, 0);
                 continue;
             }
+            putLength(value, 0);
+            --run;
+            for (; run >= 3; run -= std::min(run, 6)) putLength(16, std::min(run, 6) - 3);
+            for (; run > 0; --run) putLength(value, 0);
         }
-        const HuffmanCode code = literals[data[i]];
-        bits.Put(code.bits, code.length);
-        checksum.Add(data[i]);
-        ++i;
+        HuffmanLengths(lengthCounts.data(), kCodeLengthSymbols, kMaxCodeLengthBits,
+                       m_lengthLengths.data());
+        CanonicalCodes(m_lengthLengths.data(), kCodeLengthSymbols, m_lengthCodes.data());
+        m_lengthUsed = kCodeLengthSymbols;
+        while (m_lengthUsed > 4 &&
+               m_lengthLengths[std::size_t(kCodeLengthOrder[m_lengthUsed - 1])] == 0)
+            --m_lengthUsed;
+
+        // Both sizes in bits, past the three bits of the block's header.
+        quint64 fixedBits = m_extraBits, ownBits = m_extraBits;
+        const auto& fixed = FixedLiteralCodes();
+        for (int s = 0; s < kLiteralSymbols; ++s) {
+            fixedBits += quint64(m_literalCounts[std::size_t(s)]) * fixed[std::size_t(s)].length;
+            ownBits += quint64(m_literalCounts[std::size_t(s)]) * m_literalLengths[std::size_t(s)];
+        }
+        quint64 matches = 0;
+        for (int s = kFirstLengthSymbol; s < kLiteralSymbols; ++s)
+            matches += m_literalCounts[std::size_t(s)];
+        fixedBits += matches * 5;
+        ownBits += matches * 1;
+        ownBits += 5 + 5 + 4 + 3 * quint64(m_lengthUsed);
+        static constexpr int kLengthExtraBits[] = {2, 3, 7};
+        for (const auto& [symbol, extra] : m_lengthTokens) {
+            ownBits += m_lengthLengths[symbol] + (symbol >= 16 ? kLengthExtraBits[symbol - 16] : 0);
+        }
+        return ownBits < fixedBits;
     }
-    const HuffmanCode end = literals[256];  // end of block
-    bits.Put(end.bits, end.length);
-    out = bits.Finish();
-    qToBigEndian(checksum.Value(), out);
-    return out + 4;
-}
+
+    void WriteDynamicHeader(BitWriter& bits) const {
+        bits.Put(quint32(m_literalUsed - kFirstLengthSymbol), 5);
+        bits.Put(quint32(kDistanceSymbols - 1), 5);
+        bits.Put(quint32(m_lengthUsed - 4), 4);
+        for (int i = 0; i < m_lengthUsed; ++i)
+            bits.Put(m_lengthLengths[std::size_t(kCodeLengthOrder[i])], 3);
+        static constexpr int kLengthExtraBits[] = {2, 3, 7};
+        for (const auto& [symbol, extra] : m_lengthTokens) {
+            const HuffmanCode code = m_lengthCodes[symbol];
+            bits.Put(code.bits, code.length);
+            if (symbol >= 16) bits.Put(extra, kLengthExtraBits[symbol - 16]);
+        }
+    }
+
+    void WriteTokens(BitWriter& bits, const HuffmanCode* literals, HuffmanCode distance) const {
+        const auto& lengths = LengthCodes();
+        for (const quint16 token : m_tokens) {
+            if (token < kRepeat) {
+                bits.Put(literals[token].bits, literals[token].length);
+                continue;
+            }
+            const LengthCode length = lengths[token - kRepeat];
+            const HuffmanCode symbol = literals[length.symbol];
+            bits.Put(symbol.bits | (quint32(length.extra) << symbol.length),
+                     symbol.length + length.extraBits);
+            bits.Put(distance.bits, distance.length);
+        }
+        bits.Put(literals[kEndOfBlock].bits, literals[kEndOfBlock].length);
+    }
+
+    struct LengthToken {
+        quint8 symbol;
+        quint8 extra;
+    };
+
+    std::vector<quint16> m_tokens;
+    std::array<quint32, kLiteralSymbols> m_literalCounts{};
+    quint64 m_extraBits = 0;
+    quint32 m_checksum = 1;
+    std::array<quint8, kLiteralSymbols> m_literalLengths{};
+    std::array<HuffmanCode, kLiteralSymbols> m_literalCodes{};
+    int m_literalUsed = kLiteralSymbols;
+    std::vector<LengthToken> m_lengthTokens;
+    std::array<quint8, kCodeLengthSymbols> m_lengthLengths{};
+    std::array<HuffmanCode, kCodeLengthSymbols> m_lengthCodes{};
+    int m_lengthUsed = kCodeLengthSymbols;
+};
 
 // One zlib stream per thread, reset between files: setting one up costs more than
 // compressing a small drawing.
@@ -494,8 +732,9 @@ QByteArray EncodePng(const QImage& image, const PngOptions& options) {
     thread_local std::vector<quint8> packed;
     packed.resize(byteSamples ? ZlibRunLengthBound(filtered.size())
                               : deflater.Bound(filtered.size()));
+    thread_local RunLengthDeflater runLength;
     const quint8* packedEnd =
-        byteSamples ? ZlibRunLength(filtered.data(), filtered.size(), packed.data())
+        byteSamples ? runLength.Compress(filtered.data(), filtered.size(), packed.data())
                     : deflater.Compress(filtered.data(), filtered.size(), packed.data());
     const std::size_t packedSize = std::size_t(packedEnd - packed.data());
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace tarvelon {
 namespace {
@@ -45,6 +47,20 @@ QImage Filled(int width, int height, const std::function<QRgb(int, int)>& pixel)
 }
 
 QRgb Grey(int level) { return qRgb(level, level, level); }
+
+// 27 grey levels 9 apart, level k on as many pixels as the k-th Fibonacci number, shuffled.
+QImage FibonacciLevels() {
+    std::vector<int> levels;
+    for (int k = 0, a = 1, b = 1; k < 27; ++k, a = std::exchange(b, a + b))
+        levels.insert(levels.end(), std::size_t(a), k * 9);
+    std::shuffle(levels.begin(), levels.end(), std::mt19937(5));
+    constexpr int kWidth = 1024;
+    const int height = int(levels.size() + kWidth - 1) / kWidth;
+    return Filled(kWidth, height, [&](int x, int y) {
+        const std::size_t at = std::size_t(y) * kWidth + std::size_t(x);
+        return Grey(at < levels.size() ? levels[at] : 0);
+    });
+}
 
 // Decoding what was written gives back every pixel: the Up filter's wrap-around, the channel
 // order, odd widths, the padding bits of packed rows, grey levels scaled to the depth and
@@ -128,6 +144,13 @@ TEST(PngWriter, DecodesToTheSamePixels) {
                     return Grey(x % 7 < 3 ? 0 : 255);
                 }),
          kGrey, 8},
+        // The stream's own Huffman code: twenty levels 13 apart leave runs of unused
+        // literals between them (written as runs of zero code lengths, short and long).
+        {"twenty levels 13 apart, 8 bits",
+         Filled(97, 23, [](int x, int y) { return Grey(((x * 7 + y * 3) % 20) * 13); }), kGrey, 8},
+        // Levels counted along the Fibonacci numbers would get codes of 19 bits and more;
+        // deflate allows 15, so the code must be flattened, or the stream does not decode.
+        {"levels in Fibonacci proportions, 8 bits", FibonacciLevels(), kGrey, 8},
         {"one tall column",
          Filled(1, 300, [](int, int y) { return y % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0); }),
          kGrey, 1},
