@@ -255,51 +255,67 @@ LoadedPicture CheckStructure(const QByteArray& format, const QByteArray& data) {
 }
 
 // While a picture decodes, what the decoders say goes nowhere: the caller reports a failure
-// in its own words. Qt's warnings are held back, libpng's complaints straight to standard
-// error too, and libjpeg's warning that the data ended early is noted. The message handler
-// and standard error belong to the process, so one picture decodes at a time.
+// in its own words. Qt's warnings are held back, and libjpeg's warning that the data ended
+// early is noted, per thread: one message handler serves the process and passes on whatever
+// does not come from a decode, so pictures decode on many threads at once. libpng alone
+// writes its complaints straight to standard error, which belongs to the process: while a
+// PNG decodes, standard error goes nowhere, and PNGs decode one at a time.
 class DecoderMessages {
   public:
-    DecoderMessages() : m_lock(s_mutex) {
-        s_active = this;
-        m_previousHandler = qInstallMessageHandler(&DecoderMessages::Handle);
-        std::fflush(stderr);
-        m_savedStderr = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (m_savedStderr >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
+    DecoderMessages() {
+        static std::once_flag installed;
+        std::call_once(installed, [] {
+            s_previousHandler = qInstallMessageHandler(&DecoderMessages::Handle);
+            QImageReader::setAllocationLimit(kAllocationLimitMb);
+        });
+        t_active = this;
     }
     ~DecoderMessages() {
-        std::fflush(stderr);
-        if (m_savedStderr >= 0) {
-            ::dup2(m_savedStderr, STDERR_FILENO);
-            ::close(m_savedStderr);
-        }
-        qInstallMessageHandler(m_previousHandler);
-        s_active = nullptr;
+        QuietStandardError(false);
+        t_active = nullptr;
     }
     DecoderMessages(const DecoderMessages&) = delete;
     DecoderMessages& operator=(const DecoderMessages&) = delete;
+
+    // Sends standard error nowhere until the decode ends, for decoders that write to it.
+    void QuietStandardError(bool quiet) {
+        if (quiet == m_lock.owns_lock()) return;
+        std::fflush(stderr);
+        if (quiet) {
+            m_lock = std::unique_lock<std::mutex>(s_standardErrorMutex);
+            m_savedStderr = ::dup(STDERR_FILENO);
+            const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (m_savedStderr >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+            if (null >= 0) ::close(null);
+        } else {
+            if (m_savedStderr >= 0) {
+                ::dup2(m_savedStderr, STDERR_FILENO);
+                ::close(m_savedStderr);
+                m_savedStderr = -1;
+            }
+            m_lock.unlock();
+        }
+    }
 
     bool DataEndedEarly() const { return m_dataEndedEarly; }
 
   private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        DecoderMessages* self = s_active;
-        if (type == QtCriticalMsg || type == QtFatalMsg) {
-            if (self && self->m_previousHandler) self->m_previousHandler(type, context, text);
+        DecoderMessages* self = t_active;
+        if (!self || type == QtCriticalMsg || type == QtFatalMsg) {
+            if (s_previousHandler) s_previousHandler(type, context, text);
             return;
         }
         // libjpeg: "Premature end of JPEG file", "Corrupt JPEG data: premature end of data
         // segment".
-        if (self && text.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
+        if (text.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
             self->m_dataEndedEarly = true;
     }
 
-    static inline std::mutex s_mutex;
-    static inline DecoderMessages* s_active = nullptr;
-    std::lock_guard<std::mutex> m_lock;
-    QtMessageHandler m_previousHandler = nullptr;
+    static inline std::mutex s_standardErrorMutex;
+    static inline QtMessageHandler s_previousHandler = nullptr;
+    static inline thread_local DecoderMessages* t_active = nullptr;
+    std::unique_lock<std::mutex> m_lock;
     int m_savedStderr = -1;
     bool m_dataEndedEarly = false;
 };
@@ -314,10 +330,10 @@ LoadedPicture Decode(const QByteArray& data) {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    const DecoderMessages messages;
+    DecoderMessages messages;
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(kAllocationLimitMb);
     if (!reader.canRead()) return Failure(PictureError::NotAPicture);
+    messages.QuietStandardError(reader.format() == "png");
     if (LoadedPicture checked = CheckStructure(reader.format(), data); !checked.ok())
         return checked;
     const QSize declared = reader.size();
@@ -341,7 +357,8 @@ LoadedPicture LoadPicture(const QString& path) {
     if (path.isEmpty() || !info.exists()) return Failure(PictureError::Missing);
     if (info.isDir()) return Failure(PictureError::IsDirectory);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return Failure(PictureError::Unreadable, file.errorString());
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure(PictureError::Unreadable, file.errorString());
     if (file.size() > kMaxPictureFileBytes) {
         return Failure(PictureError::TooLarge,
                        QStringLiteral("more than %1 MB").arg(kMaxPictureFileBytes >> 20));
@@ -356,13 +373,20 @@ LoadedPicture LoadPictureData(const QByteArray& data) { return Decode(data); }
 
 QString DescribeEnglish(PictureError error) {
     switch (error) {
-        case PictureError::None: return QStringLiteral("no error");
-        case PictureError::Missing: return QStringLiteral("no such file");
-        case PictureError::IsDirectory: return QStringLiteral("is a directory");
-        case PictureError::Unreadable: return QStringLiteral("cannot be opened for reading");
-        case PictureError::NotAPicture: return QStringLiteral("not a picture");
-        case PictureError::TooLarge: return QStringLiteral("picture too large");
-        case PictureError::Corrupt: return QStringLiteral("corrupt or truncated picture");
+        case PictureError::None:
+            return QStringLiteral("no error");
+        case PictureError::Missing:
+            return QStringLiteral("no such file");
+        case PictureError::IsDirectory:
+            return QStringLiteral("is a directory");
+        case PictureError::Unreadable:
+            return QStringLiteral("cannot be opened for reading");
+        case PictureError::NotAPicture:
+            return QStringLiteral("not a picture");
+        case PictureError::TooLarge:
+            return QStringLiteral("picture too large");
+        case PictureError::Corrupt:
+            return QStringLiteral("corrupt or truncated picture");
     }
     return {};
 }

@@ -28,7 +28,8 @@ struct LoadedPicture {
 
 /// Loads a picture in any format Qt reads, by its contents (not its name), checking its size
 /// before decoding so that a decompression bomb is refused, and refusing a file cut short.
-/// Nothing is kept on failure, and nothing is printed. One picture decodes at a time.
+/// Nothing is kept on failure, and nothing is printed. Pictures decode on many threads at once,
+/// PNGs one at a time (libpng writes its complaints to standard error, which is closed off).
 LoadedPicture LoadPicture(const QString& path);
 /// The same for picture data already in memory (standard input, say).
 LoadedPicture LoadPictureData(const QByteArray& data);

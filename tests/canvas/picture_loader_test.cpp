@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace tarvelon {
 namespace {
@@ -41,7 +44,7 @@ QByteArray Bmp(int width, int height, int bits, const QList<QRgb>& palette, cons
 }
 
 class PictureLoaderTest : public ::testing::Test {
-protected:
+  protected:
     QString Write(const QString& name, const QByteArray& data) {
         const QString path = m_dir.filePath(name);
         QFile file(path);
@@ -72,7 +75,9 @@ void ExpectReference(const LoadedPicture& loaded) {
     const QImage expected = Reference(QImage::Format_RGB32);
     ASSERT_EQ(loaded.picture.size(), expected.size());
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(loaded.picture.pixel(x, y) & 0xFFFFFF, expected.pixel(x, y) & 0xFFFFFF) << x << "," << y;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(loaded.picture.pixel(x, y) & 0xFFFFFF, expected.pixel(x, y) & 0xFFFFFF)
+                << x << "," << y;
 }
 
 TEST_F(PictureLoaderTest, BmpInItsCommonDepths) {
@@ -82,7 +87,8 @@ TEST_F(PictureLoaderTest, BmpInItsCommonDepths) {
     ExpectReference(LoadPicture(Save("argb32.bmp", Reference(QImage::Format_ARGB32), "BMP")));
     // 4 bits per pixel, bottom-up: palette 0 black, 1 white; rows padded to 4 bytes.
     const QByteArray rows4 = QByteArray::fromHex("11100000") + QByteArray::fromHex("01010000");
-    ExpectReference(LoadPicture(Write("four.bmp", Bmp(4, 2, 4, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, rows4))));
+    ExpectReference(
+        LoadPicture(Write("four.bmp", Bmp(4, 2, 4, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, rows4))));
     // 24 bits, top-down (negative height).
     const QByteArray top = QByteArray::fromHex("000000ffffff000000ffffff");
     const QByteArray bottom = QByteArray::fromHex("ffffffffffffffffff000000");
@@ -236,6 +242,43 @@ TEST_F(PictureLoaderTest, FailuresSayWhy) {
             EXPECT_EQ(LoadPictureData(file.readAll()).error, c.expected);
         }
     }
+}
+
+// Pictures decode on many threads at once (a read of many files does): each decode must hear
+// only its own decoder's warnings (a JPEG cut short says so in one), and a PNG's complaints
+// must stay off standard error while other threads decode.
+TEST_F(PictureLoaderTest, PicturesDecodeOnManyThreadsAtOnce) {
+    // Large enough for decodes to overlap.
+    QImage picture(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x, y, x ^ y));
+    const QByteArray jpeg = Encoded(picture, "JPEG");
+    const QByteArray png = Encoded(picture, "PNG");
+    struct Case {
+        QByteArray data;
+        PictureError expected;
+    };
+    const Case cases[] = {
+        {jpeg, PictureError::None},
+        // Its scan cut short, though it ends as a JPEG does: only
+        // libjpeg's warning tells.
+        {jpeg.left(jpeg.size() / 2) + QByteArray("\xFF\xD9", 2), PictureError::Corrupt},
+        {png, PictureError::None},
+        {png.left(png.size() / 2), PictureError::Corrupt}};
+    ::testing::internal::CaptureStderr();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 12; ++i) {
+                const Case& c = cases[std::size_t(t + i) % std::size(cases)];
+                if (LoadPictureData(c.data).error != c.expected) ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // Every picture within the documented limits loads.
