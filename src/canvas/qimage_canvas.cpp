@@ -9,7 +9,6 @@
 #include <array>
 #include <cassert>
 #include <cstdlib>
-#include <limits>
 
 #include "canvas/qt_text.h"
 
@@ -110,19 +109,16 @@ void QImageCanvas::Print(std::u16string_view text, PrintForm form) {
     const bool visible = m_x < m_sizePx.width() && m_y < m_sizePx.height();
     double widthPx = 0;
     if (visible && !text.empty()) {
-        // Shaped once, for both the advance and the glyphs: shaping is most of the cost of
-        // a short line, and QFontMetricsF::horizontalAdvance and QPainter::drawText would
-        // each shape it again.
-        QTextLayout layout(ToQString(text), font, &m_image);
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        widthPx = line.horizontalAdvance() / m_scale;
+        const QString qtext = ToQString(text);
+        widthPx = metrics.horizontalAdvance(qtext) / m_scale;
         QPainter painter(&m_image);
         painter.setFont(font);
         painter.setPen(Qt::black);
         const QPointF baseline(m_x * m_scale, m_y * m_scale + metrics.ascent());
-        DrawGlyphs(painter, layout, line, baseline);
+        if (m_scale == 1)
+            painter.drawText(baseline, qtext);
+        else
+            DrawInPieces(painter, qtext, font, baseline);
         m_printedBounds =
             m_printedBounds.united(QRectF(QPointF(m_x, m_y), QSizeF(widthPx, heightPx)));
     } else if (form == PrintForm::StayOnLine) {
@@ -147,29 +143,27 @@ void QImageCanvas::Print(std::u16string_view text, PrintForm form) {
     }
 }
 
-void QImageCanvas::DrawGlyphs(QPainter& painter, const QTextLayout& layout, const QTextLine& line,
-                              QPointF baseline) {
+void QImageCanvas::DrawInPieces(QPainter& painter, const QString& text, const QFont& font,
+                                QPointF baseline) {
     // Glyphs too large for Qt's glyph cache are filled as one outline per call, and the
     // rasteriser goes over the whole outline once per band of rows, with more bands the
-    // wider the outline: a long line at --scale 10 cost time quadratic in its length. So
-    // the glyphs of a scaled line are filled a few at a time at the places the whole line
-    // gives them; the pixels are the same as drawText's.
-    const qsizetype perPiece =
-        m_scale == 1 ? std::numeric_limits<qsizetype>::max() : kGlyphsPerPiece;
+    // wider the outline: a long line at --scale 10 cost time quadratic in its length. So the
+    // line is shaped once, as drawText would shape it, and its glyphs are filled a few at
+    // a time at the places the whole line gives them; the pixels are the same.
+    QTextLayout layout(text, font, &m_image);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
     // The layout puts glyphs' baselines at the line's ascent, which a fallback font (for
     // Chinese, say) may make taller than the font's own.
     const QPointF origin(baseline.x(), baseline.y() - line.ascent());
     for (const QGlyphRun& run : layout.glyphRuns()) {
-        if (run.glyphIndexes().size() <= perPiece) {
-            painter.drawGlyphRun(origin, run);
-            continue;
-        }
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
-        for (qsizetype first = 0; first < glyphs.size(); first += perPiece) {
+        for (qsizetype first = 0; first < glyphs.size(); first += kGlyphsPerPiece) {
             QGlyphRun piece = run;
-            piece.setGlyphIndexes(glyphs.mid(first, perPiece));
-            piece.setPositions(positions.mid(first, perPiece));
+            piece.setGlyphIndexes(glyphs.mid(first, kGlyphsPerPiece));
+            piece.setPositions(positions.mid(first, kGlyphsPerPiece));
             painter.drawGlyphRun(origin, piece);
         }
     }
@@ -201,6 +195,11 @@ void QImageCanvas::Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::
         const qsizetype stride = m_image.bytesPerLine() / qsizetype(sizeof(QRgb));
         QRgb* pixel = reinterpret_cast<QRgb*>(m_image.bits()) + top * m_scale * stride +
                       std::int64_t{x1} * m_scale;
+        if (m_scale == 1) {
+            // A bar is drawn as lines one column wide: one store a row, not a fill of one.
+            for (std::int64_t row = top; row < bottom; ++row, pixel += stride) *pixel = rgb;
+            return;
+        }
         for (std::int64_t row = top * m_scale; row < bottom * m_scale; ++row, pixel += stride) {
             std::fill_n(pixel, m_scale, rgb);
         }

@@ -9,8 +9,6 @@
 #include "canvas/canvas.h"
 
 class QPainter;
-class QTextLayout;
-class QTextLine;
 
 namespace tarvelon {
 
@@ -56,10 +54,8 @@ class QImageCanvas : public Canvas {
     void FillCell(std::int32_t x, std::int32_t y, QRgb rgb);
     // Gives the canvas its own image before the first drawing over a shared picture.
     void PrepareToDraw();
-    // Paints the laid-out line as drawText would at baseline (a few glyphs at a time when
-    // scaled).
-    void DrawGlyphs(QPainter& painter, const QTextLayout& layout, const QTextLine& line,
-                    QPointF baseline);
+    // Paints text as drawText would at baseline, a few glyphs at a time.
+    void DrawInPieces(QPainter& painter, const QString& text, const QFont& font, QPointF baseline);
 
     QSize m_sizePx;
     int m_scale;

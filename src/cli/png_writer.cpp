@@ -48,6 +48,18 @@ bool SameRow(const QImage& image, int y) {
                                 std::size_t(image.width()) * sizeof(QRgb)) == 0;
 }
 
+// Which rows equal the row above, looked at once for both the count and the packing.
+class RepeatedRows {
+  public:
+    explicit RepeatedRows(const QImage& image) : m_same(std::size_t(image.height())) {
+        for (int y = 0; y < image.height(); ++y) m_same[std::size_t(y)] = SameRow(image, y);
+    }
+    bool operator()(int y) const { return m_same[std::size_t(y)] != 0; }
+
+  private:
+    std::vector<quint8> m_same;
+};
+
 bool IsGrey(QRgb rgb) { return ((rgb ^ (rgb >> 8)) & 0xFFFFu) == 0; }
 
 // The distinct colours of an image (as 0xRRGGBB, ascending), up to one more than a palette
@@ -59,7 +71,7 @@ struct Colours {
 };
 
 // The general count, for pictures with colour in them.
-Colours CountAnyColours(const QImage& image) {
+Colours CountAnyColours(const QImage& image, const RepeatedRows& repeated) {
     // Greys are counted in a table of levels, the rest in a sorted list.
     std::array<bool, 256> greySeen{};
     std::vector<QRgb> others;
@@ -67,7 +79,7 @@ Colours CountAnyColours(const QImage& image) {
     QRgb last = 0;
     bool haveLast = false;
     for (int y = 0; y < height; ++y) {
-        if (SameRow(image, y)) continue;
+        if (repeated(y)) continue;
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < width; ++x) {
             const QRgb rgb = row[x] & 0xFFFFFFu;
@@ -96,7 +108,7 @@ Colours CountAnyColours(const QImage& image) {
     return colours;
 }
 
-Colours CountColours(const QImage& image) {
+Colours CountColours(const QImage& image, const RepeatedRows& repeated) {
     // A drawing has only greys: each new row is marked into a table of levels without a
     // branch per pixel (anti-aliased text changes level at almost every pixel), and only a
     // picture with colour in it is counted again the general way.
@@ -104,7 +116,7 @@ Colours CountColours(const QImage& image) {
     const int width = image.width(), height = image.height();
     quint32 notGrey = 0;
     for (int y = 0; y < height && notGrey == 0; ++y) {
-        if (SameRow(image, y)) continue;
+        if (repeated(y)) continue;
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < width; ++x) {
             const QRgb rgb = row[x];
@@ -112,7 +124,7 @@ Colours CountColours(const QImage& image) {
             greySeen[rgb & 0xFFu] = 1;
         }
     }
-    if (notGrey != 0) return CountAnyColours(image);
+    if (notGrey != 0) return CountAnyColours(image, repeated);
     Colours colours;
     for (int level = 0; level < 256; ++level) {
         if (greySeen[std::size_t(level)])
@@ -283,10 +295,19 @@ constexpr int kDistanceSymbols = 2;
 constexpr int kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
 
+// The low `length` bits of code in reverse order: deflate sends Huffman codes from their
+// most significant bit, BitWriter from the least.
 quint16 Reversed(quint32 code, int length) {
-    quint32 reversed = 0;
-    for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
-    return quint16(reversed);
+    static const std::array<quint8, 256> kReversedByte = [] {
+        std::array<quint8, 256> table{};
+        for (int b = 0; b < 256; ++b) {
+            for (int i = 0; i < 8; ++i) table[std::size_t(b)] |= quint8(((b >> i) & 1) << (7 - i));
+        }
+        return table;
+    }();
+    const quint32 reversed16 =
+        quint32(kReversedByte[code & 0xFFu]) << 8 | kReversedByte[(code >> 8) & 0xFFu];
+    return quint16(reversed16 >> (16 - length));
 }
 
 // The canonical code of deflate for the given code lengths (0: symbol not used).
@@ -702,7 +723,8 @@ QByteArray EncodePng(const QImage& image, const PngOptions& options) {
     assert(image.format() == QImage::Format_RGB32);
     const int width = image.width();
     const int height = image.height();
-    const Layout layout = ChooseLayout(CountColours(image));
+    const RepeatedRows repeated(image);
+    const Layout layout = ChooseLayout(CountColours(image, repeated));
     const std::size_t rowBytes =
         (std::size_t(width) * std::size_t(layout.channels() * layout.bitDepth) + 7) / 8;
 
@@ -715,7 +737,7 @@ QByteArray EncodePng(const QImage& image, const PngOptions& options) {
     RowPacker packer(layout);
     quint8* out = filtered.data();
     for (int y = 0; y < height; ++y) {
-        const bool same = SameRow(image, y);
+        const bool same = repeated(y);
         *out++ = byteSamples && same ? kFilterUp : kFilterNone;
         if (!same)
             packer.Pack(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, out);

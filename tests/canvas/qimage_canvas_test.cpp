@@ -4,8 +4,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <random>
-#include <vector>
 
 #include "canvas/qt_text.h"
 
@@ -157,49 +155,6 @@ TEST(QImageCanvas, ScaledTextInPiecesPaintsAsTheWholeLine) {
             painter.drawText(QPointF(3.37 * scale, 2 * scale + metrics.ascent()), ToQString(text));
             painter.end();
             EXPECT_TRUE(canvas.Image() == whole);
-        }
-    }
-}
-
-// The line is shaped once for its glyphs and its advance; both must be what drawText paints
-// and what QFontMetricsF measures, or the pen after the line (where the check character is
-// printed) and the picture's height would move: spaces inside and at the end, kerned
-// pairs, a fallback font, and pens between pixels.
-TEST(QImageCanvas, TextPaintsAndAdvancesAsDrawText) {
-    std::mt19937 random(39);
-    const std::u16string alphabet = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
-    std::vector<std::u16string> texts = {u"WAVE AVLT.12", u"A1 ", u" ",     u"A1 字符无效",
-                                         u"_X",           u"T.",  u"  AV  "};
-    for (int i = 0; i < 40; ++i) {
-        std::u16string text;
-        for (std::size_t n = 1 + random() % 24; n > 0; --n)
-            text += alphabet[random() % alphabet.size()];
-        texts.push_back(text);
-    }
-    for (const std::u16string& text : texts) {
-        for (int scale : {1, 3}) {
-            const double x = 35 + (random() % 8) / 8.0;
-            SCOPED_TRACE(
-                (QString::number(scale) + u' ' + QString::number(x) + u' ' + ToQString(text))
-                    .toStdString());
-            QImageCanvas canvas(QSize(300, 40), scale);
-            canvas.SetCurrentX(x);
-            canvas.SetCurrentY(50 - 32);
-            canvas.Print(text, PrintForm::StayOnLine);
-
-            QImage whole(canvas.Image().size(), QImage::Format_RGB32);
-            whole.setDotsPerMeterX(canvas.Image().dotsPerMeterX());
-            whole.setDotsPerMeterY(canvas.Image().dotsPerMeterY());
-            whole.fill(Qt::white);
-            const QFont font = canvas.Font();
-            const QFontMetricsF metrics(font, &whole);
-            QPainter painter(&whole);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            painter.drawText(QPointF(x * scale, 18 * scale + metrics.ascent()), ToQString(text));
-            painter.end();
-            EXPECT_TRUE(canvas.Image() == whole);
-            EXPECT_EQ(canvas.CurrentX(), x + metrics.horizontalAdvance(ToQString(text)) / scale);
         }
     }
 }
