@@ -36,7 +36,7 @@ constexpr std::int64_t kWholePictureScanPx = 2000 * 1500;
 // The located blocks may miss the symbol's ends and never cover its quiet zones, so lines run
 // on past the region by this part of its length, and at least kMarginPx.
 constexpr double kMarginPart = 1.0;
-constexpr double kMarginPx = 48;
+constexpr double kMarginPx = 32;
 // When the region's direction is a little off, a long symbol's lines drift off its bars;
 // these turns (degrees) are tried in order until one reads.
 constexpr double kTurnsDeg[] = {0, 1.5, -1.5, 3, -3};
