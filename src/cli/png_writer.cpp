@@ -8,6 +8,7 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tarvelon {
@@ -511,18 +512,30 @@ class RunLengthDeflater {
         }
         out = bits.Finish();
         qToBigEndian(m_checksum, out);
+        if (m_tokens.capacity() > kKeptTokens) std::vector<quint16>().swap(m_tokens);
         return out + 4;
     }
 
   private:
     // A token below 256 is a literal byte; 256 + n is n bytes repeating the byte before.
     static constexpr quint16 kRepeat = 256;
+    static constexpr std::size_t kFirstTokens = std::size_t(1) << 16;
+    // A thread keeps the tokens' room for its next small drawing, not for a large one.
+    static constexpr std::size_t kKeptTokens = std::size_t(1) << 19;
 
     void Tokenise(const quint8* data, std::size_t size) {
         const auto& lengths = LengthCodes();
-        // At most one token a byte.
-        m_tokens.resize(size);
+        // At most one token a byte, room made as needed: a large picture is mostly runs.
+        m_tokens.resize(std::min(size, kFirstTokens));
         quint16* token = m_tokens.data();
+        quint16* tokensEnd = token + m_tokens.size();
+        const auto makeRoom = [&] {
+            if (token != tokensEnd) return;
+            const std::size_t at = std::size_t(token - m_tokens.data());
+            m_tokens.resize(std::min(size, 2 * m_tokens.size()));
+            token = m_tokens.data() + at;
+            tokensEnd = m_tokens.data() + m_tokens.size();
+        };
         m_literalCounts.fill(0);
         m_extraBits = 0;
         Adler32 checksum;
@@ -532,6 +545,7 @@ class RunLengthDeflater {
                 const std::size_t run =
                     RunLength(data + i, std::min(size - i, std::size_t(kMaxMatch)), data[i - 1]);
                 if (run >= std::size_t(kMinMatch)) {
+                    makeRoom();
                     *token++ = quint16(kRepeat + run);
                     const LengthCode code = lengths[run];
                     ++m_literalCounts[code.symbol];
@@ -541,6 +555,7 @@ class RunLengthDeflater {
                     continue;
                 }
             }
+            makeRoom();
             *token++ = data[i];
             ++m_literalCounts[data[i]];
             checksum.Add(data[i]);
@@ -705,6 +720,27 @@ class Deflater {
     bool m_ok = false;
 };
 
+// Room for bytes that a thread keeps between files, left as it is: a buffer sized for the
+// worst case of a large picture is mostly never written, and so never touched.
+class Scratch {
+  public:
+    void Reserve(std::size_t size) {
+        if (size <= m_size) return;
+        m_data.reset(new quint8[size]);
+        m_size = size;
+    }
+    void Release() {
+        m_data.reset();
+        m_size = 0;
+    }
+    quint8* data() { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+
+  private:
+    std::unique_ptr<quint8[]> m_data;
+    std::size_t m_size = 0;
+};
+
 // Appends a chunk's length and type; the data follows, then FinishChunk.
 void BeginChunk(QByteArray& out, const char type[4], std::size_t size) {
     AppendBigEndian(out, quint32(size));
@@ -751,9 +787,9 @@ QByteArray EncodePng(const QImage& image, const PngOptions& options) {
     // The stream goes to a buffer the thread keeps, and only its own length to the file: a
     // file sized for the worst case would be allocated and trimmed again for every drawing.
     thread_local Deflater deflater(kPackedLevel, Z_DEFAULT_STRATEGY);
-    thread_local std::vector<quint8> packed;
-    packed.resize(byteSamples ? ZlibRunLengthBound(filtered.size())
-                              : deflater.Bound(filtered.size()));
+    thread_local Scratch packed;
+    packed.Reserve(byteSamples ? ZlibRunLengthBound(filtered.size())
+                               : deflater.Bound(filtered.size()));
     thread_local RunLengthDeflater runLength;
     const quint8* packedEnd =
         byteSamples ? runLength.Compress(filtered.data(), filtered.size(), packed.data())
@@ -797,7 +833,7 @@ QByteArray EncodePng(const QImage& image, const PngOptions& options) {
     FinishChunk(png, typeAt);
     // A thread keeps its buffers for its next small drawing, not for a large one.
     if (filtered.capacity() > kKeptBufferBytes) std::vector<quint8>().swap(filtered);
-    if (packed.capacity() > kKeptBufferBytes) std::vector<quint8>().swap(packed);
+    if (packed.size() > kKeptBufferBytes) packed.Release();
     BeginChunk(png, "IEND", 0);
     FinishChunk(png, png.size() - 4);
     return png;
