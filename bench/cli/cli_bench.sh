@@ -7,17 +7,13 @@
 # Usage: bench/cli/cli_bench.sh [path/to/tarvelon]   (default: build/src/tarvelon)
 # Needs hyperfine, zint, zbar-tools and imagemagick (scripts/setup.sh installs them).
 set -euo pipefail
+. "$(dirname "$(realpath "$0")")/../bench_common.sh"
 tarvelon=$(realpath "${1:-build/src/tarvelon}")
-for tool in hyperfine zint zbarimg convert; do
-    command -v "$tool" >/dev/null || { echo "cli_bench: $tool is missing; run scripts/setup.sh" >&2; exit 2; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+need_tools cli_bench hyperfine zint zbarimg convert
+enter_work_dir
 
 # 10,000 lines of 10 characters from the Code 39 alphabet, the same every run.
-awk 'BEGIN { srand(39); a = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-."
-             for (i = 0; i < 10000; i++) { s = ""; for (j = 0; j < 10; j++) s = s substr(a, int(rand() * 38) + 1, 1); print s } }' >data.txt
+code39_lines 10000 >data.txt
 mkdir t z
 
 echo "== batch: 10,000 symbols to PNG =="

@@ -6,14 +6,11 @@
 # Usage: bench/cli/pdf_bench.sh [path/to/tarvelon]   (default: build/src/tarvelon)
 # Needs hyperfine, poppler-utils, zbar-tools and python3 (scripts/setup.sh installs them).
 set -euo pipefail
+. "$(dirname "$(realpath "$0")")/../bench_common.sh"
 tarvelon=$(realpath "${1:-build/src/tarvelon}")
 here=$(dirname "$(realpath "$0")")
-for tool in hyperfine pdftoppm pdfinfo zbarimg python3 taskset; do
-    command -v "$tool" >/dev/null || { echo "pdf_bench: $tool is missing; run scripts/setup.sh" >&2; exit 2; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+need_tools pdf_bench hyperfine pdftoppm pdfinfo zbarimg python3 taskset
+enter_work_dir
 
 pages=20
 symbols=()

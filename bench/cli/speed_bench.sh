@@ -11,17 +11,14 @@
 # Usage: bench/cli/speed_bench.sh [tarvelon [plain_writer]] [-- SECTION...]
 # Needs hyperfine, zint, zxing-cpp-tools, imagemagick and python3 (scripts/setup.sh).
 set -euo pipefail
+. "$(dirname "$(realpath "$0")")/../bench_common.sh"
 tarvelon=$(realpath "${1:-build/src/tarvelon}")
 plain_writer=$(realpath "${2:-build/bench/cli/plain_writer}")
 shift $(($# < 2 ? $# : 2))
 [ "${1:-}" = "--" ] && shift
 sections=${*:-batch size startup memory text}
-for tool in hyperfine zint ZXingReader convert python3; do
-    command -v "$tool" >/dev/null || { echo "speed_bench: $tool is missing; run scripts/setup.sh" >&2; exit 2; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+need_tools speed_bench hyperfine zint ZXingReader convert python3
+enter_work_dir
 runs=${RUNS:-10}
 
 # Medians and mean processor times of a hyperfine export, and each later command against
@@ -41,8 +38,7 @@ PY
 }
 
 # 10,000 lines of 10 characters from the Code 39 alphabet, the same every run.
-awk 'BEGIN { srand(39); a = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-."
-             for (i = 0; i < 10000; i++) { s = ""; for (j = 0; j < 10; j++) s = s substr(a, int(rand() * 38) + 1, 1); print s } }' >data.txt
+code39_lines 10000 >data.txt
 
 # The files of one tarvelon batch packed for plain_writer: name length, size, name, bytes.
 pack() {

@@ -9,16 +9,12 @@
 # the two should be close).
 # Usage: bench/print/print_bench.sh [path/to/tarvelon]   (default: build/src/tarvelon)
 set -euo pipefail
+. "$(dirname "$(realpath "$0")")/../bench_common.sh"
 tarvelon=$(realpath "${1:-build/src/tarvelon}")
-for tool in hyperfine zint python3; do
-    command -v "$tool" >/dev/null || { echo "print_bench: $tool is missing; run scripts/setup.sh" >&2; exit 2; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+need_tools print_bench hyperfine zint python3
+enter_work_dir
 
-awk 'BEGIN { srand(39); a = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-."
-             for (i = 0; i < 10000; i++) { s = ""; for (j = 0; j < 10; j++) s = s substr(a, int(rand() * 38) + 1, 1); print s } }' >data.txt
+code39_lines 10000 >data.txt
 head -n 1000 data.txt >data1000.txt
 # zint's raster X-dimension is twice its scale in pixels: 1.5 gives 3 pixels, 10 mil at 300 dpi.
 zint_png="zint --batch -b CODE39 --scale 1.5 -w 10 --filetype=PNG -o z/~~~~~.png -i data.txt"

@@ -9,6 +9,7 @@
 #        (defaults: build/src/tarvelon, ../shared/samples/real beside the checkout)
 # Needs hyperfine, zbar-tools, zxing-cpp-tools and imagemagick (scripts/setup.sh installs them).
 set -euo pipefail
+. "$(dirname "$(realpath "$0")")/../bench_common.sh"
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 tarvelon=$(realpath "${1:-$repo/build/src/tarvelon}")
 photos=${2:-}
@@ -19,12 +20,8 @@ if [ -z "$photos" ]; then
 fi
 [ -n "$photos" ] && [ -f "$photos/expected.tsv" ] || { echo "scan_bench: no photo folder with expected.tsv; give it as the second argument" >&2; exit 2; }
 photos=$(realpath "$photos")
-for tool in hyperfine zbarimg ZXingReader convert; do
-    command -v "$tool" >/dev/null || { echo "scan_bench: $tool is missing; run scripts/setup.sh" >&2; exit 2; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+need_tools scan_bench hyperfine zbarimg ZXingReader convert
+enter_work_dir
 export MAGICK_THREAD_LIMIT=1
 
 files=$(tail -n +2 "$photos/expected.tsv" | cut -f1 | sed "s|^|$photos/|" | tr '\n' ' ')

@@ -5,14 +5,11 @@
 # Usage: bench/search/search_bench.sh [path/to/tarvelon [path/to/an/older/tarvelon]]
 # Needs hyperfine, zxing-cpp-tools and imagemagick (scripts/setup.sh installs them).
 set -euo pipefail
+. "$(dirname "$(realpath "$0")")/../bench_common.sh"
 tarvelon=$(realpath "${1:-build/src/tarvelon}")
 older=${2:+$(realpath "$2")}
-for tool in hyperfine ZXingReader convert; do
-    command -v "$tool" >/dev/null || { echo "search_bench: $tool is missing; run scripts/setup.sh" >&2; exit 2; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+need_tools search_bench hyperfine ZXingReader convert
+enter_work_dir
 
 convert -size 11x1 xc:white -fill black -draw 'point 0,0' column.png
 commands=()

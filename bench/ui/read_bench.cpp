@@ -24,6 +24,39 @@ namespace {
 
 QString Photo(const char* name) { return QStringLiteral(TARVELON_BENCH_PHOTOS "/") + name; }
 
+// A timer that ticks every millisecond while the event loop is free, and the longest gap
+// between two ticks over every span measured.
+class TickGauge {
+  public:
+    TickGauge() {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longestGapNs = std::max(m_longestGapNs, now - m_lastTickNs);
+            m_lastTickNs = now;
+        });
+    }
+    void Start() {
+        m_ticker.start();
+        m_clock.start();
+        m_lastTickNs = 0;
+    }
+    qint64 ElapsedNs() const { return m_clock.nsecsElapsed(); }
+    // Ends the span and returns its length.
+    qint64 Stop() {
+        const qint64 elapsedNs = m_clock.nsecsElapsed();
+        m_ticker.stop();
+        return elapsedNs;
+    }
+    double LongestGapMs() const { return double(m_longestGapNs) / 1e6; }
+
+  private:
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    qint64 m_lastTickNs = 0, m_longestGapNs = 0;
+};
+
 void WindowCtrlR(benchmark::State& state, const char* name) {
     FrmBarMaker window;
     window.show();
@@ -37,28 +70,15 @@ void WindowCtrlR(benchmark::State& state, const char* name) {
     QCoreApplication::processEvents();
     bool shown = false;
     QObject::connect(&window, &FrmBarMaker::WholePictureShown, [&] { shown = true; });
-    QElapsedTimer clock;
-    qint64 lastTickNs = 0, longestGapNs = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestGapNs = std::max(longestGapNs, now - lastTickNs);
-        lastTickNs = now;
-    });
+    TickGauge gauge;
     for (auto _ : state) {
         shown = false;
-        ticker.start();
-        clock.start();
-        lastTickNs = 0;
+        gauge.Start();
         QTest::keyClick(window.windowHandle(), Qt::Key_R, Qt::ControlModifier);
         while (!shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const qint64 elapsedNs = clock.nsecsElapsed();
-        ticker.stop();
-        state.SetIterationTime(double(elapsedNs) / 1e9);
+        state.SetIterationTime(double(gauge.Stop()) / 1e9);
     }
-    state.counters["longest_gap_ms"] = double(longestGapNs) / 1e6;
+    state.counters["longest_gap_ms"] = gauge.LongestGapMs();
     state.SetLabel(window.Label2->text().left(40).toStdString());
 }
 
@@ -66,26 +86,15 @@ void WindowCtrlR(benchmark::State& state, const char* name) {
 // takes: the longest gap that the machine itself causes (other processes, the scheduler).
 void IdleLoop(benchmark::State& state) {
     const qint64 spanNs = state.range(0) * 1000000;
-    QElapsedTimer clock;
-    qint64 lastTickNs = 0, longestGapNs = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestGapNs = std::max(longestGapNs, now - lastTickNs);
-        lastTickNs = now;
-    });
+    TickGauge gauge;
     for (auto _ : state) {
-        ticker.start();
-        clock.start();
-        lastTickNs = 0;
-        while (clock.nsecsElapsed() < spanNs) {
+        gauge.Start();
+        while (gauge.ElapsedNs() < spanNs) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        ticker.stop();
+        gauge.Stop();
     }
-    state.counters["longest_gap_ms"] = double(longestGapNs) / 1e6;
+    state.counters["longest_gap_ms"] = gauge.LongestGapMs();
 }
 
 // The same picture straight into the scan reader: luminance and scan, on this thread.

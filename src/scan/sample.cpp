@@ -47,6 +47,18 @@ ScanLine ClippedLine(const LumaView& picture, PointPx a, PointPx b) {
     return line;
 }
 
+namespace {
+
+// The level between the pixels x0 and x1 of rows r0 and r1, at fx across and fy down.
+inline float Bilinear(const std::uint8_t* r0, const std::uint8_t* r1, int x0, int x1, float fx,
+                      float fy) {
+    const float top = r0[x0] + fx * float(r0[x1] - r0[x0]);
+    const float bottom = r1[x0] + fx * float(r1[x1] - r1[x0]);
+    return top + fy * (bottom - top);
+}
+
+}  // namespace
+
 void SampleLine(const LumaView& picture, const ScanLine& line, std::vector<float>* out) {
     out->resize(std::size_t(std::max(0, line.count)));
     const int maxX = picture.widthPx - 1, maxY = picture.heightPx - 1;
@@ -68,10 +80,7 @@ void SampleLine(const LumaView& picture, const ScanLine& line, std::vector<float
             const int x0 = int(x), y0 = int(y);
             const float fx = float(x - x0), fy = float(y - y0);
             const std::uint8_t* r0 = pixels + y0 * stride;
-            const std::uint8_t* r1 = r0 + stride;
-            const float top = r0[x0] + fx * float(r0[x0 + 1] - r0[x0]);
-            const float bottom = r1[x0] + fx * float(r1[x0 + 1] - r1[x0]);
-            values[i] = top + fy * (bottom - top);
+            values[i] = Bilinear(r0, r0 + stride, x0, x0 + 1, fx, fy);
         }
         return;
     }
@@ -84,10 +93,7 @@ void SampleLine(const LumaView& picture, const ScanLine& line, std::vector<float
         if (y0 < 0) y0 = 0, fy = 0;
         const std::uint8_t* r0 = pixels + y0 * stride;
         const std::uint8_t* r1 = y0 < maxY ? r0 + stride : r0;
-        const int x1 = x0 < maxX ? x0 + 1 : x0;
-        const float top = r0[x0] + fx * float(r0[x1] - r0[x0]);
-        const float bottom = r1[x0] + fx * float(r1[x1] - r1[x0]);
-        values[i] = top + fy * (bottom - top);
+        values[i] = Bilinear(r0, r1, x0, x0 < maxX ? x0 + 1 : x0, fx, fy);
     }
 }
 
