@@ -1,8 +1,5 @@
 #include "canvas/picture_loader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +7,7 @@
 #include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <mutex>
 
 #include "canvas/qimage_canvas.h"
@@ -203,63 +200,17 @@ LoadedPicture CheckXbm(const QByteArray& data) {
     return found < needed ? Truncated() : kSoFarSound;
 }
 
-// libjpeg makes up the end of a JPEG that stops early (with a warning at most), so the
-// markers are walked to the end-of-image marker after the last scan.
-LoadedPicture CheckJpeg(const QByteArray& data) {
-    const uchar* bytes = Bytes(data);
-    const qint64 size = data.size();
-    constexpr uchar kEndOfImage = 0xD9, kStartOfScan = 0xDA;
-    const auto standalone = [](uchar marker) {
-        return marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7);
-    };
-    qint64 at = 2;  // after the start-of-image marker
-    for (;;) {
-        while (at < size && bytes[at] != 0xFF) ++at;  // bytes between segments are skipped
-        while (at < size && bytes[at] == 0xFF) ++at;  // and fill bytes
-        if (at >= size) return Truncated();
-        const uchar marker = bytes[at++];
-        if (marker == kEndOfImage) return kSoFarSound;
-        if (standalone(marker)) continue;
-        if (at + 2 > size) return Truncated();
-        at += qFromBigEndian<quint16>(bytes + at);
-        if (at > size) return Truncated();
-        if (marker != kStartOfScan) continue;
-        // Entropy-coded data: 0xFF is followed by 0 (a data byte) or a restart marker, until
-        // the next marker.
-        for (;; ++at) {
-            if (at + 1 >= size) return Truncated();
-            if (bytes[at] == 0xFF && bytes[at + 1] != 0 &&
-                !(bytes[at + 1] >= 0xD0 && bytes[at + 1] <= 0xD7))
-                break;
-        }
-    }
-}
-
-// libpng refuses a PNG over its row and column limits before Qt learns its size, which would
-// read as a corrupt file; the size is taken from the header here.
-LoadedPicture CheckPng(const QByteArray& data) {
-    constexpr qint64 kSizeAt = 16;  // after the signature and the header chunk's length and type
-    if (data.size() < kSizeAt + 8) return Truncated();
-    const qint64 width = qFromBigEndian<quint32>(Bytes(data) + kSizeAt);
-    const qint64 height = qFromBigEndian<quint32>(Bytes(data) + kSizeAt + 4);
-    return TooLarge(width, height) ? TooLargeFailure(width, height) : kSoFarSound;
-}
-
 LoadedPicture CheckStructure(const QByteArray& format, const QByteArray& data) {
-    if (format == "png") return CheckPng(data);
     if (format == "bmp") return CheckBmp(data);
     if (format == "gif") return CheckGif(data);
     if (format == "xbm") return CheckXbm(data);
-    if (format == "jpeg" || format == "jpg") return CheckJpeg(data);
     return kSoFarSound;
 }
 
-// While a picture decodes, what the decoders say goes nowhere: the caller reports a failure
-// in its own words. Qt's warnings are held back, and libjpeg's warning that the data ended
-// early is noted, per thread: one message handler serves the process and passes on whatever
-// does not come from a decode, so pictures decode on many threads at once. libpng alone
-// writes its complaints straight to standard error, which belongs to the process: while a
-// PNG decodes, standard error goes nowhere, and PNGs decode one at a time.
+// While a picture decodes through Qt, what the decoders say goes nowhere: the caller reports
+// a failure in its own words. Qt's warnings are held back per thread: one message handler
+// serves the process and passes on whatever does not come from a decode, so pictures decode
+// on many threads at once.
 class DecoderMessages {
   public:
     DecoderMessages() {
@@ -270,55 +221,31 @@ class DecoderMessages {
         });
         t_active = this;
     }
-    ~DecoderMessages() {
-        QuietStandardError(false);
-        t_active = nullptr;
-    }
+    ~DecoderMessages() { t_active = nullptr; }
     DecoderMessages(const DecoderMessages&) = delete;
     DecoderMessages& operator=(const DecoderMessages&) = delete;
 
-    // Sends standard error nowhere until the decode ends, for decoders that write to it.
-    void QuietStandardError(bool quiet) {
-        if (quiet == m_lock.owns_lock()) return;
-        std::fflush(stderr);
-        if (quiet) {
-            m_lock = std::unique_lock<std::mutex>(s_standardErrorMutex);
-            m_savedStderr = ::dup(STDERR_FILENO);
-            const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-            if (m_savedStderr >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-            if (null >= 0) ::close(null);
-        } else {
-            if (m_savedStderr >= 0) {
-                ::dup2(m_savedStderr, STDERR_FILENO);
-                ::close(m_savedStderr);
-                m_savedStderr = -1;
-            }
-            m_lock.unlock();
-        }
-    }
-
-    bool DataEndedEarly() const { return m_dataEndedEarly; }
-
   private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        DecoderMessages* self = t_active;
-        if (!self || type == QtCriticalMsg || type == QtFatalMsg) {
+        if (!t_active || type == QtCriticalMsg || type == QtFatalMsg) {
             if (s_previousHandler) s_previousHandler(type, context, text);
-            return;
         }
-        // libjpeg: "Premature end of JPEG file", "Corrupt JPEG data: premature end of data
-        // segment".
-        if (text.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
-            self->m_dataEndedEarly = true;
     }
 
-    static inline std::mutex s_standardErrorMutex;
     static inline QtMessageHandler s_previousHandler = nullptr;
     static inline thread_local DecoderMessages* t_active = nullptr;
-    std::unique_lock<std::mutex> m_lock;
-    int m_savedStderr = -1;
-    bool m_dataEndedEarly = false;
 };
+
+// The decoded pixels become the picture's own, without a copy.
+LoadedPicture Wrapped(DecodedPicture decoded) {
+    if (!decoded.ok()) return Failure(decoded.error, QString::fromStdString(decoded.detail));
+    std::uint32_t* pixels = decoded.pixels.release();
+    QImage picture(
+        reinterpret_cast<uchar*>(pixels), decoded.widthPx, decoded.heightPx,
+        qsizetype(decoded.widthPx) * 4, QImage::Format_RGB32,
+        [](void* owned) { delete[] static_cast<std::uint32_t*>(owned); }, pixels);
+    return LoadedPicture{std::move(picture), PictureError::None, {}};
+}
 
 // Every picture decodes from memory, by its contents alone, so that a file and the same bytes
 // on standard input give the same answer.
@@ -327,13 +254,14 @@ LoadedPicture Decode(const QByteArray& data) {
         return Failure(PictureError::TooLarge,
                        QStringLiteral("more than %1 MB").arg(kMaxPictureFileBytes >> 20));
     }
+    const std::span<const std::uint8_t> bytes(Bytes(data), std::size_t(data.size()));
+    if (FormatOf(bytes) != PictureFormat::Other) return Wrapped(DecodePicture(bytes));
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     DecoderMessages messages;
     QImageReader reader(&buffer);
     if (!reader.canRead()) return Failure(PictureError::NotAPicture);
-    messages.QuietStandardError(reader.format() == "png");
     if (LoadedPicture checked = CheckStructure(reader.format(), data); !checked.ok())
         return checked;
     const QSize declared = reader.size();
@@ -343,7 +271,6 @@ LoadedPicture Decode(const QByteArray& data) {
     if (!reader.read(&image) || image.isNull()) {
         return Failure(PictureError::Corrupt, reader.errorString());
     }
-    if (messages.DataEndedEarly()) return Truncated();
     if (TooLarge(image.width(), image.height()))
         return TooLargeFailure(image.width(), image.height());
     // Transparent parts read as what the user sees: the white canvas behind them.

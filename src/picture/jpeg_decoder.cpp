@@ -1,0 +1,152 @@
+#include <csetjmp>
+#include <cstdio>
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <memory>
+
+#include "picture/decoder_support.h"
+
+namespace tarvelon::picture_detail {
+namespace {
+
+// libjpeg's error handler, extended with where to jump on a failure and whether the data
+// ended early: libjpeg makes up the rest of a scan that stops (with a warning only).
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf failed;
+    bool dataEndedEarly = false;
+};
+
+[[noreturn]] void OnError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->failed, 1);
+}
+
+// Warnings have level -1; trace messages, which are only ever chatter, higher levels.
+void OnMessage(j_common_ptr info, int level) {
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    const int code = errors->manager.msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
+        errors->dataEndedEarly = true;
+}
+
+struct JpegReader {
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    JpegReader() {
+        info.err = jpeg_std_error(&errors.manager);
+        errors.manager.error_exit = &OnError;
+        errors.manager.emit_message = &OnMessage;
+    }
+    ~JpegReader() { jpeg_destroy_decompress(&info); }
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+};
+
+struct JpegBuffers {
+    DecodedPicture picture;
+    std::unique_ptr<std::uint8_t[]> row;  // one row of grey or CMYK samples
+};
+
+enum class JpegOutcome { Decoded, Failed, TooLarge };
+
+// Grey and CMYK rows come from libjpeg as they are stored; colour rows straight as pixels.
+void ConvertRow(const std::uint8_t* in, std::uint32_t* out, int widthPx, int components) {
+    if (components == 1) {
+        for (int x = 0; x < widthPx; ++x) out[x] = Rgb(in[x], in[x], in[x]);
+        return;
+    }
+    // Inverted CMYK as Adobe's programs write it: each colour sample is already its ink's
+    // complement, scaled by the black sample's.
+    for (int x = 0; x < widthPx; ++x, in += 4) {
+        const unsigned k = in[3];
+        out[x] = Rgb(k * in[0] / 255, k * in[1] / 255, k * in[2] / 255);
+    }
+}
+
+// Only trivially destructible locals live here: libjpeg leaves by longjmp on any failure.
+JpegOutcome ReadJpeg(JpegReader& reader, std::span<const std::uint8_t> data, JpegBuffers& buffers) {
+    jpeg_decompress_struct* info = &reader.info;
+    if (setjmp(reader.errors.failed)) return JpegOutcome::Failed;
+    jpeg_create_decompress(info);
+    jpeg_mem_src(info, data.data(), static_cast<unsigned long>(data.size()));
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return JpegOutcome::Failed;
+    if (TooLarge(info->image_width, info->image_height)) return JpegOutcome::TooLarge;
+    if (info->num_components == 3) info->out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(info);
+    const int components = info->output_components;
+    const J_COLOR_SPACE space = info->out_color_space;
+    if (!(space == JCS_EXT_BGRX || (space == JCS_GRAYSCALE && components == 1) ||
+          (space == JCS_CMYK && components == 4)))
+        return JpegOutcome::Failed;
+    const int width = int(info->output_width);
+    const int height = int(info->output_height);
+    buffers.picture = Blank(width, height);
+    std::uint32_t* const pixels = buffers.picture.pixels.get();
+    if (!pixels) return JpegOutcome::Failed;
+    if (space != JCS_EXT_BGRX) {
+        buffers.row.reset(new (std::nothrow) std::uint8_t[std::size_t(width) * components]);
+        if (!buffers.row) return JpegOutcome::Failed;
+    }
+    while (info->output_scanline < info->output_height) {
+        std::uint32_t* out = pixels + std::size_t(info->output_scanline) * width;
+        JSAMPROW row = buffers.row ? buffers.row.get() : reinterpret_cast<JSAMPROW>(out);
+        if (jpeg_read_scanlines(info, &row, 1) != 1) return JpegOutcome::Failed;
+        if (buffers.row) ConvertRow(buffers.row.get(), out, width, components);
+    }
+    jpeg_finish_decompress(info);
+    return JpegOutcome::Decoded;
+}
+
+// libjpeg makes up the end of a JPEG that stops early (with a warning at most), so the
+// markers are walked to the end-of-image marker after the last scan.
+DecodedPicture CheckJpeg(std::span<const std::uint8_t> data) {
+    const std::uint8_t* bytes = data.data();
+    const std::size_t size = data.size();
+    constexpr std::uint8_t kEndOfImage = 0xD9, kStartOfScan = 0xDA;
+    const auto standalone = [](std::uint8_t marker) {
+        return marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7);
+    };
+    std::size_t at = 2;  // after the start-of-image marker
+    for (;;) {
+        while (at < size && bytes[at] != 0xFF) ++at;  // bytes between segments are skipped
+        while (at < size && bytes[at] == 0xFF) ++at;  // and fill bytes
+        if (at >= size) return Truncated();
+        const std::uint8_t marker = bytes[at++];
+        if (marker == kEndOfImage) return {};
+        if (standalone(marker)) continue;
+        if (at + 2 > size) return Truncated();
+        at += std::size_t(bytes[at]) << 8 | bytes[at + 1];
+        if (at > size) return Truncated();
+        if (marker != kStartOfScan) continue;
+        // Entropy-coded data: 0xFF is followed by 0 (a data byte) or a restart marker, until
+        // the next marker.
+        for (;; ++at) {
+            if (at + 1 >= size) return Truncated();
+            if (bytes[at] == 0xFF && bytes[at + 1] != 0 &&
+                !(bytes[at + 1] >= 0xD0 && bytes[at + 1] <= 0xD7))
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+DecodedPicture DecodeJpeg(std::span<const std::uint8_t> data) {
+    if (DecodedPicture checked = CheckJpeg(data); !checked.ok()) return checked;
+    JpegReader reader;
+    JpegBuffers buffers;
+    switch (ReadJpeg(reader, data, buffers)) {
+        case JpegOutcome::Decoded:
+            if (reader.errors.dataEndedEarly) return Truncated();
+            return std::move(buffers.picture);
+        case JpegOutcome::TooLarge:
+            return TooLargeFailure(reader.info.image_width, reader.info.image_height);
+        case JpegOutcome::Failed:
+            break;
+    }
+    return Failure(PictureError::Corrupt, kUnreadableData);
+}
+
+}  // namespace tarvelon::picture_detail

@@ -1,0 +1,71 @@
+#include "picture/picture_decoder.h"
+
+#include <algorithm>
+#include <new>
+
+#include "picture/decoder_support.h"
+
+namespace tarvelon {
+namespace picture_detail {
+
+DecodedPicture Failure(PictureError error, std::string detail) {
+    DecodedPicture failed;
+    failed.error = error;
+    failed.detail = std::move(detail);
+    return failed;
+}
+
+DecodedPicture Truncated() {
+    return Failure(PictureError::Corrupt, "data ends before the picture does");
+}
+
+bool TooLarge(std::int64_t width, std::int64_t height) {
+    return width > kMaxPictureSidePx || height > kMaxPictureSidePx ||
+           width * height > kMaxPicturePixels;
+}
+
+DecodedPicture TooLargeFailure(std::int64_t width, std::int64_t height) {
+    return Failure(PictureError::TooLarge, std::to_string(width) + " x " + std::to_string(height));
+}
+
+DecodedPicture Blank(int widthPx, int heightPx) {
+    DecodedPicture picture;
+    // Every pixel is written by the decoder: no time is spent clearing them first.
+    picture.pixels.reset(new (std::nothrow) std::uint32_t[std::size_t(widthPx) * heightPx]);
+    picture.widthPx = widthPx;
+    picture.heightPx = heightPx;
+    return picture;
+}
+
+}  // namespace picture_detail
+
+PictureFormat FormatOf(std::span<const std::uint8_t> data) {
+    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr std::uint8_t kJpeg[] = {0xFF, 0xD8};
+    if (data.size() >= std::size(kPng) &&
+        std::equal(std::begin(kPng), std::end(kPng), data.begin()))
+        return PictureFormat::Png;
+    if (data.size() >= std::size(kJpeg) &&
+        std::equal(std::begin(kJpeg), std::end(kJpeg), data.begin()))
+        return PictureFormat::Jpeg;
+    return PictureFormat::Other;
+}
+
+DecodedPicture DecodePicture(std::span<const std::uint8_t> data) {
+    using namespace picture_detail;
+    if (std::int64_t(data.size()) > kMaxPictureFileBytes) {
+        return Failure(PictureError::TooLarge,
+                       "more than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB");
+    }
+    switch (FormatOf(data)) {
+        case PictureFormat::Png:
+            return DecodePng(data);
+        case PictureFormat::Jpeg:
+            return DecodeJpeg(data);
+        case PictureFormat::Other:
+            break;
+    }
+    return Failure(PictureError::NotAPicture);
+}
+
+}  // namespace tarvelon

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace tarvelon {
+
+/// Why a picture could not be loaded.
+enum class PictureError { None, Missing, IsDirectory, Unreadable, NotAPicture, TooLarge, Corrupt };
+
+/// Largest picture accepted: 64 megapixels (256 MB as RGB32) and a million pixels a side,
+/// whatever its file says, so that a decompression bomb cannot exhaust memory. A million is
+/// what libpng reads in a row or a column (its user limits), so one limit for every format
+/// means that whatever draw writes, read reads.
+inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{64} * 1024 * 1024;
+inline constexpr int kMaxPictureSidePx = 1'000'000;
+/// Largest picture file accepted, from standard input too: every pixel of the largest picture
+/// stored uncompressed at 16 bits per channel with alpha, and a megabyte for headers.
+inline constexpr std::int64_t kMaxPictureFileBytes =
+    kMaxPicturePixels * 8 + (std::int64_t{1} << 20);
+
+/// A decoded picture: opaque RGB, one 0xFFRRGGBB word a pixel, row after row without padding,
+/// transparency flattened over white.
+struct DecodedPicture {
+    std::unique_ptr<std::uint32_t[]> pixels;  ///< widthPx * heightPx words; null on failure
+    int widthPx = 0;
+    int heightPx = 0;
+    PictureError error = PictureError::None;
+    std::string detail;  ///< the decoder's own words, when it gave any (UTF-8)
+    bool ok() const { return error == PictureError::None; }
+};
+
+/// The picture formats read here, by their contents.
+enum class PictureFormat { Other, Png, Jpeg };
+
+/// The format whose signature `data` starts with; Other for any format not read here.
+PictureFormat FormatOf(std::span<const std::uint8_t> data);
+
+/// Decodes a PNG or a JPEG (FormatOf(data) != Other) held in memory, checking its size before
+/// decoding so that a decompression bomb is refused, and refusing data cut short. Nothing is
+/// printed, nothing is kept on failure, and pictures decode on many threads at once.
+DecodedPicture DecodePicture(std::span<const std::uint8_t> data);
+
+}  // namespace tarvelon

@@ -1,0 +1,174 @@
+#include <png.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "picture/decoder_support.h"
+
+namespace tarvelon::picture_detail {
+namespace {
+
+struct PngSource {
+    const std::uint8_t* at;
+    std::size_t left;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, std::size_t count) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->left) png_error(png, "data ends early");
+    std::memcpy(out, source->at, count);
+    source->at += count;
+    source->left -= count;
+}
+
+// libpng's complaints are not the user's business: a failure is reported in the loader's
+// own words, and warnings (a damaged ancillary chunk, say) change nothing that is read.
+[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
+
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngReader() {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &OnError, &OnWarning);
+        if (png) info = png_create_info_struct(png);
+    }
+    ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+};
+
+// What the decode needs beyond libpng's own state, owned outside the frame that libpng may
+// leave by longjmp, so that every buffer is freed whichever way it ends.
+struct PngBuffers {
+    DecodedPicture picture;
+    std::unique_ptr<std::uint8_t[]> samples;  // 16-bit rows, before they become pixels
+    std::vector<png_bytep> rows;
+};
+
+enum class PngOutcome { Decoded, Failed, TooLarge };
+
+// 16-bit samples, big-endian, three or four to a pixel, as opaque pixels.
+void Convert16(const std::uint8_t* in, std::uint32_t* out, int widthPx, bool alpha) {
+    const auto sample = [](const std::uint8_t* at) { return unsigned(at[0]) << 8 | at[1]; };
+    for (int x = 0; x < widthPx; ++x) {
+        const unsigned r = sample(in), g = sample(in + 2), b = sample(in + 4);
+        if (alpha) {
+            const unsigned a = sample(in + 6);
+            out[x] = Rgb(OverWhite16(r, a), OverWhite16(g, a), OverWhite16(b, a));
+            in += 8;
+        } else {
+            out[x] = Rgb(To8(r), To8(g), To8(b));
+            in += 6;
+        }
+    }
+}
+
+// 8-bit pixels stored as blue, green, red, alpha (a 32-bit word on a little-endian machine),
+// made opaque in place.
+void Flatten8(std::uint32_t* pixels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = pixels[i];
+        const unsigned a = p >> 24;
+        pixels[i] = Rgb(OverWhite8((p >> 16) & 0xFF, a), OverWhite8((p >> 8) & 0xFF, a),
+                        OverWhite8(p & 0xFF, a));
+    }
+}
+
+// Only trivially destructible locals live here: libpng leaves by longjmp on any failure.
+PngOutcome ReadPng(PngReader& reader, PngSource& source, PngBuffers& buffers) {
+    png_structp png = reader.png;
+    png_infop info = reader.info;
+    if (setjmp(png_jmpbuf(png))) return PngOutcome::Failed;
+    png_set_read_fn(png, &source, &ReadFromMemory);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (TooLarge(width, height)) return PngOutcome::TooLarge;
+    const int depth = png_get_bit_depth(png, info);
+    // Every colour type as 8- or 16-bit RGB, with alpha where the file has any transparency.
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    if (depth < 16) {
+        png_set_bgr(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const bool alpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0;
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+
+    buffers.picture = Blank(int(width), int(height));
+    std::uint32_t* const pixels = buffers.picture.pixels.get();
+    if (!pixels) return PngOutcome::Failed;
+    if (depth < 16) {
+        // Rows decode straight into the picture, four bytes a pixel.
+        if (passes > 1) {
+            buffers.rows.resize(height);
+            for (png_uint_32 y = 0; y < height; ++y)
+                buffers.rows[y] = reinterpret_cast<png_bytep>(pixels + std::size_t(y) * width);
+            png_read_image(png, buffers.rows.data());
+        } else {
+            for (png_uint_32 y = 0; y < height; ++y)
+                png_read_row(png, reinterpret_cast<png_bytep>(pixels + std::size_t(y) * width),
+                             nullptr);
+        }
+        if (alpha) Flatten8(pixels, std::size_t(width) * height);
+    } else if (passes > 1) {
+        // Each pass fills a part of every row: the whole picture's samples are kept until the
+        // last.
+        buffers.samples.reset(new (std::nothrow) std::uint8_t[rowBytes * height]);
+        if (!buffers.samples) return PngOutcome::Failed;
+        buffers.rows.resize(height);
+        for (png_uint_32 y = 0; y < height; ++y)
+            buffers.rows[y] = buffers.samples.get() + rowBytes * y;
+        png_read_image(png, buffers.rows.data());
+        for (png_uint_32 y = 0; y < height; ++y)
+            Convert16(buffers.rows[y], pixels + std::size_t(y) * width, int(width), alpha);
+    } else {
+        buffers.samples.reset(new (std::nothrow) std::uint8_t[rowBytes]);
+        if (!buffers.samples) return PngOutcome::Failed;
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, buffers.samples.get(), nullptr);
+            Convert16(buffers.samples.get(), pixels + std::size_t(y) * width, int(width), alpha);
+        }
+    }
+    png_read_end(png, nullptr);
+    return PngOutcome::Decoded;
+}
+
+// libpng refuses a PNG over its row and column limits before its size is known, which would
+// read as a corrupt file; the size is taken from the header here.
+DecodedPicture CheckPng(std::span<const std::uint8_t> data) {
+    constexpr std::size_t kSizeAt = 16;  // after the signature and the header's length and type
+    if (data.size() < kSizeAt + 8) return Truncated();
+    const auto big32 = [&](std::size_t at) {
+        return std::int64_t{data[at]} << 24 | std::int64_t{data[at + 1]} << 16 |
+               std::int64_t{data[at + 2]} << 8 | std::int64_t{data[at + 3]};
+    };
+    const std::int64_t width = big32(kSizeAt), height = big32(kSizeAt + 4);
+    return TooLarge(width, height) ? TooLargeFailure(width, height) : DecodedPicture{};
+}
+
+}  // namespace
+
+DecodedPicture DecodePng(std::span<const std::uint8_t> data) {
+    if (DecodedPicture checked = CheckPng(data); !checked.ok()) return checked;
+    PngReader reader;
+    if (!reader.info) return Failure(PictureError::Corrupt, kUnreadableData);
+    PngSource source{data.data(), data.size()};
+    PngBuffers buffers;
+    switch (ReadPng(reader, source, buffers)) {
+        case PngOutcome::Decoded:
+            return std::move(buffers.picture);
+        case PngOutcome::TooLarge:
+            return TooLargeFailure(png_get_image_width(reader.png, reader.info),
+                                   png_get_image_height(reader.png, reader.info));
+        case PngOutcome::Failed:
+            break;
+    }
+    return Failure(PictureError::Corrupt, kUnreadableData);
+}
+
+}  // namespace tarvelon::picture_detail

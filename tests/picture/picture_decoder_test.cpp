@@ -1,0 +1,528 @@
+#include "picture/picture_decoder.h"
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <csetjmp>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas/picture_loader.h"
+#include "canvas/qimage_canvas.h"
+
+namespace tarvelon {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The same pseudo-random bytes every run.
+class Noise {
+  public:
+    explicit Noise(std::uint32_t seed) : m_state(seed) {}
+    std::uint8_t Next() {
+        m_state = m_state * 1664525u + 1013904223u;
+        return std::uint8_t(m_state >> 24);
+    }
+
+  private:
+    std::uint32_t m_state;
+};
+
+struct PngSpec {
+    int widthPx = 64;
+    int heightPx = 64;
+    int depth = 8;
+    int colourType = PNG_COLOR_TYPE_RGB;
+    bool interlaced = false;
+    bool transparentColour = false;  // a tRNS chunk naming the first pixel's colour
+    int paletteAlphas = 0;           // a tRNS chunk giving the first palette entries alphas
+    bool gamma = false;              // a gAMA chunk, which must not change the pixels read
+};
+
+int Channels(int colourType) {
+    switch (colourType) {
+        case PNG_COLOR_TYPE_GRAY:
+        case PNG_COLOR_TYPE_PALETTE:
+            return 1;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+    }
+    return 4;
+}
+
+void AppendTo(png_structp png, png_bytep data, std::size_t size) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
+// Only trivially destructible locals here: libpng leaves by longjmp on failure.
+bool WriteRest(png_structp png, png_infop info, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    return true;
+}
+
+// A PNG written by libpng itself (interlacing included) from noise: every sample value of
+// every depth turns up, and 8-bit RGBA holds every colour value at every alpha.
+Bytes WritePng(const PngSpec& spec) {
+    const int channels = Channels(spec.colourType);
+    const std::size_t rowBytes = (std::size_t(spec.widthPx) * channels * spec.depth + 7) / 8;
+    std::vector<Bytes> rows(std::size_t(spec.heightPx), Bytes(rowBytes));
+    Noise noise(std::uint32_t(spec.depth * 131 + spec.colourType * 7 + spec.widthPx));
+    for (int y = 0; y < spec.heightPx; ++y) {
+        for (std::size_t i = 0; i < rowBytes; ++i) rows[y][i] = noise.Next();
+        if (spec.colourType == PNG_COLOR_TYPE_RGBA && spec.depth == 8 && spec.widthPx >= 256) {
+            for (int x = 0; x < 256; ++x) {
+                rows[y][4 * x] = std::uint8_t(x);
+                rows[y][4 * x + 3] = std::uint8_t(y);
+            }
+        }
+    }
+    if (spec.transparentColour) {  // the first pixel again, further on
+        const std::size_t pixelBytes = std::size_t(channels) * spec.depth / 8;
+        for (int y = 1; y < spec.heightPx; y += 3)
+            std::copy_n(rows[0].begin(), pixelBytes, rows[y].begin() + pixelBytes * (y % 5));
+    }
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, &AppendTo, nullptr);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, png_uint_32(spec.widthPx), png_uint_32(spec.heightPx), spec.depth,
+                 spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    std::vector<png_byte> alphas;
+    if (spec.colourType == PNG_COLOR_TYPE_PALETTE) {
+        for (int i = 0; i < (1 << spec.depth); ++i)
+            palette.push_back({noise.Next(), noise.Next(), noise.Next()});
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+        for (int i = 0; i < spec.paletteAlphas; ++i) alphas.push_back(png_byte(i * 255 / 15));
+        if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+    }
+    if (spec.transparentColour) {
+        const auto sample = [&](int i) {
+            return spec.depth == 16  ? png_uint_16(rows[0][2 * i] << 8 | rows[0][2 * i + 1])
+                   : spec.depth == 8 ? png_uint_16(rows[0][i])
+                                     : png_uint_16(rows[0][0] >> (8 - spec.depth));
+        };
+        png_color_16 colour{};
+        if (channels == 1) {
+            colour.gray = sample(0);
+        } else {
+            colour.red = sample(0);
+            colour.green = sample(1);
+            colour.blue = sample(2);
+        }
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    if (spec.gamma) png_set_gAMA(png, info, 1.0 / 2.2);
+    std::vector<png_bytep> pointers;
+    for (Bytes& row : rows) pointers.push_back(row.data());
+    const bool written = WriteRest(png, info, pointers.data());
+    png_destroy_write_struct(&png, &info);
+    if (!written) ADD_FAILURE() << "libpng could not write the picture";
+    return written ? out : Bytes{};
+}
+
+struct JpegSpec {
+    int widthPx = 96;
+    int heightPx = 64;
+    J_COLOR_SPACE space = JCS_RGB;
+    bool fullChroma = false;  // no subsampling of the colour components
+    bool progressive = false;
+    int restartRows = 0;
+};
+
+// A JPEG written by libjpeg from a gradient under noise, so that every block differs.
+Bytes WriteJpeg(const JpegSpec& spec) {
+    const int components = spec.space == JCS_GRAYSCALE ? 1 : spec.space == JCS_CMYK ? 4 : 3;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(spec.widthPx);
+    info.image_height = JDIMENSION(spec.heightPx);
+    info.input_components = components;
+    info.in_color_space = spec.space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    if (spec.fullChroma) {
+        for (int c = 0; c < info.num_components; ++c) {
+            info.comp_info[c].h_samp_factor = 1;
+            info.comp_info[c].v_samp_factor = 1;
+        }
+    }
+    if (spec.progressive) jpeg_simple_progression(&info);
+    info.restart_in_rows = spec.restartRows;
+    jpeg_start_compress(&info, TRUE);
+    Noise noise(std::uint32_t(components * 17 + spec.widthPx));
+    Bytes row(std::size_t(spec.widthPx) * components);
+    while (info.next_scanline < info.image_height) {
+        const int y = int(info.next_scanline);
+        for (int x = 0; x < spec.widthPx; ++x)
+            for (int c = 0; c < components; ++c)
+                row[std::size_t(x) * components + c] = std::uint8_t(
+                    (x * 255 / spec.widthPx + y * (c + 1) * 3 + noise.Next() / 8) & 255);
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+QByteArray AsQByteArray(const Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// What Qt's own readers make of the bytes, as the user sees it: over white, opaque.
+QImage ReadByQt(const Bytes& bytes) {
+    QByteArray data = AsQByteArray(bytes);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage image;
+    if (!reader.read(&image)) return {};
+    return OpaqueOverWhite(image);
+}
+
+// The picture decoded here and by Qt, pixel for pixel, and through the loader the window and
+// the command line use.
+void ExpectSameAsQt(const Bytes& bytes) {
+    ASSERT_FALSE(bytes.empty());
+    const QImage expected = ReadByQt(bytes);
+    ASSERT_FALSE(expected.isNull()) << "Qt cannot read the picture";
+    const DecodedPicture decoded = DecodePicture(bytes);
+    ASSERT_TRUE(decoded.ok()) << decoded.detail;
+    ASSERT_EQ(decoded.widthPx, expected.width());
+    ASSERT_EQ(decoded.heightPx, expected.height());
+    int wrong = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        const auto* want = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+        for (int x = 0; x < expected.width(); ++x) {
+            const std::uint32_t got = decoded.pixels[std::size_t(y) * decoded.widthPx + x];
+            if (got != want[x] && wrong++ < 5) {
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got
+                              << " where Qt reads " << want[x];
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels that differ";
+    const LoadedPicture loaded = LoadPictureData(AsQByteArray(bytes));
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(loaded.picture.format(), QImage::Format_RGB32);
+    // Qt tags what it reads with the file's colour profile, which no drawing or reading here
+    // applies: the pixels are what count.
+    QImage untagged = expected;
+    untagged.setColorSpace(QColorSpace());
+    EXPECT_TRUE(loaded.picture == untagged);
+}
+
+TEST(PictureDecoder, PngOfEveryKindReadsAsQtReadsIt) {
+    struct Case {
+        const char* name;
+        PngSpec spec;
+    };
+    const Case cases[] = {
+        {"grey 1 bit",
+         {.widthPx = 37, .heightPx = 23, .depth = 1, .colourType = PNG_COLOR_TYPE_GRAY}},
+        {"grey 2 bits", {.widthPx = 37, .depth = 2, .colourType = PNG_COLOR_TYPE_GRAY}},
+        {"grey 4 bits", {.widthPx = 37, .depth = 4, .colourType = PNG_COLOR_TYPE_GRAY}},
+        {"grey 8 bits", {.depth = 8, .colourType = PNG_COLOR_TYPE_GRAY}},
+        {"grey 16 bits",
+         {.widthPx = 256, .heightPx = 256, .depth = 16, .colourType = PNG_COLOR_TYPE_GRAY}},
+        {"grey 2 bits, one grey transparent",
+         {.depth = 2, .colourType = PNG_COLOR_TYPE_GRAY, .transparentColour = true}},
+        {"grey 8 bits, one grey transparent",
+         {.depth = 8, .colourType = PNG_COLOR_TYPE_GRAY, .transparentColour = true}},
+        {"grey 16 bits, one grey transparent",
+         {.depth = 16, .colourType = PNG_COLOR_TYPE_GRAY, .transparentColour = true}},
+        {"grey and alpha 8 bits", {.depth = 8, .colourType = PNG_COLOR_TYPE_GRAY_ALPHA}},
+        {"grey and alpha 16 bits",
+         {.widthPx = 256, .heightPx = 256, .depth = 16, .colourType = PNG_COLOR_TYPE_GRAY_ALPHA}},
+        {"RGB 8 bits", {.widthPx = 37, .depth = 8, .colourType = PNG_COLOR_TYPE_RGB}},
+        {"RGB 16 bits",
+         {.widthPx = 256, .heightPx = 256, .depth = 16, .colourType = PNG_COLOR_TYPE_RGB}},
+        {"RGB 8 bits, one colour transparent",
+         {.depth = 8, .colourType = PNG_COLOR_TYPE_RGB, .transparentColour = true}},
+        {"RGBA 8 bits, every value at every alpha",
+         {.widthPx = 300, .heightPx = 256, .depth = 8, .colourType = PNG_COLOR_TYPE_RGBA}},
+        {"RGBA 16 bits",
+         {.widthPx = 256, .heightPx = 256, .depth = 16, .colourType = PNG_COLOR_TYPE_RGBA}},
+        {"palette 1 bit", {.widthPx = 37, .depth = 1, .colourType = PNG_COLOR_TYPE_PALETTE}},
+        {"palette 2 bits", {.widthPx = 37, .depth = 2, .colourType = PNG_COLOR_TYPE_PALETTE}},
+        {"palette 4 bits", {.widthPx = 37, .depth = 4, .colourType = PNG_COLOR_TYPE_PALETTE}},
+        {"palette 8 bits", {.depth = 8, .colourType = PNG_COLOR_TYPE_PALETTE}},
+        {"palette 4 bits, alphas for some entries",
+         {.depth = 4, .colourType = PNG_COLOR_TYPE_PALETTE, .paletteAlphas = 9}},
+        {"palette 8 bits, alphas for some entries",
+         {.depth = 8, .colourType = PNG_COLOR_TYPE_PALETTE, .paletteAlphas = 16}},
+        {"interlaced grey 1 bit",
+         {.widthPx = 37,
+          .heightPx = 23,
+          .depth = 1,
+          .colourType = PNG_COLOR_TYPE_GRAY,
+          .interlaced = true}},
+        {"interlaced RGB 8 bits",
+         {.widthPx = 37,
+          .heightPx = 23,
+          .depth = 8,
+          .colourType = PNG_COLOR_TYPE_RGB,
+          .interlaced = true}},
+        {"interlaced RGBA 16 bits",
+         {.widthPx = 37,
+          .heightPx = 23,
+          .depth = 16,
+          .colourType = PNG_COLOR_TYPE_RGBA,
+          .interlaced = true}},
+        {"interlaced palette with alphas",
+         {.depth = 4,
+          .colourType = PNG_COLOR_TYPE_PALETTE,
+          .interlaced = true,
+          .paletteAlphas = 5}},
+        {"interlaced, one pixel", {.widthPx = 1, .heightPx = 1, .interlaced = true}},
+        {"RGBA 8 bits with a gamma chunk",
+         {.depth = 8, .colourType = PNG_COLOR_TYPE_RGBA, .gamma = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSameAsQt(WritePng(c.spec));
+    }
+}
+
+// Qt 6.4 reads 16-bit RGB with a transparent colour as if each pixel had four samples: the
+// colours slide along the row and the second half of it comes out black. Here each pixel is
+// its own colour, and the transparent one white, as every other kind of PNG reads.
+TEST(PictureDecoder, DeepRgbWithATransparentColourReadsItsOwnColours) {
+    Bytes png = WritePng({.widthPx = 2, .heightPx = 1, .depth = 16});
+    // The same picture with known samples: the first pixel is the transparent colour.
+    const std::uint16_t samples[] = {0x1111, 0x2222, 0x3333, 0x1234, 0x5678, 0x9ABC};
+    Bytes raw = {0};  // no filter
+    for (std::uint16_t v : samples) raw.insert(raw.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+    const auto chunk = [](std::string_view type, const Bytes& body) {
+        Bytes out;
+        const auto put32 = [&](std::uint32_t v) {
+            for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(v >> shift));
+        };
+        put32(std::uint32_t(body.size()));
+        out.insert(out.end(), type.begin(), type.end());
+        out.insert(out.end(), body.begin(), body.end());
+        // zlib takes no data pointer (an empty body's) as a request for the initial value.
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
+        if (!body.empty()) crc = crc32(crc, body.data(), uInt(body.size()));
+        put32(std::uint32_t(crc));
+        return out;
+    };
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    Bytes packed(packedSize);
+    ASSERT_EQ(compress(packed.data(), &packedSize, raw.data(), uLong(raw.size())), Z_OK);
+    packed.resize(packedSize);
+    Bytes file(png.begin(), png.begin() + 33);  // signature and header: 2 x 1, 16-bit RGB
+    for (const Bytes& part : {chunk("tRNS", Bytes(raw.begin() + 1, raw.begin() + 7)),
+                              chunk("IDAT", packed), chunk("IEND", {})})
+        file.insert(file.end(), part.begin(), part.end());
+    const DecodedPicture decoded = DecodePicture(file);
+    ASSERT_TRUE(decoded.ok()) << decoded.detail;
+    ASSERT_EQ(decoded.widthPx, 2);
+    EXPECT_EQ(decoded.pixels[0], 0xFFFFFFFFu);
+    // Each sample to the nearest 8-bit value: 0x1234 is 18.1 times 257, 0x9ABC 154.1.
+    EXPECT_EQ(decoded.pixels[1], 0xFF12569Au);
+}
+
+TEST(PictureDecoder, JpegOfEveryKindReadsAsQtReadsIt) {
+    struct Case {
+        const char* name;
+        JpegSpec spec;
+    };
+    const Case cases[] = {
+        {"colour, chroma halved both ways", {}},
+        {"colour, full chroma", {.fullChroma = true}},
+        {"colour, odd size", {.widthPx = 37, .heightPx = 23}},
+        {"grey", {.space = JCS_GRAYSCALE}},
+        {"CMYK", {.space = JCS_CMYK}},
+        {"progressive colour", {.progressive = true}},
+        {"progressive grey", {.space = JCS_GRAYSCALE, .progressive = true}},
+        {"restart markers", {.restartRows = 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSameAsQt(WriteJpeg(c.spec));
+    }
+}
+
+// Photos of labels as cameras and phones wrote them.
+TEST(PictureDecoder, RealPhotosReadAsQtReadsThem) {
+#ifdef TARVELON_REAL_SAMPLES_DIR
+    const QDir folder(QStringLiteral(TARVELON_REAL_SAMPLES_DIR));
+    const QStringList photos = folder.entryList({QStringLiteral("*.png"), QStringLiteral("*.jpg")});
+    ASSERT_FALSE(photos.isEmpty());
+    for (const QString& name : photos) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        ExpectSameAsQt(Bytes(data.begin(), data.end()));
+    }
+#else
+    GTEST_SKIP() << "no real photos in this checkout (TARVELON_REAL_SAMPLES)";
+#endif
+}
+
+Bytes Cut(const Bytes& bytes, std::size_t keep) {
+    return Bytes(bytes.begin(), bytes.begin() + keep);
+}
+
+Bytes Joined(Bytes front, const Bytes& back) {
+    front.insert(front.end(), back.begin(), back.end());
+    return front;
+}
+
+// Where the chunk of a type starts in a PNG (its length field).
+std::size_t ChunkAt(const Bytes& png, std::string_view type) {
+    for (std::size_t at = 8; at + 8 <= png.size();) {
+        const std::size_t length = std::size_t(png[at]) << 24 | std::size_t(png[at + 1]) << 16 |
+                                   std::size_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::string_view(reinterpret_cast<const char*>(&png[at + 4]), 4) == type) return at;
+        at += 12 + length;
+    }
+    ADD_FAILURE() << "no " << type << " chunk";
+    return 0;
+}
+
+Bytes WithSize(Bytes bytes, std::size_t at, std::uint32_t width, std::uint32_t height, int size) {
+    for (int i = 0; i < size; ++i) {
+        bytes[at + i] = std::uint8_t(width >> (8 * (size - 1 - i)));
+        bytes[at + size + i] = std::uint8_t(height >> (8 * (size - 1 - i)));
+    }
+    return bytes;
+}
+
+Bytes Flipped(Bytes bytes, std::size_t at) {
+    bytes[at] ^= 0x55;
+    return bytes;
+}
+
+std::size_t MarkerAt(const Bytes& jpeg, std::uint8_t marker) {
+    for (std::size_t at = 0; at + 1 < jpeg.size(); ++at)
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == marker) return at;
+    ADD_FAILURE() << "no marker " << int(marker);
+    return 0;
+}
+
+TEST(PictureDecoder, BadDataIsRefusedWithItsReason) {
+    const Bytes png = WritePng({});
+    const Bytes jpeg = WriteJpeg({});
+    const Bytes progressive = WriteJpeg({.progressive = true});
+    const std::size_t pixelData = ChunkAt(png, "IDAT"), end = ChunkAt(png, "IEND");
+    const std::size_t frame = MarkerAt(jpeg, 0xC0), scan = MarkerAt(jpeg, 0xDA);
+    const Bytes endOfImage = {0xFF, 0xD9};
+    const std::string cutShort = "data ends before the picture does";
+    const std::string unreadable = "Unable to read image data";
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        PictureError error;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"nothing", {}, PictureError::NotAPicture, ""},
+        {"some other format", {'G', 'I', 'F', '8', '9', 'a'}, PictureError::NotAPicture, ""},
+        {"PNG signature alone", Cut(png, 8), PictureError::Corrupt, cutShort},
+        {"PNG cut in its header", Cut(png, 30), PictureError::Corrupt, unreadable},
+        {"PNG cut in its pixel data", Cut(png, pixelData + 40), PictureError::Corrupt, unreadable},
+        {"PNG without its end chunk", Cut(png, end), PictureError::Corrupt, unreadable},
+        {"PNG pixel data damaged", Flipped(png, pixelData + 20), PictureError::Corrupt, unreadable},
+        {"PNG of no width", WithSize(png, 16, 0, 64, 4), PictureError::Corrupt, unreadable},
+        {"PNG that claims 100000 x 100000", WithSize(png, 16, 100000, 100000, 4),
+         PictureError::TooLarge, "100000 x 100000"},
+        // libpng reads rows of a million pixels at most: one more is too large, not corrupt.
+        {"PNG row over a million pixels", WithSize(png, 16, 1'000'001, 1, 4),
+         PictureError::TooLarge, "1000001 x 1"},
+        {"JPEG without its end marker", Cut(jpeg, jpeg.size() - 2), PictureError::Corrupt,
+         cutShort},
+        {"JPEG cut in its scan", Cut(jpeg, (scan + jpeg.size()) / 2), PictureError::Corrupt,
+         cutShort},
+        {"JPEG header alone", Cut(jpeg, 20), PictureError::Corrupt, cutShort},
+        // Its scan cut short, though it ends as a JPEG does: only libjpeg's warning tells.
+        {"JPEG cut in its scan, then an end marker",
+         Joined(Cut(jpeg, (scan + jpeg.size()) / 2), endOfImage), PictureError::Corrupt, cutShort},
+        {"progressive JPEG cut, then an end marker",
+         Joined(Cut(progressive, progressive.size() / 2), endOfImage), PictureError::Corrupt,
+         cutShort},
+        // Only libjpeg's first warning used to be heard: stray bytes before the scan hid
+        // that the scan was cut short, and the made-up rest of the picture was read.
+        {"JPEG with stray bytes, cut in its scan, then an end marker",
+         Joined(Joined(Cut(jpeg, scan), {0x12, 0x34}),
+                Joined(Bytes(jpeg.begin() + std::ptrdiff_t(scan),
+                             jpeg.begin() + std::ptrdiff_t(scan + jpeg.size()) / 2),
+                       endOfImage)),
+         PictureError::Corrupt, cutShort},
+        {"JPEG of no size", WithSize(jpeg, frame + 5, 0, 0, 2), PictureError::Corrupt, unreadable},
+        {"JPEG that claims 60000 x 60000", WithSize(jpeg, frame + 5, 60000, 60000, 2),
+         PictureError::TooLarge, "60000 x 60000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        const DecodedPicture decoded = DecodePicture(c.bytes);
+        // libpng's and libjpeg's own complaints used to reach standard error in the window.
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(decoded.error, c.error);
+        EXPECT_EQ(decoded.detail, c.detail);
+        EXPECT_FALSE(decoded.pixels);
+    }
+}
+
+// What only spoils what is not read (a damaged comment, bytes after the end) loses nothing.
+TEST(PictureDecoder, DamageOutsideThePixelsIsIgnored) {
+    const Bytes png = WritePng({});
+    const Bytes jpeg = WriteJpeg({});
+    // A text chunk after the header whose check value is wrong.
+    Bytes comment = {0, 0, 0, 4, 't', 'E', 'X', 't', 'a', 0, 'b', 'c', 1, 2, 3, 4};
+    const Bytes junk = {'j', 'u', 'n', 'k'};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Bytes same;
+    };
+    const Case cases[] = {
+        {"PNG with a damaged comment",
+         Joined(Joined(Cut(png, 33), comment), Bytes(png.begin() + 33, png.end())), png},
+        {"PNG with bytes after its end", Joined(png, junk), png},
+        {"JPEG with bytes after its end", Joined(jpeg, junk), jpeg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedPicture decoded = DecodePicture(c.bytes);
+        const DecodedPicture expected = DecodePicture(c.same);
+        ASSERT_TRUE(decoded.ok()) << decoded.detail;
+        ASSERT_EQ(decoded.widthPx, expected.widthPx);
+        ASSERT_EQ(decoded.heightPx, expected.heightPx);
+        EXPECT_TRUE(
+            std::equal(decoded.pixels.get(),
+                       decoded.pixels.get() + std::size_t(decoded.widthPx) * decoded.heightPx,
+                       expected.pixels.get()));
+    }
+}
+
+}  // namespace
+}  // namespace tarvelon
