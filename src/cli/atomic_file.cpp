@@ -17,6 +17,7 @@
 #include <ctime>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace tarvelon {
 namespace {
@@ -238,20 +239,11 @@ int LinkNameless(int fd, const QFileInfo& target, const QByteArray& path, bool t
     return EEXIST;
 }
 
-}  // namespace
-
-QString WriteFileAtomically(const QString& path, const QByteArray& bytes, bool syncFile) {
-    InstallInterruptCleanup();
-    const QByteArray givenPath = QFile::encodeName(path);
+// The rest of WriteFileAtomically once fd, a nameless file written in givenPath's directory
+// or -1, is made; takes fd over.
+QString NameWritten(int fd, const QByteArray& givenPath, const QByteArray& bytes, bool syncFile) {
     const QByteArray givenDir = DirectoryOf(givenPath);
-
-    // A nameless file in the target's directory: if the write is interrupted, nothing is
-    // left behind at all, and a new file takes one directory operation instead of two.
-    // Most writes make a new file, where no link can lead elsewhere and there are no old
-    // properties to keep; linking it to its name fails (EEXIST) when anything, a file or a
-    // link, has that name already, so the look-ups are needed only then.
     int error = 0;
-    int fd = WrittenNameless(givenDir, bytes, syncFile, &error);
     if (fd >= 0) {
         if (::linkat(AT_FDCWD, SelfPath(fd).constData(), AT_FDCWD, givenPath.constData(),
                      AT_SYMLINK_FOLLOW) == 0) {
@@ -311,6 +303,53 @@ QString WriteFileAtomically(const QString& path, const QByteArray& bytes, bool s
     if (error != 0) ::unlink(tempName.constData());
     name.Gone();
     return error == 0 ? QString() : SystemError(error);
+}
+
+}  // namespace
+
+QString WriteFileAtomically(const QString& path, const QByteArray& bytes, bool syncFile) {
+    InstallInterruptCleanup();
+    const QByteArray givenPath = QFile::encodeName(path);
+    // A nameless file in the target's directory: if the write is interrupted, nothing is
+    // left behind at all, and a new file takes one directory operation instead of two.
+    // Most writes make a new file, where no link can lead elsewhere and there are no old
+    // properties to keep; linking it to its name fails (EEXIST) when anything, a file or a
+    // link, has that name already, so the look-ups are needed only then.
+    int error = 0;
+    const int fd = WrittenNameless(DirectoryOf(givenPath), bytes, syncFile, &error);
+    return NameWritten(fd, givenPath, bytes, syncFile);
+}
+
+PreparedFile::PreparedFile(const QString& path, QByteArray bytes)
+    : m_path(path), m_bytes(std::move(bytes)) {
+    InstallInterruptCleanup();
+    // Making and filling a nameless file takes no lock on the directory, so that part may
+    // run on many threads at once; a failure here only sends Name the careful way.
+    int error = 0;
+    m_fd = WrittenNameless(DirectoryOf(QFile::encodeName(path)), m_bytes, false, &error);
+}
+
+PreparedFile::~PreparedFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+PreparedFile::PreparedFile(PreparedFile&& other) noexcept
+    : m_path(std::move(other.m_path)), m_bytes(std::move(other.m_bytes)), m_fd(other.m_fd) {
+    other.m_fd = -1;
+}
+
+PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_path = std::move(other.m_path);
+        m_bytes = std::move(other.m_bytes);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+QString PreparedFile::Name() {
+    return NameWritten(std::exchange(m_fd, -1), QFile::encodeName(m_path), m_bytes, false);
 }
 
 QString FlushToDisk(const QString& dir) {

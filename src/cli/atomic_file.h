@@ -21,6 +21,30 @@ namespace tarvelon {
 /// renamed, then end the process by the same signal.
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes, bool syncFile);
 
+/// The first half of a batch's WriteFileAtomically(path, bytes, false), which may run on
+/// another thread than the second: the bytes already in a new file without a name in path's
+/// directory, when the file system has such files (else the second half does it all). Owns
+/// that file until it is named or dropped; a dropped one leaves nothing on the disk.
+class PreparedFile {
+  public:
+    PreparedFile(const QString& path, QByteArray bytes);
+    ~PreparedFile();
+    PreparedFile(PreparedFile&& other) noexcept;
+    PreparedFile& operator=(PreparedFile&& other) noexcept;
+    PreparedFile(const PreparedFile&) = delete;
+    PreparedFile& operator=(const PreparedFile&) = delete;
+
+    const QString& Path() const { return m_path; }
+    /// Gives the file its name as WriteFileAtomically does; once only. Returns an empty
+    /// string on success, else the reason.
+    QString Name();
+
+  private:
+    QString m_path;
+    QByteArray m_bytes;
+    int m_fd = -1;  // the written nameless file, or -1
+};
+
 /// Asks the system to put everything written to the file system holding dir on disk, once
 /// for a whole batch instead of once per file. Returns an empty string on success.
 QString FlushToDisk(const QString& dir);

@@ -58,10 +58,13 @@ namespace {
 
 constexpr int kMinScale = 1;
 constexpr int kMaxScale = 20;
-// Below this many lines per thread, starting a thread costs more than it saves.
-constexpr qsizetype kLinesPerThread = 64;
-// Drawn files waiting to be written, at most: a few megabytes.
-constexpr std::size_t kMaxQueuedFiles = 2048;
+// Written files waiting for their names, at most: each holds a file descriptor, and a
+// process may have only 1,024 of them open by default.
+constexpr std::size_t kMaxQueuedFiles = 256;
+// Files a thread draws before it writes them: drawing and the kernel's file code each run
+// longer with their own code and data in the processor's caches (one at a time cost about
+// 10 % more processor time).
+constexpr std::size_t kFilesPerHandOver = 32;
 
 struct DrawRequest {
     BarOptions options;
@@ -316,36 +319,32 @@ int DrawBatch(const DrawRequest& request) {
     std::mutex writeErrorMutex;
     QString writeError;
     bool anyRefused = false;
-    // Every new name takes the directory's lock, and threads that create files at once
-    // queue on it inside the kernel, spinning: with 16 threads that was 40 % of a batch's
-    // processor time and bought nothing over one writer. So files are created one at a time:
-    // drawn files wait in a queue, and whichever thread finds the writer's place free writes
-    // the queue out while the others go on drawing. No thread sleeps waiting for that place
-    // (on a busy machine a woken thread can wait long for a processor) unless the queue is
-    // full or its own work is done.
-    struct DrawnFile {
-        QString path;
-        QByteArray bytes;
-    };
+    // Every new name takes the directory's lock, and threads that name files at once queue
+    // on it inside the kernel, spinning: with 16 threads that was 40 % of a batch's processor
+    // time and bought nothing over one writer. So each thread writes its files' contents
+    // into files without names, which takes no lock on the directory, and the files get their
+    // names one at a time: written files wait in a queue, and whichever thread finds the
+    // writer's place free names the queue while the others go on drawing. No thread sleeps
+    // waiting for that place (on a busy machine a woken thread can wait long for a
+    // processor) unless the queue is full or its own work is done.
     std::mutex queueMutex;
-    std::vector<DrawnFile> queue;
+    std::vector<PreparedFile> queue;
     std::mutex writerMutex;
     const auto writeQueued = [&] {  // with writerMutex held
         for (;;) {
-            std::vector<DrawnFile> files;
+            std::vector<PreparedFile> files;
             {
                 const std::lock_guard lock(queueMutex);
                 files.swap(queue);
             }
             if (files.empty()) return;
-            for (const DrawnFile& file : files) {
+            for (PreparedFile& file : files) {
                 if (stop) return;
-                if (const QString error = WriteFileAtomically(file.path, file.bytes, false);
-                    !error.isEmpty()) {
+                if (const QString error = file.Name(); !error.isEmpty()) {
                     const std::lock_guard lock(writeErrorMutex);
                     if (writeError.isEmpty()) {
                         writeError =
-                            QStringLiteral("cannot write %1: %2").arg(Quoted(file.path), error);
+                            QStringLiteral("cannot write %1: %2").arg(Quoted(file.Path()), error);
                     }
                     stop = true;
                 }
@@ -360,6 +359,23 @@ int DrawBatch(const DrawRequest& request) {
     // Each thread draws on its own canvas; the files are the same whichever thread draws.
     auto work = [&] {
         SymbolEncoder encoder(request.options, request.scale, format);
+        std::vector<std::pair<QString, QByteArray>> drawn;
+        std::vector<PreparedFile> prepared;
+        // Writes the drawn files without names (that takes no lock on the directory, so every
+        // thread does its own), queues them, and names the queue when the writer is free.
+        const auto handOver = [&] {
+            for (auto& [path, bytes] : drawn) prepared.emplace_back(path, std::move(bytes));
+            drawn.clear();
+            bool full = false;
+            {
+                const std::lock_guard lock(queueMutex);
+                for (PreparedFile& file : prepared) queue.push_back(std::move(file));
+                full = queue.size() >= kMaxQueuedFiles;
+            }
+            prepared.clear();
+            std::unique_lock writer(writerMutex, std::defer_lock);
+            if (full ? (writer.lock(), true) : writer.try_lock()) writeQueued();
+        };
         for (std::size_t i = nextLine++; i < lines.size() && !stop; i = nextLine++) {
             std::u16string data;
             if (!SymbolData(request, lines[i].data, &data, &refusals[i])) continue;
@@ -370,15 +386,10 @@ int DrawBatch(const DrawRequest& request) {
             }
             const QString path = dir.filePath(
                 QStringLiteral("%1.%2").arg(lines[i].number, 5, 10, QChar(u'0')).arg(extension));
-            bool full = false;
-            {
-                const std::lock_guard lock(queueMutex);
-                queue.push_back({path, std::move(symbol.bytes)});
-                full = queue.size() >= kMaxQueuedFiles;
-            }
-            std::unique_lock writer(writerMutex, std::defer_lock);
-            if (full ? (writer.lock(), true) : writer.try_lock()) writeQueued();
+            drawn.emplace_back(path, std::move(symbol.bytes));
+            if (drawn.size() >= kFilesPerHandOver) handOver();
         }
+        if (!drawn.empty() && !stop) handOver();
         // A file queued after the writer's last look is written by the last thread to end.
         do {
             const std::lock_guard writer(writerMutex);
@@ -393,7 +404,7 @@ int DrawBatch(const DrawRequest& request) {
         refusals.assign(lines.size(), QString());
         nextLine = 0;
         const std::size_t threadCount =
-            std::clamp<std::size_t>(lines.size() / kLinesPerThread, 1, UsableCores());
+            BatchThreads(lines.size(), UsableCores(), ForcedBatchThreads());
         std::vector<std::thread> threads;
         for (std::size_t t = 1; t < threadCount; ++t) threads.emplace_back(work);
         work();

@@ -1,5 +1,7 @@
 // Replacing files through the built binary: the old file's properties, symbolic links, and
 // interrupted batches.
+#include "cli/atomic_file.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -206,6 +208,74 @@ TEST_F(ReplaceFiles, SymbolicLinkHasItsTargetReplaced) {
     }
     EXPECT_TRUE(Temporaries(QStringLiteral("real")).empty());
     EXPECT_TRUE(Temporaries(QStringLiteral("links")).empty());
+}
+
+QByteArray ReadAll(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A batch's threads write their files before one of them names them, and what is there by
+// the time of naming decides how: a name still free, a file that took the name meanwhile
+// (its mode stays), a link (its target is replaced, in the target's directory). A file
+// dropped unnamed must leave nothing, not even a temporary name.
+TEST_F(ReplaceFiles, PreparedFileNamedLaterOnAnotherThread) {
+    struct Case {
+        const char* name;
+        const char* takenBy;  // what holds the name when it is given: "", "file" or "link"
+        bool named;           // false: dropped unnamed
+    };
+    const Case cases[] = {
+        {"free", "", true},
+        {"taken_by_file", "file", true},
+        {"taken_by_link", "link", true},
+        {"dropped", "", false},
+        {"dropped_over_file", "file", false},
+    };
+    ASSERT_TRUE(QDir(m_dir).mkpath(QStringLiteral("real")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = QString::fromLatin1(c.name);
+        ASSERT_TRUE(QDir(m_dir).mkpath(dir));
+        const std::string path = Path(dir + QStringLiteral("/00001.png"));
+        const std::string real = Path(QStringLiteral("real/") + dir + QStringLiteral(".png"));
+        const QByteArray bytes = "new contents of " + QByteArray(c.name);
+        std::vector<PreparedFile> prepared;
+        std::thread([&] { prepared.emplace_back(QString::fromStdString(path), bytes); }).join();
+        if (std::string(c.takenBy) == "file") {
+            WriteText(dir + QStringLiteral("/00001.png"), "old");
+            ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        } else if (std::string(c.takenBy) == "link") {
+            WriteText(QStringLiteral("real/") + dir + QStringLiteral(".png"), "old");
+            ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
+        }
+        if (c.named) {
+            PreparedFile moved = std::move(prepared.front());
+            EXPECT_EQ(moved.Name(), QString());
+        }
+        prepared.clear();
+
+        const std::string written = std::string(c.takenBy) == "link" ? real : path;
+        if (c.named) {
+            EXPECT_EQ(ReadAll(written), bytes);
+        } else if (std::string(c.takenBy) == "file") {
+            EXPECT_EQ(ReadAll(path), "old");
+        } else {
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+        }
+        if (std::string(c.takenBy) == "file") {
+            EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
+        }
+        if (std::string(c.takenBy) == "link") {
+            EXPECT_TRUE(S_ISLNK(StatOf(path).st_mode));
+        }
+        const QStringList left =
+            QDir(m_dir + u'/' + dir)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        EXPECT_EQ(left.size(), std::string(c.takenBy).empty() && !c.named ? 0 : 1)
+            << left.join(u' ').toStdString();
+    }
+    EXPECT_TRUE(Temporaries(QStringLiteral("real")).empty());
 }
 
 constexpr int kBatchLines = 30000;
