@@ -4,6 +4,12 @@
 #   batch   10,000 symbols to PNG against zint --batch: processor time (user + system) per
 #           symbol, on all cores and on one, and wall time against plain_writer, which
 #           writes the same bytes from one thread (open, write, close, one syncfs);
+#   threads a batch's processor time and wall time against its thread count (forced with
+#           TARVELON_BATCH_THREADS on all cores) and against the cores it may use (taskset,
+#           threads by the program's own rule), for 10,000 and 100,000 symbols with text and
+#           without, beside zint and plain_writer; ROUNDS rounds (default 5) of one run of
+#           each command, so that every command sees the machine's load of every round;
+#           THREAD_SIZES and THREAD_COUNTS choose the rows;
 #   size    the bytes of those files against zint's, with and without text;
 #   startup one small draw and one small read against zint and ZXingReader;
 #   memory  peak resident memory of reading a large picture against ZXingReader;
@@ -34,6 +40,26 @@ for r in results:
     print(f"  {r['command']:34s} median {r['median'] * 1000:9.1f} ms   cpu {cpu:8.1f} us/item"
           f"   median / {first['command']}: {r['median'] / first['median']:.2f}"
           f"   cpu / {first['command']}: {(r['user'] + r['system']) / (first['user'] + first['system']):.2f}")
+PY
+}
+
+# Medians over rounds of hyperfine exports (one run of each command a round): wall time, and
+# processor time per item, each against the first command's.
+summary_rounds() {
+    python3 - "$@" <<'PY'
+import json, statistics, sys
+per, paths = float(sys.argv[1]), sys.argv[2:]
+runs = {}
+for path in paths:
+    for r in json.load(open(path))["results"]:
+        runs.setdefault(r["command"], []).append((r["median"], r["user"] + r["system"]))
+first = None
+for command, values in runs.items():
+    wall = statistics.median(v[0] for v in values)
+    cpu = statistics.median(v[1] for v in values)
+    first = first or (command, wall, cpu)
+    print(f"  {command:30s} wall {wall * 1000:8.0f} ms  cpu {cpu / per * 1e6:6.1f} us/item"
+          f"  wall / {first[0]}: {wall / first[1]:.2f}  cpu / {first[0]}: {cpu / first[2]:.2f}")
 PY
 }
 
@@ -69,6 +95,36 @@ batch)
             -n "tarvelon, taskset -c 0" "taskset -c 0 $tarvelon draw $text -o t --batch data.txt" \
             -n "zint, taskset -c 0" "taskset -c 0 zint --batch -b CODE39 $zint_text --filetype=PNG -o z/~~~~~.png -i data.txt" >/dev/null
         summary batch1.json 10000
+    done
+    ;;
+threads)
+    rounds=${ROUNDS:-5}
+    last=$(($(nproc) - 1))
+    for count in ${THREAD_SIZES:-10000 100000}; do
+        code39_lines "$count" >list.txt
+        for text in "" --no-text; do
+            zint_text=${text:+--notext}
+            echo "== threads: $count symbols to PNG ${text:-with text}, $rounds rounds =="
+            rm -rf t && mkdir t && "$tarvelon" draw $text -o t --batch list.txt && pack t pack.bin
+            draw="draw $text -o t --batch list.txt"
+            commands=(-n "zint --batch" "zint --batch -b CODE39 $zint_text --filetype=PNG -o z/~~~~~.png -i list.txt"
+                -n "zint, taskset -c 0" "taskset -c 0 zint --batch -b CODE39 $zint_text --filetype=PNG -o z/~~~~~.png -i list.txt"
+                -n "plain_writer" "$plain_writer pack.bin t"
+                -n "tarvelon, all cores" "$tarvelon $draw")
+            for cores in 0 0-1 0-3 0-5 0-7; do
+                [ "${cores#*-}" -le "$last" ] || continue
+                commands+=(-n "tarvelon, taskset -c $cores" "taskset -c $cores $tarvelon $draw")
+            done
+            for threads in ${THREAD_COUNTS:-1 2 4 6 8 12 16}; do
+                commands+=(-n "$threads forced, all cores" "env TARVELON_BATCH_THREADS=$threads $tarvelon $draw")
+            done
+            for round in $(seq "$rounds"); do
+                hyperfine -N --runs 1 --export-json "threads$round.json" \
+                    --prepare 'sh -c "rm -rf t z && mkdir t z"' "${commands[@]}" >/dev/null
+            done
+            summary_rounds "$count" threads*.json
+            rm -f threads*.json
+        done
     done
     ;;
 size)
