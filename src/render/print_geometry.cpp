@@ -1,9 +1,11 @@
 #include "render/print_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 
 #include "symbology/code39.h"
 
@@ -21,22 +23,79 @@ constexpr double kTextGapEm = 0.25;
 // A sans-serif font's ascent is about this share of its em; the line ends an em below its top.
 constexpr double kTextAscentEm = 0.8;
 
-// Narrow and wide widths in whole device pixels: of the two nearest narrow widths, the one
-// whose best wide width (keeping the ratio inside what the standard allows) strays least.
-void SnapWidths(double narrow, double ratio, double minRatio, double* narrowPx, double* widePx) {
-    const double wide = narrow * ratio;
-    double bestError = INFINITY;
-    for (const double n : {std::max(1.0, std::floor(narrow)), std::max(1.0, std::ceil(narrow))}) {
-        const double low = std::ceil(minRatio * n - 1e-9);
-        const double high = std::floor(kMaxRatio * n + 1e-9);
-        const double w = std::clamp(std::round(wide), low, high);
-        const double error = std::max(std::abs(n - narrow), std::abs(w - wide));
-        if (error < bestError) {
-            bestError = error;
-            *narrowPx = n;
-            *widePx = w;
+// The four element widths of a symbol, in device units.
+struct ElementWidths {
+    double narrowBar, wideBar, narrowSpace, wideSpace;
+};
+
+// How far apart narrow and wide stay for a reader that tells them apart with one threshold
+// across all nine elements of a character: the gap between the narrowest wide element and
+// the widest narrow one, as a share of their sum (0 or less: some wide element is no wider
+// than some narrow one, and no single threshold reads the character).
+double Separation(const ElementWidths& w) {
+    const double minWide = std::min(w.wideBar, w.wideSpace);
+    const double maxNarrow = std::max(w.narrowBar, w.narrowSpace);
+    return (minWide - maxNarrow) / (minWide + maxNarrow);
+}
+
+// How far whole widths stray from the exact ones, over the four kinds.
+double RoundingError(const ElementWidths& w, const ElementWidths& exact) {
+    return std::abs(w.narrowBar - exact.narrowBar) + std::abs(w.wideBar - exact.wideBar) +
+           std::abs(w.narrowSpace - exact.narrowSpace) + std::abs(w.wideSpace - exact.wideSpace);
+}
+
+// Whole-pixel widths for the exact ones. Each of the four kinds is rounded down or up
+// (never to less than a pixel), so each stays within a pixel of its exact width. Of those
+// sixteen choices, by rank:
+//  - every wide element wider than every narrow one, in the file and once the printer's ink
+//    spread has given the bars back the exact reduction (a must);
+//  - the wide-to-narrow ratio inside the standard's range;
+//  - no wide space more than three narrow bars, in the file and printed: $ / + % have only
+//    narrow bars, and readers (ZXing) refuse a character whose widest space is over three
+//    times its widest bar;
+//  - narrow and wide furthest apart (the smaller of the file's and the print's separation);
+//  - the widths closest to the exact ones, summed over the four kinds (not the characters'
+//    length, in which one kind's error can hide another's: a narrow space a pixel short
+//    beside a narrow bar a pixel long leaves the printed bars far wider than the spaces);
+//  - printed, the narrow bar and the narrow space closest to each other (a reader that finds
+//    the start character by its six narrow elements wants them alike).
+// A module too small for any choice to keep wide and narrow apart (under about a pixel) is
+// drawn one pixel narrow and the ratio's whole pixels wide, without reduction.
+ElementWidths SnapWidths(const ElementWidths& exact, double reduction, double minRatio) {
+    const auto choices = [](double width) {
+        return std::array<double, 2>{std::max(1.0, std::floor(width + 1e-9)),
+                                     std::max(1.0, std::ceil(width - 1e-9))};
+    };
+    const auto nb = choices(exact.narrowBar), wb = choices(exact.wideBar);
+    const auto ns = choices(exact.narrowSpace), ws = choices(exact.wideSpace);
+    // The ranks above, compared in order; a larger tuple is better.
+    using Rank = std::tuple<bool, bool, double, double, double>;
+    bool found = false;
+    Rank bestRank{};
+    ElementWidths best{};
+    for (int k = 0; k < 16; ++k) {
+        const ElementWidths w{nb[k & 1], wb[(k >> 1) & 1], ns[(k >> 2) & 1], ws[(k >> 3) & 1]};
+        const ElementWidths printed{w.narrowBar + reduction, w.wideBar + reduction,
+                                    w.narrowSpace - reduction, w.wideSpace - reduction};
+        const double separation = std::min(Separation(w), Separation(printed));
+        if (separation <= 0) continue;
+        const double ratio = (w.wideBar + w.wideSpace) / (w.narrowBar + w.narrowSpace);
+        const bool inRange = ratio >= minRatio - 1e-9 && ratio <= kMaxRatio + 1e-9;
+        const bool spacesFit = w.wideSpace <= kMaxRatio * w.narrowBar + 1e-9 &&
+                               printed.wideSpace <= kMaxRatio * printed.narrowBar + 1e-9;
+        // Rounded, so that choices apart only by floating-point noise rank by what follows.
+        const Rank rank{inRange, spacesFit, std::round(separation * 1e9) / 1e9,
+                        -std::round(RoundingError(w, exact) * 1e9) / 1e9,
+                        -std::abs(printed.narrowBar - printed.narrowSpace)};
+        if (!found || rank > bestRank) {
+            found = true;
+            bestRank = rank;
+            best = w;
         }
     }
+    if (found) return best;
+    const double wide = std::ceil(minRatio - 1e-9);
+    return {1, wide, 1, wide};
 }
 
 }  // namespace
@@ -75,23 +134,25 @@ PrintLayout LayoutPrintSymbol(std::u16string_view data, const PrintSettings& set
     const auto snap = [&](double units) {
         return device.wholeUnits ? std::max(1.0, std::round(units)) : units;
     };
-    double narrow = settings.moduleMm * perMm;
-    double wide = narrow * settings.ratio;
-    double reduction = settings.barReductionMm * perMm;
-    if (device.wholeUnits) {
-        SnapWidths(narrow, settings.ratio, MinRatioFor(settings.moduleMm), &narrow, &wide);
-        // Rounded down, so that no bar is thinner than asked for; a bar keeps at least a pixel.
-        reduction = std::clamp(std::floor(reduction + 1e-9), 0.0, narrow - 1);
-    }
+    const double narrow = settings.moduleMm * perMm;
+    const double wide = narrow * settings.ratio;
+    const double reduction = settings.barReductionMm * perMm;
     assert(reduction < narrow);
-    layout.narrowBar = narrow - reduction;
-    layout.wideBar = wide - reduction;
-    layout.narrowSpace = narrow + reduction;
-    layout.wideSpace = wide + reduction;
+    const ElementWidths exact{narrow - reduction, wide - reduction, narrow + reduction,
+                              wide + reduction};
+    const ElementWidths widths =
+        device.wholeUnits ? SnapWidths(exact, reduction, MinRatioFor(settings.moduleMm)) : exact;
+    layout.narrowBar = widths.narrowBar;
+    layout.wideBar = widths.wideBar;
+    layout.narrowSpace = widths.narrowSpace;
+    layout.wideSpace = widths.wideSpace;
     // The gap between characters is a narrow space.
     const double gap = layout.narrowSpace;
 
-    const double quietZone = settings.quietZoneModules * narrow;
+    // Whole pixels of quiet zone, rounded up so that it is never narrower than asked.
+    const double quietZone = device.wholeUnits
+                                 ? std::ceil(settings.quietZoneModules * narrow - 1e-9)
+                                 : settings.quietZoneModules * narrow;
     const double margin = snap(kVerticalMarginModules * narrow);
     layout.barsTop = margin;
 

@@ -80,8 +80,9 @@ struct PrintLayout {
 /// Lays the Code 39 symbol of data (upper-cased by toUpper) out in the settings' geometry.
 /// Refused data gives an error (the first invalid character, as DrawBarcode prints it, or
 /// "no data to draw") and no bars. Precondition: the settings lie within the ranges above;
-/// on a raster device every narrow element has one width and every wide element another,
-/// each within a pixel of the settings (a bar is never narrower than one pixel).
+/// on a raster device each kind of element (narrow or wide, bar or space) has one whole width,
+/// strictly within a pixel of the settings' width for it, and none is narrower than a pixel
+/// (where even a wide element is under a pixel, 1 px narrow and 3 px wide, no reduction).
 PrintLayout LayoutPrintSymbol(std::u16string_view data, const PrintSettings& settings,
                               const PrintDevice& device, UpperCaseUnit toUpper = AsciiUpperCase);
 

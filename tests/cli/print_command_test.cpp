@@ -95,6 +95,7 @@ QSizeF BoxSizeMm(const QByteArray& bytes, const QString& pattern) {
 
 // The measured narrow and wide bars and spaces of a print PNG match the module, ratio and
 // reduction asked for to within a device pixel, and its pHYs gives its physical size. Catches
+// a reduction rounded to whole pixels apart from the module (1.6 px off at 0.19 mm, 300 dpi),
 // a picture drawn in the canvas's layout, widths rounded per element (two narrow widths in
 // one symbol), a reduction applied to spaces the wrong way, and a missing or wrong pHYs.
 TEST_F(PrintCommand, PngWidthsAndResolution) {
@@ -118,6 +119,12 @@ TEST_F(PrintCommand, PngWidthsAndResolution) {
          0.33,
          2.5,
          0.1,
+         300},
+        {"0.19 mm at 300 dpi, 40 % reduction",
+         {"--module", "0.19", "--bar-reduction", "0.076"},
+         0.19,
+         3.0,
+         0.076,
          300},
         {"1 mm at 600 dpi, ratio 2",
          {"--module", "1", "--ratio", "2", "--dpi", "600"},
@@ -155,7 +162,7 @@ TEST_F(PrintCommand, PngWidthsAndResolution) {
             ASSERT_FALSE(widths[k].empty()) << k;
             for (int w : widths[k]) {
                 EXPECT_EQ(w, widths[k].front()) << "element kind " << k;
-                EXPECT_LE(std::abs(w - expected[k]), 1.0) << "element kind " << k;
+                EXPECT_LT(std::abs(w - expected[k]), 1.0) << "element kind " << k;
             }
         }
         PrintSettings settings;

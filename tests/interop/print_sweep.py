@@ -87,22 +87,61 @@ def read_tarvelon(tarvelon, files):
     return found
 
 
-def raster_widths(module, dpi, ratio, share):
-    """Narrow bar, wide bar, narrow space, wide space in pixels, rounded as tarvelon rounds them:
-    the narrow width of the two nearest whose wide width strays least, the ratio kept inside the
-    standard's range, the reduction rounded down and leaving every bar a pixel."""
+def requested_widths(module, dpi, ratio, share):
+    """Narrow bar, wide bar, narrow space, wide space in device pixels, exactly as asked."""
     narrow = module * dpi / 25.4
     wide = narrow * ratio
-    low_ratio = 2.2 if module < 0.5 else 2.0
-    best = None
-    for n in (max(1, math.floor(narrow)), max(1, math.ceil(narrow))):
-        w = min(max(math.floor(wide + 0.5), math.ceil(low_ratio * n - 1e-9)), math.floor(3 * n + 1e-9))
-        error = max(abs(n - narrow), abs(w - wide))
-        if best is None or error < best[0]:
-            best = (error, n, w)
-    _, n, w = best
-    r = min(max(math.floor(round(module * share, 6) * dpi / 25.4 + 1e-9), 0), n - 1)
-    return n - r, w - r, n + r, w + r
+    reduction = round(module * share, 6) * dpi / 25.4
+    return narrow - reduction, wide - reduction, narrow + reduction, wide + reduction
+
+
+def gray_pixels(png):
+    """A picture as 8-bit grey: width, height and the rows' bytes."""
+    data = run(["convert", png, "-colorspace", "Gray", "-depth", "8", "pgm:-"], check=True).stdout
+    magic, width, height, _, pixels = data.split(maxsplit=4)
+    assert magic == b"P5"
+    return int(width), int(height), pixels
+
+
+def measured_widths(png):
+    """The widths of a PNG's narrow bars, wide bars, narrow spaces and wide spaces, as four
+    sets, from the first row with black in it (the bars start above the text). In each
+    character of nine elements the three widest are its wide ones; the gaps between
+    characters are narrow spaces. A set of more than one width, or None for a row that is not
+    whole characters, is a fault."""
+    width, height, pixels = gray_pixels(png)
+    for y in range(height):
+        row = pixels[y * width:(y + 1) * width]
+        if min(row) < 128:
+            break
+    runs = [len(m.group()) for m in re.finditer(rb"[\x00-\x7f]+|[\x80-\xff]+", row)]
+    elements = runs[1:-1]  # without the quiet zones
+    if len(elements) % 10 != 9:
+        return None
+    classes = [set(), set(), set(), set()]  # narrow bar, wide bar, narrow space, wide space
+    for start in range(0, len(elements), 10):
+        char = elements[start:start + 9]
+        wide = sorted(range(9), key=lambda i: -char[i])[:3]
+        for i, w in enumerate(char):
+            classes[(i % 2) * 2 + (i in wide)].add(w)
+        if start + 9 < len(elements):
+            classes[2].add(elements[start + 9])
+    return classes
+
+
+def one_pixel_faults(classes, requested):
+    """Where measured widths break the rule: one width for each kind of element, strictly
+    within a device pixel of the width asked for."""
+    if classes is None:
+        return ["the middle row is not whole characters"]
+    faults = []
+    for name, widths, want in zip(("narrow bar", "wide bar", "narrow space", "wide space"),
+                                  classes, requested):
+        if len(widths) != 1:
+            faults.append(f"{name}s of widths {sorted(widths)}")
+        elif abs(next(iter(widths)) - want) >= 1:
+            faults.append(f"{name} {next(iter(widths))} px for {want:.3f}")
+    return faults
 
 
 BLACK_RUN = re.compile(rb"[\x00-\x7f]+")
@@ -129,10 +168,7 @@ def ink_spread(png, pgm, spread_px):
     """The PNG as a printer with this ink spread (in pixels, the whole widening of a bar) would
     put it on paper, as a grey PGM. The spread is horizontal, where it changes what a reader
     measures; the picture's rows repeat, so each different row is widened once."""
-    data = run(["convert", png, "-colorspace", "Gray", "-depth", "8", "pgm:-"], check=True).stdout
-    magic, width, height, _, pixels = data.split(maxsplit=4)
-    assert magic == b"P5"
-    width, height = int(width), int(height)
+    width, height, pixels = gray_pixels(png)
     widened = {}
     rows = []
     for y in range(height):
@@ -167,7 +203,14 @@ def check_raster(job):
     if proc.returncode != 0:
         return [(name, {"draw": proc.stderr.decode()}, len(lines), {})]
     files = [os.path.join(out, f"{i + 1:05d}.png") for i in range(len(lines))]
-    info = dict(module=module, dpi=dpi, ratio=ratio, share=share)
+    requested = requested_widths(module, dpi, ratio, share)
+    measured = [measured_widths(png) for png in files]
+    faults = sorted({fault for classes in measured for fault in one_pixel_faults(classes, requested)})
+    if faults:
+        return [(name, {"widths": faults}, len(lines), {})]
+    # Every file of a setting has the same widths (one of each kind, checked above).
+    widths = tuple(min(min(classes[k]) for classes in measured) for k in range(4))
+    info = dict(module=module, dpi=dpi, ratio=ratio, share=share, widths=widths)
     outcomes = [(name, read_all(tarvelon, files, lines), len(lines), info)]
     if share > 0:
         # The spread the reduction was asked for, not the whole pixels it was rounded to.
@@ -283,6 +326,19 @@ def check_full_ascii(tarvelon, work):
 
 NO_WIDE_BAR = set("$/+%")
 
+# Settings (module, dpi, ratio, reduction) that ZXing does not read in full once printed.
+# Drawn bars only with each of the 16 roundings within a pixel and printed the same way,
+# ZXing reads none of them in full in the first eight (modules of 1.5 to 2.6 px with 20 to
+# 40 % reduction, and ratio 3 where a printed wide space comes out just over three narrow
+# bars); in the last two a rounding that ZXing reads has a wide space of more than three
+# narrow bars in the file, which ranks lower.
+ZXING_PRINTED_LIMITS = {
+    (0.19, 200, 2.2, 0.4), (0.19, 200, 2.5, 0.4), (0.19, 200, 3.0, 0.4),
+    (0.19, 300, 3.0, 0.2), (0.19, 300, 3.0, 0.3), (0.33, 200, 2.5, 0.3),
+    (0.33, 200, 3.0, 0.3), (1.0, 600, 3.0, 0.2),
+    (0.254, 300, 2.2, 0.3), (0.254, 300, 2.5, 0.3),
+}
+
 
 def allowed_miss(reader, info, text):
     """What a reader may leave unread of a lossless picture, and why; everything else must read.
@@ -291,26 +347,21 @@ def allowed_miss(reader, info, text):
     if info["share"] == 0:
         return False
     if info.get("printed"):
-        # Printed, the bars gain all of the reduction asked for but lost only the whole pixels
-        # it was rounded down to. Where that shortfall is 30 % of a module or more (modules of
-        # 1.5 to 3 pixels: 0.19 mm at 200 and 300 dpi, 10 mil at 300 dpi), bars come out that
-        # much too wide and spaces too narrow; zbar or ZXing may miss them there.
-        narrow_bar, _, narrow_space, _ = raster_widths(info["module"], info["dpi"],
-                                                       info["ratio"], info["share"])
-        narrow, reduction = (narrow_bar + narrow_space) / 2, (narrow_space - narrow_bar) / 2
-        requested = round(info["module"] * info["share"], 6) * info["dpi"] / 25.4
-        return reader != "tarvelon" and requested - reduction >= 0.3 * narrow - 1e-9
+        # Printed, the ink spread gives the bars back what was taken; ZXing alone has limits.
+        setting = (info["module"], info["dpi"], info["ratio"], info["share"])
+        return reader == "zxing" and setting in ZXING_PRINTED_LIMITS
     if "fmt" in info:
         # Vector widths are exact (in modules).
         narrow_bar, wide_bar = 1 - info["share"], info["ratio"] - info["share"]
         narrow_space, wide_space = 1 + info["share"], info["ratio"] + info["share"]
     else:
-        narrow_bar, wide_bar, narrow_space, wide_space = raster_widths(
-            info["module"], info["dpi"], info["ratio"], info["share"])
+        narrow_bar, wide_bar, narrow_space, wide_space = info["widths"]
     if reader == "zbar":
         # zbar tells wide from narrow across bars and spaces together: a wide bar less than
-        # 1.2 times a narrow space (ratio 2.0 with 40 % reduction) is past it.
-        return wide_bar < 1.2 * narrow_space
+        # 1.2 times a narrow space, as asked (ratio 2.0 with 40 % reduction) or as drawn, is
+        # past it.
+        asked = (info["ratio"] - info["share"]) < 1.2 * (1 + info["share"])
+        return asked or wide_bar < 1.2 * narrow_space
     if reader == "zxing":
         # $ / + % have no wide bar; ZXing refuses a character whose widest space is more than
         # three times its bars. Apart from them, ZXing 1.4 gives up on 40 % reduction once a
@@ -364,7 +415,7 @@ def main():
     failures += check_sheet(opts.tarvelon, work)
     failures += check_full_ascii(opts.tarvelon, work)
     for name, misses, count, info in outcomes:
-        if "draw" in misses or "gs" in misses:
+        if "draw" in misses or "gs" in misses or "widths" in misses:
             failures.append(f"{name}: {misses}")
             continue
         rows.append((name, info, count, misses))
@@ -378,20 +429,26 @@ def main():
     for (reader, kind), (read, total) in sorted(totals.items()):
         print(f"{reader:9s} {kind:15s} {read}/{total} read ({100.0 * read / total:.1f} %)")
     if opts.table:
-        # Read rates by bar reduction, over every module, resolution and ratio of the grid.
-        print("| output | reduction | pictures | zbar | ZXing | tarvelon |")
-        print("|---|---|---|---|---|---|")
+        # Read rates by bar reduction, over every module, resolution and ratio of the grid: the
+        # share of pictures read, and the settings of which every picture was read.
+        print("| output | reduction | settings | pictures | zbar | ZXing | tarvelon |")
+        print("|---|---|---|---|---|---|---|")
         by = {}
         for name, info, count, misses in rows:
             key = (kind_of(info), info["share"])
-            cell = by.setdefault(key, {"n": 0, "zbar": 0, "zxing": 0, "tarvelon": 0})
+            cell = by.setdefault(key, {"n": 0, "settings": 0})
             cell["n"] += count
+            cell["settings"] += 1
             for reader in ("zbar", "zxing", "tarvelon"):
-                cell[reader] += count - len(misses.get(reader, []))
+                missed = len(misses.get(reader, []))
+                cell[reader] = cell.get(reader, 0) + count - missed
+                cell[reader + " settings"] = cell.get(reader + " settings", 0) + (missed == 0)
         for (kind, share), cell in sorted(by.items(),
                                           key=lambda item: (KINDS.index(item[0][0]), item[0][1])):
-            rates = [f"{100.0 * cell[r] / cell['n']:.1f} %" for r in ("zbar", "zxing", "tarvelon")]
-            print(f"| {kind} | {int(share * 100)} % | {cell['n']} | " + " | ".join(rates) + " |")
+            rates = [f"{100.0 * cell[r] / cell['n']:.1f} % ({cell[r + ' settings']})"
+                     for r in ("zbar", "zxing", "tarvelon")]
+            print(f"| {kind} | {int(share * 100)} % | {cell['settings']} | {cell['n']} | "
+                  + " | ".join(rates) + " |")
     if failures and not opts.report_only:
         print("\n".join(failures), file=sys.stderr)
         sys.exit(1)

@@ -52,11 +52,13 @@ PrintSettings Settings(double moduleMm, double ratio, double reductionMm) {
     return settings;
 }
 
-// Every raster element is a whole number of pixels within one pixel of what was asked, one
-// width for all narrow and one for all wide elements, and the ratio stays where the standard
-// allows it. Catches a wide width rounded on its own (a 4:1 ratio at 1.5 px modules), a
-// reduction that eats a whole bar, and a quiet zone or gap off by a pixel.
-TEST(LayoutPrintSymbol, RasterWidthsAreWholePixelsNearTheRequest) {
+// Every raster element is a whole number of pixels strictly within one pixel of what was
+// asked for its kind (narrow or wide, bar or space), one width for each kind, and the ratio
+// stays where the standard allows it. Catches a wide width rounded on its own (a 4:1 ratio
+// at 1.5 px modules), a reduction rounded to whole pixels apart from the module (0.19 mm at
+// 300 dpi with 40 % came out 1.6 px off), a reduction that eats a whole bar, and a quiet
+// zone or gap off by a pixel.
+TEST(LayoutPrintSymbol, RasterWidthsAreWholePixelsWithinAPixel) {
     struct Case {
         const char* name;
         double moduleMm, ratio, reductionShare;
@@ -66,8 +68,11 @@ TEST(LayoutPrintSymbol, RasterWidthsAreWholePixelsNearTheRequest) {
         {"10 mil at 300 dpi", 0.254, 3.0, 0.0, 300},
         {"smallest module at 200 dpi (1.5 px)", 0.19, 3.0, 0.0, 200},
         {"smallest module at 200 dpi, 40 % reduction", 0.19, 3.0, 0.4, 200},
+        {"smallest module at 300 dpi, 40 % reduction", 0.19, 3.0, 0.4, 300},
+        {"10 mil at 300 dpi, 30 % reduction", 0.254, 2.2, 0.3, 300},
         {"ratio 2.2 at 300 dpi", 0.3, 2.2, 0.2, 300},
         {"ratio 2.0 for a large module", 0.5, 2.0, 0.0, 300},
+        {"ratio 2.0 for a large module, 40 % reduction", 0.75, 2.0, 0.4, 300},
         {"large module at 600 dpi, 40 % reduction", 1.0, 2.5, 0.4, 600},
         {"72 dpi, one-pixel module with reduction", 0.353, 3.0, 0.4, 72},
     };
@@ -79,23 +84,64 @@ TEST(LayoutPrintSymbol, RasterWidthsAreWholePixelsNearTheRequest) {
         const double perMm = c.dpi / kMmPerInch;
         const double narrow = c.moduleMm * perMm, wide = narrow * c.ratio;
         const double reduction = settings.barReductionMm * perMm;
-        for (double w : {layout.narrowBar, layout.wideBar, layout.narrowSpace, layout.wideSpace}) {
-            EXPECT_EQ(w, std::round(w));
-            EXPECT_GE(w, 1.0);
+        const double got[4] = {layout.narrowBar, layout.wideBar, layout.narrowSpace,
+                               layout.wideSpace};
+        const double asked[4] = {narrow - reduction, wide - reduction, narrow + reduction,
+                                 wide + reduction};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(got[k], std::round(got[k])) << "element kind " << k;
+            EXPECT_GE(got[k], 1.0) << "element kind " << k;
+            EXPECT_LT(std::abs(got[k] - asked[k]), 1.0) << "element kind " << k;
         }
-        const double n = (layout.narrowBar + layout.narrowSpace) / 2;
-        const double w = (layout.wideBar + layout.wideSpace) / 2;
-        EXPECT_LE(std::abs(n - narrow), 1.0);
-        EXPECT_LE(std::abs(w - wide), 1.0);
-        EXPECT_LE(std::abs((layout.narrowSpace - layout.narrowBar) / 2 - reduction), 1.0);
-        EXPECT_LE((layout.narrowSpace - layout.narrowBar) / 2, reduction + 1e-9);
-        EXPECT_GE(w / n, MinRatioFor(c.moduleMm) - 1e-9);
-        EXPECT_LE(w / n, kMaxRatio + 1e-9);
+        const double ratio =
+            (layout.wideBar + layout.wideSpace) / (layout.narrowBar + layout.narrowSpace);
+        EXPECT_GE(ratio, MinRatioFor(c.moduleMm) - 1e-9);
+        EXPECT_LE(ratio, kMaxRatio + 1e-9);
         EXPECT_EQ(Elements(layout), ExpectedElements(u"*A1$Z*", layout));
-        EXPECT_EQ(layout.bars.front().left, settings.quietZoneModules * n);
+        const double quietZone = settings.quietZoneModules * narrow;
         const PrintBar& last = layout.bars.back();
-        EXPECT_EQ(layout.labelWidth - (last.left + last.width), settings.quietZoneModules * n);
+        for (double q : {layout.bars.front().left, layout.labelWidth - (last.left + last.width)}) {
+            EXPECT_EQ(q, std::round(q));
+            EXPECT_GE(q, quietZone - 1e-9);
+            EXPECT_LT(q, quietZone + 1);
+        }
         EXPECT_EQ(layout.labelHeight, std::round(layout.labelHeight));
+    }
+}
+
+// Of the roundings within a pixel, the one chosen keeps narrow and wide apart for readers,
+// in the file and once the printer's ink spread has widened the bars by the reduction.
+// Each row names the choice a simpler rule makes instead.
+TEST(LayoutPrintSymbol, RasterWidthsChosenForReaders) {
+    struct Case {
+        const char* name;
+        double moduleMm, ratio, reductionShare;
+        int dpi;
+        double narrowBar, wideBar, narrowSpace, wideSpace;
+    };
+    const Case cases[] = {
+        // Each width rounded alone gives 2 and 4 px, a ratio of 2, under the standard's 2.2.
+        {"1.5 px module, ratio 3", 0.19, 3.0, 0.0, 200, 2, 5, 2, 5},
+        // The reduction rounded down to none gave 2, 5, 2 and 5 px: printed, the bars came out
+        // 0.6 px too wide and the spaces as much too narrow.
+        {"1.5 px module, 40 % reduction", 0.19, 3.0, 0.4, 200, 1, 4, 2, 5},
+        // Ranked by the characters' length, 3, 8, 3 and 9 px tie with these: the narrow space
+        // 0.9 px short beside a narrow bar 0.9 px long, 1.8 px apart once printed.
+        {"3 px module, 30 % reduction", 0.254, 3.0, 0.3, 300, 3, 9, 4, 9},
+        // Rounded to the nearest, the narrow bar is 3 px and the wide space 11: over three
+        // narrow bars, which ZXing refuses in $ / + %.
+        {"3.9 px module, ratio 2.5, 20 % reduction", 0.33, 2.5, 0.2, 300, 4, 9, 4, 11},
+        {"large module, all to the nearest pixel", 1.0, 2.5, 0.4, 600, 14, 50, 33, 69},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrintSettings settings = Settings(c.moduleMm, c.ratio, c.moduleMm * c.reductionShare);
+        const PrintLayout layout = LayoutPrintSymbol(u"A1$Z", settings, RasterDevice(c.dpi));
+        ASSERT_TRUE(layout.ok());
+        EXPECT_EQ(layout.narrowBar, c.narrowBar);
+        EXPECT_EQ(layout.wideBar, c.wideBar);
+        EXPECT_EQ(layout.narrowSpace, c.narrowSpace);
+        EXPECT_EQ(layout.wideSpace, c.wideSpace);
     }
 }
 
