@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <cmath>
 #include <vector>
 
@@ -22,6 +23,19 @@ QString Number(double value) { return QString::number(value, 'g', 10); }
 bool TooLarge(double widthPx, double heightPx) {
     return widthPx > kMaxPictureSidePx || heightPx > kMaxPictureSidePx ||
            widthPx * heightPx > double(kMaxPicturePixels);
+}
+
+// The layout in the bottom-left corner of a page grown to whole points (Qt's PDF writer
+// writes a page's size as whole points); the symbol itself is unchanged.
+PrintLayout OnWholePointPage(const PrintLayout& layout) {
+    constexpr double kMmPerPoint = kMmPerInch / 72.0;
+    PrintLayout page = layout;
+    page.labelWidth = std::ceil(layout.labelWidth / kMmPerPoint - 1e-9) * kMmPerPoint;
+    page.labelHeight = std::ceil(layout.labelHeight / kMmPerPoint - 1e-9) * kMmPerPoint;
+    const double dy = page.labelHeight - layout.labelHeight;
+    page.barsTop += dy;
+    page.textBaseline += dy;
+    return page;
 }
 
 }  // namespace
@@ -136,22 +150,30 @@ QByteArray EncodePrintSvg(const PrintLayout& layout) {
     return svg.toUtf8();
 }
 
-PrintLayout PaddedToPoints(const PrintLayout& layout) {
-    constexpr double kMmPerPoint = kMmPerInch / 72.0;
-    PrintLayout padded = layout;
-    padded.labelWidth = std::ceil(layout.labelWidth / kMmPerPoint - 1e-9) * kMmPerPoint;
-    padded.labelHeight = std::ceil(layout.labelHeight / kMmPerPoint - 1e-9) * kMmPerPoint;
-    const double dx = (padded.labelWidth - layout.labelWidth) / 2;
-    const double dy = (padded.labelHeight - layout.labelHeight) / 2;
-    for (PrintBar& bar : padded.bars) bar.left += dx;
-    padded.barsTop += dy;
-    padded.textCentreX += dx;
-    padded.textBaseline += dy;
-    return padded;
+bool SetPdfMediaBox(QByteArray* pdf, double widthPt, double heightPt) {
+    static const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 [0-9.]+ [0-9.]+\\]"));
+    const QString text = QString::fromLatin1(*pdf);
+    QRegularExpressionMatchIterator matches = box.globalMatch(text);
+    if (!matches.hasNext()) return false;
+    const QRegularExpressionMatch match = matches.next();
+    if (matches.hasNext()) return false;
+    QByteArray replacement =
+        QStringLiteral("/MediaBox [0 0 %1 %2")
+            .arg(QString::number(widthPt, 'f', 4), QString::number(heightPt, 'f', 4))
+            .toLatin1();
+    const qsizetype length = match.capturedLength();
+    if (replacement.size() + 1 > length) return false;
+    // Spaces keep every later object where the cross-reference table says it is.
+    replacement += QByteArray(length - 1 - replacement.size(), ' ');
+    replacement += ']';
+    pdf->replace(match.capturedStart(), length, replacement);
+    return true;
 }
 
-QByteArray EncodePrintPdf(const PrintLayout& unpadded) {
-    const PrintLayout layout = PaddedToPoints(unpadded);
+QByteArray EncodePrintPdf(const PrintLayout& label) {
+    // Qt writes a page of whole points; the label is drawn in its bottom-left corner, where
+    // PDF's page space starts, and the page's box is then cut down to the label.
+    const PrintLayout layout = OnWholePointPage(label);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -171,6 +193,9 @@ QByteArray EncodePrintPdf(const PrintLayout& unpadded) {
         PaintPrintLayout(painter, layout, QPointF(0, 0), kPdfDpi / kMmPerInch, true);
         painter.end();
     }
+    constexpr double kPointsPerMm = 72.0 / kMmPerInch;
+    // Should a later Qt write its box otherwise, the page stays whole points, the label in it.
+    SetPdfMediaBox(&bytes, label.labelWidth * kPointsPerMm, label.labelHeight * kPointsPerMm);
     return bytes;
 }
 

@@ -37,11 +37,14 @@ QImage RasterisePrintLayout(const PrintLayout& layout, int dpi);
 /// A vector layout (kVectorDevice, millimetres) as a file.
 QByteArray EncodePrintSvg(const PrintLayout& layout);
 QByteArray EncodePrintEps(const PrintLayout& layout);
-/// The layout with its label grown evenly on all sides to whole points (a PDF page's size
-/// is a whole number of points); the symbol itself is unchanged.
-PrintLayout PaddedToPoints(const PrintLayout& layout);
-/// One page the label's size (PaddedToPoints), through Qt's PDF writer; empty on failure.
+/// One page exactly the label's size, through Qt's PDF writer and SetPdfMediaBox; empty on
+/// failure.
 QByteArray EncodePrintPdf(const PrintLayout& layout);
+/// Sets the page box of a one-page PDF that Qt wrote (its only "/MediaBox [0 0 W H]") to
+/// widthPt x heightPt points, in place: the new box is padded with spaces to the old one's
+/// length, so no object moves and the cross-reference table stays true. False, and pdf
+/// unchanged, when there is not exactly one such box or the new one is longer.
+bool SetPdfMediaBox(QByteArray* pdf, double widthPt, double heightPt);
 
 /// Lays symbols out in print geometry and encodes them. One encoder serves one thread.
 class PrintEncoder {

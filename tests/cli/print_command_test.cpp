@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cli/print_file.h"
 #include "render/print_geometry.h"
 
 namespace tarvelon {
@@ -48,6 +49,19 @@ class PrintCommand : public ::testing::Test {
         if (process.exitStatus() == QProcess::NormalExit) result.status = process.exitCode();
         return result;
     }
+    struct Tool {
+        int status = -1;
+        QByteArray out, err;
+    };
+    // Another program (an oracle: pdfinfo, qpdf, gs), in the test's directory.
+    Tool RunTool(const QString& program, const QStringList& args) {
+        QProcess process;
+        process.setWorkingDirectory(m_dir);
+        process.start(program, args);
+        if (!process.waitForStarted(30000) || !process.waitForFinished(120000)) return {};
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                process.readAllStandardOutput(), process.readAllStandardError()};
+    }
     QString Path(const QString& name) const { return m_dir + u'/' + name; }
     QStringList Entries() const {
         return QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -76,6 +90,10 @@ std::vector<int> Runs(const QImage& image, int row) {
     }
     return runs;
 }
+
+// The PDF's page box, as Qt writes it and as the page box rewrite leaves it (padded with
+// spaces before its closing bracket).
+const QString kMediaBox = QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+) *\\]");
 
 // What a file says about its own size: the PNG's pHYs, the SVG's width and height, the
 // PDF's MediaBox, the EPS's HiResBoundingBox, all in millimetres.
@@ -208,13 +226,109 @@ TEST_F(PrintCommand, VectorPageSizes) {
                                        << "TARVELON")
                   .status,
               0);
-    const QSizeF pdf =
-        BoxSizeMm(ReadFile("label.pdf"), QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
-    constexpr double kPointMm = kMmPerInch / 72;
-    EXPECT_GE(pdf.width(), layout.labelWidth - 1e-6);
-    EXPECT_LT(pdf.width(), layout.labelWidth + kPointMm);
-    EXPECT_GE(pdf.height(), layout.labelHeight - 1e-6);
-    EXPECT_LT(pdf.height(), layout.labelHeight + kPointMm);
+    const QSizeF pdf = BoxSizeMm(ReadFile("label.pdf"), kMediaBox);
+    EXPECT_NEAR(pdf.width(), layout.labelWidth, 0.1);
+    EXPECT_NEAR(pdf.height(), layout.labelHeight, 0.1);
+}
+
+// A single label's PDF page is the label's size to 0.1 mm as poppler reads it, although Qt
+// writes whole points (up to 0.35 mm more); the file stays sound (qpdf finds its objects
+// where the cross-reference table says), and ghostscript renders a label on it that reads.
+// Catches a page box left in whole points, one cut from the wrong corner (clipping the
+// bars or the text), and objects moved by the rewrite.
+TEST_F(PrintCommand, PdfPageIsTheLabel) {
+    struct Case {
+        const char* name;
+        QStringList options;
+        QString data;
+        double moduleMm, heightMm, reductionMm;
+        bool text;
+    };
+    const Case cases[] = {
+        {"with text", {"--module", "0.4", "--height", "15"}, "TARVELON", 0.4, 15, 0, true},
+        {"10 mil with reduction",
+         {"--module", "10mil", "--bar-reduction", "0.05"},
+         "A1-42",
+         0.254,
+         0,
+         0.05,
+         true},
+        {"large module, no text", {"--module", "1", "--no-text"}, "Z9", 1.0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args{"draw"};
+        args << c.options << "-o"
+             << "label.pdf" << c.data;
+        const Result drawn = Run(args);
+        ASSERT_EQ(drawn.status, 0) << drawn.err.toStdString();
+        PrintSettings settings;
+        settings.moduleMm = c.moduleMm;
+        settings.heightMm = c.heightMm;
+        settings.barReductionMm = c.reductionMm;
+        settings.humanReadable = c.text;
+        const PrintLayout layout =
+            LayoutPrintSymbol(c.data.toStdU16String(), settings, kVectorDevice);
+
+        const Tool info = RunTool("pdfinfo", {Path("label.pdf")});
+        ASSERT_EQ(info.status, 0) << info.err.toStdString();
+        const auto size =
+            QRegularExpression(QStringLiteral("Page size: +([0-9.]+) x ([0-9.]+) pts"))
+                .match(QString::fromUtf8(info.out));
+        ASSERT_TRUE(size.hasMatch()) << info.out.toStdString();
+        EXPECT_NEAR(size.captured(1).toDouble() * kMmPerInch / 72, layout.labelWidth, 0.1);
+        EXPECT_NEAR(size.captured(2).toDouble() * kMmPerInch / 72, layout.labelHeight, 0.1);
+
+        const Tool check = RunTool("qpdf", {"--check", Path("label.pdf")});
+        EXPECT_EQ(check.status, 0) << check.out.toStdString() << check.err.toStdString();
+
+        const Tool render =
+            RunTool("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pnggray", "-r300",
+                           "-o", Path("page.png"), Path("label.pdf")});
+        ASSERT_EQ(render.status, 0) << render.err.toStdString();
+        QImage page;
+        ASSERT_TRUE(page.load(Path("page.png")));
+        // The page is the label at 300 dpi, to a pixel.
+        EXPECT_NEAR(page.width(), layout.labelWidth * 300 / kMmPerInch, 1.0);
+        EXPECT_NEAR(page.height(), layout.labelHeight * 300 / kMmPerInch, 1.0);
+        // White margins all round: nothing of the label is cut off by the page's edge.
+        const std::vector<int> runs = Runs(page, int(layout.barsTop * 300 / kMmPerInch) + 2);
+        EXPECT_EQ(runs.size(), 10u * (c.data.size() + 2) - 1);
+        const Result read = Run({"read", Path("page.png")});
+        EXPECT_EQ(read.status, 0) << read.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(read.out).trimmed(), c.data);
+    }
+}
+
+// Qt writes one "/MediaBox [0 0 W H]" per page; the rewrite keeps the file's length so that
+// the cross-reference offsets stay true, and refuses what it cannot rewrite so. Catches a
+// box grown longer than the one it replaces, and a file with more pages than one box.
+TEST(SetPdfMediaBox, RewritesInPlace) {
+    struct Case {
+        const char* name;
+        QByteArray pdf;
+        bool ok;
+        QByteArray result;
+    };
+    const QByteArray head = "1 0 obj\n<< /Type /Page ";
+    const QByteArray tail = " >>\nendobj\nxref\n";
+    const Case cases[] = {
+        {"Qt's whole points", head + "/MediaBox [0 0 203.000000 59.000000]" + tail, true,
+         head + "/MediaBox [0 0 202.9606 58.3937    ]" + tail},
+        {"no box", head + tail, false, head + tail},
+        {"two boxes",
+         head + "/MediaBox [0 0 203.000000 59.000000] /MediaBox [0 0 203.000000 59.000000]" + tail,
+         false,
+         head + "/MediaBox [0 0 203.000000 59.000000] /MediaBox [0 0 203.000000 59.000000]" + tail},
+        {"no room for the new numbers", head + "/MediaBox [0 0 203 59]" + tail, false,
+         head + "/MediaBox [0 0 203 59]" + tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray pdf = c.pdf;
+        EXPECT_EQ(SetPdfMediaBox(&pdf, 202.96063, 58.39370), c.ok);
+        EXPECT_EQ(pdf, c.result);
+    }
 }
 
 // Every value out of range is refused before anything is written, with the option, the
