@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "symbology/code39.h"
 
@@ -193,17 +194,63 @@ double Threshold(const std::vector<Element>& e, std::size_t first) {
     return (bars / 5 + spaces / 4) / 2;
 }
 
-}  // namespace
+// The offsets of a pattern's wide and narrow elements of one colour (bars from 0, spaces
+// from 1) within its nine.
+struct ColourOffsets {
+    int wide[3] = {0, 0, 0}, narrow[4] = {0, 0, 0, 0};
+    int wideCount = 0, narrowCount = 0;
+};
 
-ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
-                         std::vector<LineRead>* out) {
+ColourOffsets OffsetsOf(Pattern pattern, int first) {
+    ColourOffsets o;
+    for (int k = first; k < 9; k += 2) {
+        if (Wide(pattern, k))
+            o.wide[o.wideCount++] = k;
+        else
+            o.narrow[o.narrowCount++] = k;
+    }
+    return o;
+}
+
+// Whether, over the flat widths w, each place's wide elements of one colour are all at least
+// kStartSeparation times its narrow ones: ANDs that into passes.
+void KeepSeparated(const double* w, std::size_t places, const ColourOffsets& o, std::uint8_t bit,
+                   std::uint8_t* passes) {
+    // A start character has two wide bars against three narrow ones, one wide space against
+    // three narrow ones; written out for those counts so that the loops vectorise.
+    if (o.wideCount == 2 && o.narrowCount == 3) {
+        for (std::size_t i = 0; i < places; ++i) {
+            const double wide = std::min(w[i + o.wide[0]], w[i + o.wide[1]]);
+            const double narrow =
+                std::max(std::max(w[i + o.narrow[0]], w[i + o.narrow[1]]), w[i + o.narrow[2]]);
+            if (wide < kStartSeparation * narrow) passes[i] &= std::uint8_t(~bit);
+        }
+    } else if (o.wideCount == 1 && o.narrowCount == 3) {
+        for (std::size_t i = 0; i < places; ++i) {
+            const double wide = w[i + o.wide[0]];
+            const double narrow =
+                std::max(std::max(w[i + o.narrow[0]], w[i + o.narrow[1]]), w[i + o.narrow[2]]);
+            if (wide < kStartSeparation * narrow) passes[i] &= std::uint8_t(~bit);
+        }
+    } else {
+        for (std::size_t i = 0; i < places; ++i) {
+            double wide = 1e300, narrow = 0;
+            for (int k = 0; k < o.wideCount; ++k) wide = std::min(wide, w[i + o.wide[k]]);
+            for (int k = 0; k < o.narrowCount; ++k) narrow = std::max(narrow, w[i + o.narrow[k]]);
+            if (wide < kStartSeparation * narrow) passes[i] &= std::uint8_t(~bit);
+        }
+    }
+}
+
+ReadStage DecodeAt(const std::vector<Element>& elements, bool reversedTable,
+                   const std::vector<std::uint32_t>& places, std::vector<LineRead>* out) {
     const Tables& tables = PatternTables();
     const std::array<int, 512>& lookup = reversedTable ? tables.reversed : tables.forward;
     const Pattern star = reversedTable ? tables.starReversed : tables.star;
     ReadStage furthest = elements.size() >= 10 ? ReadStage::Edges : ReadStage::Nothing;
     const std::size_t n = elements.size();
-    for (std::size_t i = 1; i + 9 < n; ++i) {
-        if (!elements[i].dark) continue;
+    for (const std::size_t i : places) {
+        if (i < 1 || i + 9 >= n || !elements[i].dark) continue;
         Widths widths;
         if (!MatchesSeparated(elements, i, star, &widths)) continue;
         const double module = widths.Module();
@@ -282,6 +329,41 @@ ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTabl
         out->push_back(std::move(read));
     }
     return furthest;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> FindStartPlaces(const std::vector<Element>& elements) {
+    const std::size_t n = elements.size();
+    std::vector<std::uint8_t> passes(n, 0);
+    if (n < 11) return passes;
+    thread_local std::vector<double> widths;
+    widths.resize(n);
+    for (std::size_t i = 0; i < n; ++i) widths[i] = elements[i].width;
+    // Places 1 to n - 10: a start needs an element before it (its quiet zone) and one after
+    // its nine (the gap or the quiet zone).
+    const std::size_t places = n - 10;
+    std::fill(passes.begin() + 1, passes.begin() + 1 + long(places),
+              kStartForward | kStartMirrored);
+    const Tables& tables = PatternTables();
+    for (const auto& [pattern, bit] :
+         {std::pair{tables.star, kStartForward}, std::pair{tables.starReversed, kStartMirrored}}) {
+        KeepSeparated(widths.data() + 1, places, OffsetsOf(pattern, 0), bit, passes.data() + 1);
+        KeepSeparated(widths.data() + 1, places, OffsetsOf(pattern, 1), bit, passes.data() + 1);
+    }
+    return passes;
+}
+
+ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
+                         const std::vector<std::uint32_t>& places, std::vector<LineRead>* out) {
+    return DecodeAt(elements, reversedTable, places, out);
+}
+
+ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
+                         std::vector<LineRead>* out) {
+    std::vector<std::uint32_t> places;
+    for (std::size_t i = 1; i + 9 < elements.size(); ++i) places.push_back(std::uint32_t(i));
+    return DecodeAt(elements, reversedTable, places, out);
 }
 
 }  // namespace tarvelon::scan

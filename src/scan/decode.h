@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "scan/edges.h"
@@ -39,5 +40,21 @@ struct LineRead {
 /// tried; the reads that got anywhere are appended to out. Returns the furthest stage seen.
 ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
                          std::vector<LineRead>* out);
+
+/// The same, trying a start (or stop) only at the given places (indices into elements, in
+/// rising order): those FindStartPlaces lets through.
+ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
+                         const std::vector<std::uint32_t>& places, std::vector<LineRead>* out);
+
+/// Bits of FindStartPlaces: the nine elements from a place, its first taken as a bar, could be
+/// the start character as drawn (kStartForward) or mirrored (kStartMirrored).
+inline constexpr std::uint8_t kStartForward = 1;
+inline constexpr std::uint8_t kStartMirrored = 2;
+
+/// Where along elements a start or stop character can begin, whatever the polarity and the
+/// direction it is read in: in most places the wide elements of one colour are not clearly
+/// wider than its narrow ones, and DecodeElements would drop them at once. One pass for all
+/// the ways a line is read, instead of one for each.
+std::vector<std::uint8_t> FindStartPlaces(const std::vector<Element>& elements);
 
 }  // namespace tarvelon::scan
