@@ -354,6 +354,24 @@ std::vector<std::uint8_t> FindStartPlaces(const std::vector<Element>& elements) 
     return passes;
 }
 
+std::vector<std::uint32_t> PlacesToTry(const std::vector<std::uint8_t>& starts,
+                                       const std::vector<Element>& elements, bool fromOtherEnd,
+                                       bool reversedTable) {
+    // Listed from the other end, the nine elements from place a are those from n - 9 - a,
+    // mirrored: the start as drawn is then found where the mirrored one was.
+    const std::uint8_t bit = (fromOtherEnd != reversedTable) ? kStartMirrored : kStartForward;
+    const std::size_t n = elements.size();
+    std::vector<std::uint32_t> places;
+    if (!fromOtherEnd) {
+        for (std::size_t a = 0; a < n; ++a)
+            if ((starts[a] & bit) && elements[a].dark) places.push_back(std::uint32_t(a));
+    } else {
+        for (std::size_t a = n; a-- > 0;)
+            if ((starts[a] & bit) && elements[a].dark) places.push_back(std::uint32_t(n - 9 - a));
+    }
+    return places;
+}
+
 ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
                          const std::vector<std::uint32_t>& places, std::vector<LineRead>* out) {
     return DecodeAt(elements, reversedTable, places, out);

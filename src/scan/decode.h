@@ -57,4 +57,10 @@ inline constexpr std::uint8_t kStartMirrored = 2;
 /// the ways a line is read, instead of one for each.
 std::vector<std::uint8_t> FindStartPlaces(const std::vector<Element>& elements);
 
+/// The places of FindStartPlaces(elements) for DecodeElements on elements (fromOtherEnd false)
+/// or on the same elements listed from the other end (true), with either table.
+std::vector<std::uint32_t> PlacesToTry(const std::vector<std::uint8_t>& starts,
+                                       const std::vector<Element>& elements, bool fromOtherEnd,
+                                       bool reversedTable);
+
 }  // namespace tarvelon::scan

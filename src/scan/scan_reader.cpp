@@ -82,7 +82,6 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             continue;
         }
         const std::vector<std::uint8_t> starts = scan::FindStartPlaces(elements);
-        const std::size_t n = elements.size();
         for (int polarity = 0; polarity < 2; ++polarity) {
             if (polarity == 1) {
                 for (Element& e : elements) {
@@ -90,21 +89,11 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
                     e.level = 255 - e.level;
                 }
             }
-            // The places to try in each list and table. Read from the other end, the nine
-            // elements from place a are those from n - 9 - a, mirrored.
             std::vector<std::uint32_t> places[2][2];
-            for (std::size_t a = 0; a < n; ++a) {
-                if (!starts[a] || !elements[a].dark) continue;
-                if (starts[a] & scan::kStartForward) places[0][0].push_back(std::uint32_t(a));
-                if (starts[a] & scan::kStartMirrored) places[0][1].push_back(std::uint32_t(a));
-            }
-            for (std::size_t a = n; a-- > 0;) {
-                if (!starts[a] || !elements[a].dark) continue;
-                if (starts[a] & scan::kStartMirrored)
-                    places[1][0].push_back(std::uint32_t(n - 9 - a));
-                if (starts[a] & scan::kStartForward)
-                    places[1][1].push_back(std::uint32_t(n - 9 - a));
-            }
+            for (int list = 0; list < 2; ++list)
+                for (int table = 0; table < 2; ++table)
+                    places[list][table] =
+                        scan::PlacesToTry(starts, elements, list == 1, table == 1);
             furthest = std::max(furthest, ReadStage::Edges);
             std::vector<Element> reversed;
             if (!places[1][0].empty() || !places[1][1].empty())

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "scan/decode.h"
+#include "support/symbol_elements.h"
+
+namespace tarvelon {
+namespace {
+
+using scan::Element;
+using scan::LineRead;
+
+std::vector<Element> Listed(const std::vector<double>& widths, bool firstDark, double dark,
+                            double light) {
+    std::vector<Element> elements;
+    double at = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        const bool isDark = (i % 2 == 0) == firstDark;
+        elements.push_back(
+            {at, widths[i], isDark, i == 0 || i + 1 == widths.size(), isDark ? dark : light});
+        at += widths[i];
+    }
+    return elements;
+}
+
+std::vector<Element> FromOtherEnd(const std::vector<Element>& elements) {
+    const double length = elements.back().start + elements.back().width;
+    std::vector<Element> reversed(elements.rbegin(), elements.rend());
+    for (Element& e : reversed) e.start = length - (e.start + e.width);
+    return reversed;
+}
+
+void ExpectSameReads(const std::vector<LineRead>& all, const std::vector<LineRead>& some) {
+    ASSERT_EQ(all.size(), some.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].values, some[i].values);
+        EXPECT_EQ(all[i].startPos, some[i].startPos);
+        EXPECT_EQ(all[i].stopPos, some[i].stopPos);
+        EXPECT_EQ(all[i].complete, some[i].complete);
+        EXPECT_EQ(all[i].strict, some[i].strict);
+    }
+}
+
+// The places let through must be every place where a start or stop can be read, in every
+// direction, polarity and table: a wrong offset or a mirrored bit would lose real symbols
+// (or, read in a different order, change which of two reads is kept).
+TEST(DecodePlaces, ReadAtTheStartPlacesWhatEveryPlaceReads) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> noiseWidth(0.6, 7.0), jitter(-0.25, 0.25);
+    int symbolsRead = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        std::vector<double> widths;
+        const auto addNoise = [&](int count) {
+            for (int k = 0; k < count; ++k) widths.push_back(noiseWidth(random));
+        };
+        addNoise(int(random() % 40));
+        if (trial % 2 == 0) {
+            // A symbol with its quiet zones, spaces a little wider than bars at times.
+            widths.push_back(14);
+            const int spread = int(random() % 2);
+            for (int w : testing::SymbolElements(u"*A1-Z*", spread, 2))
+                widths.push_back(w + jitter(random));
+            widths.push_back(14);
+        }
+        addNoise(int(random() % 40) + 12);
+        if (widths.size() % 2 == 0) widths.push_back(noiseWidth(random));
+        const std::vector<Element> listed = Listed(widths, trial % 4 < 2, 40, 200);
+        const std::vector<std::uint8_t> starts = scan::FindStartPlaces(listed);
+        for (bool fromOtherEnd : {false, true}) {
+            const std::vector<Element> elements = fromOtherEnd ? FromOtherEnd(listed) : listed;
+            for (bool reversedTable : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "trial " << trial << " other end "
+                                                  << fromOtherEnd << " table " << reversedTable);
+                std::vector<LineRead> all, some;
+                const scan::ReadStage allStage =
+                    scan::DecodeElements(elements, reversedTable, &all);
+                const scan::ReadStage someStage = scan::DecodeElements(
+                    elements, reversedTable,
+                    scan::PlacesToTry(starts, listed, fromOtherEnd, reversedTable), &some);
+                EXPECT_EQ(allStage, someStage);
+                ExpectSameReads(all, some);
+                for (const LineRead& read : all) symbolsRead += read.complete;
+            }
+        }
+    }
+    // Each symbol reads from its start and, mirrored, from its stop.
+    EXPECT_GE(symbolsRead, 200);
+}
+
+}  // namespace
+}  // namespace tarvelon
