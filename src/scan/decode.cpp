@@ -194,52 +194,34 @@ double Threshold(const std::vector<Element>& e, std::size_t first) {
     return (bars / 5 + spaces / 4) / 2;
 }
 
-// The offsets of a pattern's wide and narrow elements of one colour (bars from 0, spaces
-// from 1) within its nine.
-struct ColourOffsets {
-    int wide[3] = {0, 0, 0}, narrow[4] = {0, 0, 0, 0};
-    int wideCount = 0, narrowCount = 0;
+// Where a start character's elements of each kind lie within its nine, as drawn or mirrored:
+// two wide bars, three narrow bars, one wide space and three narrow spaces.
+struct StartOffsets {
+    int wideBars[2], narrowBars[3], wideSpace, narrowSpaces[3];
 };
 
-ColourOffsets OffsetsOf(Pattern pattern, int first) {
-    ColourOffsets o;
-    for (int k = first; k < 9; k += 2) {
-        if (Wide(pattern, k))
-            o.wide[o.wideCount++] = k;
+StartOffsets OffsetsOf(Pattern star) {
+    StartOffsets o{};
+    int wideBars = 0, narrowBars = 0, narrowSpaces = 0;
+    for (int k = 0; k < 9; ++k) {
+        if (k % 2 == 0)
+            (Wide(star, k) ? o.wideBars[wideBars++] : o.narrowBars[narrowBars++]) = k;
         else
-            o.narrow[o.narrowCount++] = k;
+            (Wide(star, k) ? o.wideSpace : o.narrowSpaces[narrowSpaces++]) = k;
     }
     return o;
 }
 
-// Whether, over the flat widths w, each place's wide elements of one colour are all at least
-// kStartSeparation times its narrow ones: ANDs that into passes.
-void KeepSeparated(const double* w, std::size_t places, const ColourOffsets& o, std::uint8_t bit,
-                   std::uint8_t* passes) {
-    // A start character has two wide bars against three narrow ones, one wide space against
-    // three narrow ones; written out for those counts so that the loops vectorise.
-    if (o.wideCount == 2 && o.narrowCount == 3) {
-        for (std::size_t i = 0; i < places; ++i) {
-            const double wide = std::min(w[i + o.wide[0]], w[i + o.wide[1]]);
-            const double narrow =
-                std::max(std::max(w[i + o.narrow[0]], w[i + o.narrow[1]]), w[i + o.narrow[2]]);
-            if (wide < kStartSeparation * narrow) passes[i] &= std::uint8_t(~bit);
-        }
-    } else if (o.wideCount == 1 && o.narrowCount == 3) {
-        for (std::size_t i = 0; i < places; ++i) {
-            const double wide = w[i + o.wide[0]];
-            const double narrow =
-                std::max(std::max(w[i + o.narrow[0]], w[i + o.narrow[1]]), w[i + o.narrow[2]]);
-            if (wide < kStartSeparation * narrow) passes[i] &= std::uint8_t(~bit);
-        }
-    } else {
-        for (std::size_t i = 0; i < places; ++i) {
-            double wide = 1e300, narrow = 0;
-            for (int k = 0; k < o.wideCount; ++k) wide = std::min(wide, w[i + o.wide[k]]);
-            for (int k = 0; k < o.narrowCount; ++k) narrow = std::max(narrow, w[i + o.narrow[k]]);
-            if (wide < kStartSeparation * narrow) passes[i] &= std::uint8_t(~bit);
-        }
-    }
+// Whether the nine widths from w[i] pass the first tests of MatchesSeparated for a start
+// with these offsets.
+inline bool Separated(const double* w, std::size_t i, const StartOffsets& o) {
+    const double wideBars = std::min(w[i + o.wideBars[0]], w[i + o.wideBars[1]]);
+    const double narrowBars =
+        std::max(std::max(w[i + o.narrowBars[0]], w[i + o.narrowBars[1]]), w[i + o.narrowBars[2]]);
+    const double narrowSpaces = std::max(
+        std::max(w[i + o.narrowSpaces[0]], w[i + o.narrowSpaces[1]]), w[i + o.narrowSpaces[2]]);
+    return !(wideBars < kStartSeparation * narrowBars) &&
+           !(w[i + o.wideSpace] < kStartSeparation * narrowSpaces);
 }
 
 ReadStage DecodeAt(const std::vector<Element>& elements, bool reversedTable,
@@ -333,41 +315,41 @@ ReadStage DecodeAt(const std::vector<Element>& elements, bool reversedTable,
 
 }  // namespace
 
-std::vector<std::uint8_t> FindStartPlaces(const std::vector<Element>& elements) {
+std::vector<StartPlace> FindStartPlaces(const std::vector<Element>& elements) {
     const std::size_t n = elements.size();
-    std::vector<std::uint8_t> passes(n, 0);
-    if (n < 11) return passes;
+    std::vector<StartPlace> found;
+    if (n < 11) return found;
     thread_local std::vector<double> widths;
     widths.resize(n);
     for (std::size_t i = 0; i < n; ++i) widths[i] = elements[i].width;
     // Places 1 to n - 10: a start needs an element before it (its quiet zone) and one after
     // its nine (the gap or the quiet zone).
-    const std::size_t places = n - 10;
-    std::fill(passes.begin() + 1, passes.begin() + 1 + long(places),
-              kStartForward | kStartMirrored);
-    const Tables& tables = PatternTables();
-    for (const auto& [pattern, bit] :
-         {std::pair{tables.star, kStartForward}, std::pair{tables.starReversed, kStartMirrored}}) {
-        KeepSeparated(widths.data() + 1, places, OffsetsOf(pattern, 0), bit, passes.data() + 1);
-        KeepSeparated(widths.data() + 1, places, OffsetsOf(pattern, 1), bit, passes.data() + 1);
+    static const StartOffsets forward = OffsetsOf(PatternTables().star);
+    static const StartOffsets mirrored = OffsetsOf(PatternTables().starReversed);
+    const double* w = widths.data();
+    for (std::size_t i = 1; i + 9 < n; ++i) {
+        const auto ways = std::uint8_t((Separated(w, i, forward) ? kStartForward : 0) |
+                                       (Separated(w, i, mirrored) ? kStartMirrored : 0));
+        if (ways) found.push_back({std::uint32_t(i), ways});
     }
-    return passes;
+    return found;
 }
 
-std::vector<std::uint32_t> PlacesToTry(const std::vector<std::uint8_t>& starts,
+std::vector<std::uint32_t> PlacesToTry(const std::vector<StartPlace>& starts,
                                        const std::vector<Element>& elements, bool fromOtherEnd,
                                        bool reversedTable) {
     // Listed from the other end, the nine elements from place a are those from n - 9 - a,
     // mirrored: the start as drawn is then found where the mirrored one was.
-    const std::uint8_t bit = (fromOtherEnd != reversedTable) ? kStartMirrored : kStartForward;
+    const std::uint8_t way = (fromOtherEnd != reversedTable) ? kStartMirrored : kStartForward;
     const std::size_t n = elements.size();
     std::vector<std::uint32_t> places;
     if (!fromOtherEnd) {
-        for (std::size_t a = 0; a < n; ++a)
-            if ((starts[a] & bit) && elements[a].dark) places.push_back(std::uint32_t(a));
+        for (const StartPlace& p : starts)
+            if ((p.ways & way) && elements[p.index].dark) places.push_back(p.index);
     } else {
-        for (std::size_t a = n; a-- > 0;)
-            if ((starts[a] & bit) && elements[a].dark) places.push_back(std::uint32_t(n - 9 - a));
+        for (auto p = starts.rbegin(); p != starts.rend(); ++p)
+            if ((p->ways & way) && elements[p->index].dark)
+                places.push_back(std::uint32_t(n - 9 - p->index));
     }
     return places;
 }

@@ -46,20 +46,25 @@ ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTabl
 ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
                          const std::vector<std::uint32_t>& places, std::vector<LineRead>* out);
 
-/// Bits of FindStartPlaces: the nine elements from a place, its first taken as a bar, could be
-/// the start character as drawn (kStartForward) or mirrored (kStartMirrored).
+/// The ways a start or stop can lie at a place: the nine elements from it, its first taken
+/// as a bar, look like the start character as drawn (kStartForward) or mirrored
+/// (kStartMirrored).
 inline constexpr std::uint8_t kStartForward = 1;
 inline constexpr std::uint8_t kStartMirrored = 2;
+struct StartPlace {
+    std::uint32_t index;
+    std::uint8_t ways;
+};
 
 /// Where along elements a start or stop character can begin, whatever the polarity and the
-/// direction it is read in: in most places the wide elements of one colour are not clearly
-/// wider than its narrow ones, and DecodeElements would drop them at once. One pass for all
-/// the ways a line is read, instead of one for each.
-std::vector<std::uint8_t> FindStartPlaces(const std::vector<Element>& elements);
+/// direction it is read in, in rising order: in most places the wide elements of one colour
+/// are not clearly wider than its narrow ones, and DecodeElements would drop them at once.
+/// One pass for all the ways a line is read, instead of one for each.
+std::vector<StartPlace> FindStartPlaces(const std::vector<Element>& elements);
 
 /// The places of FindStartPlaces(elements) for DecodeElements on elements (fromOtherEnd false)
 /// or on the same elements listed from the other end (true), with either table.
-std::vector<std::uint32_t> PlacesToTry(const std::vector<std::uint8_t>& starts,
+std::vector<std::uint32_t> PlacesToTry(const std::vector<StartPlace>& starts,
                                        const std::vector<Element>& elements, bool fromOtherEnd,
                                        bool reversedTable);
 

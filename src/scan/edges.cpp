@@ -13,6 +13,18 @@ constexpr float kMinSlope = 2.5f;
 constexpr float kRelativeSlope = 0.2f;
 constexpr int kNeighbourhood = 24;
 
+// std::ceil and std::floor for the sample positions here, without a call into the library (the
+// build does not assume SSE 4.1's rounding instructions).
+int CeilToInt(double x) {
+    const int t = int(x);
+    return t < x ? t + 1 : t;
+}
+
+int FloorToInt(double x) {
+    const int t = int(x);
+    return t > x ? t - 1 : t;
+}
+
 struct Edge {
     double position;
     float slope;  // signed: negative from light to dark
@@ -36,8 +48,8 @@ std::vector<Element> ToElements(const std::vector<Edge>& edges, const std::vecto
     elements.front().open = true;
     elements.back().open = true;
     for (Element& e : elements) {
-        const int from = std::clamp(int(std::ceil(e.start + e.width / 4)), 0, n - 1);
-        const int to = std::clamp(int(std::floor(e.start + 3 * e.width / 4)), from, n - 1);
+        const int from = std::clamp(CeilToInt(e.start + e.width / 4), 0, n - 1);
+        const int to = std::clamp(FloorToInt(e.start + 3 * e.width / 4), from, n - 1);
         double sum = 0;
         for (int i = from; i <= to; ++i) sum += profile[i];
         e.level = sum / (to - from + 1);
@@ -81,8 +93,8 @@ constexpr int kLevelReach = 16;
 // Mean of the samples in the middle half of (from, to), or of the nearest one.
 double MeanLevel(const std::vector<float>& profile, double from, double to) {
     const int n = int(profile.size());
-    const int a = std::clamp(int(std::ceil(from + 0.25 * (to - from))), 0, n - 1);
-    const int b = std::clamp(int(std::floor(from + 0.75 * (to - from))), a, n - 1);
+    const int a = std::clamp(CeilToInt(from + 0.25 * (to - from)), 0, n - 1);
+    const int b = std::clamp(FloorToInt(from + 0.75 * (to - from)), a, n - 1);
     double sum = 0;
     for (int i = a; i <= b; ++i) sum += profile[i];
     return sum / (b - a + 1);

@@ -81,7 +81,7 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             if (elements.size() >= 10) furthest = std::max(furthest, ReadStage::Edges);
             continue;
         }
-        const std::vector<std::uint8_t> starts = scan::FindStartPlaces(elements);
+        const std::vector<scan::StartPlace> starts = scan::FindStartPlaces(elements);
         for (int polarity = 0; polarity < 2; ++polarity) {
             if (polarity == 1) {
                 for (Element& e : elements) {

@@ -66,7 +66,7 @@ TEST(DecodePlaces, ReadAtTheStartPlacesWhatEveryPlaceReads) {
         addNoise(int(random() % 40) + 12);
         if (widths.size() % 2 == 0) widths.push_back(noiseWidth(random));
         const std::vector<Element> listed = Listed(widths, trial % 4 < 2, 40, 200);
-        const std::vector<std::uint8_t> starts = scan::FindStartPlaces(listed);
+        const std::vector<scan::StartPlace> starts = scan::FindStartPlaces(listed);
         for (bool fromOtherEnd : {false, true}) {
             const std::vector<Element> elements = fromOtherEnd ? FromOtherEnd(listed) : listed;
             for (bool reversedTable : {false, true}) {
