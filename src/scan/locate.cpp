@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvelon::scan {
 namespace {
 
@@ -14,7 +18,7 @@ constexpr double kLocateSamples = 3.0e6;
 // Edge statistics are gathered over square blocks of this many grid samples a side, and over
 // blocks four times larger, so that both small modules and very wide bars (whose middles
 // have no edges at all) give coherent blocks.
-constexpr int kBlockSamples = 12;
+constexpr int kBlockSamples = 12;  // even: sums are kept per pair of columns
 constexpr int kCoarseFactor = 4;
 // A block is bar-like when its gradients agree in direction (coherence of the structure
 // tensor, 0 to 1) and carry at least this much energy per sample (grey levels squared).
@@ -57,12 +61,15 @@ BlockInfo Classify(const Tensor& t) {
     if (t.samples == 0 || energy <= 0) return info;
     const double diff = t.xx - t.yy;
     const double coherence = std::sqrt(diff * diff + 4 * t.xy * t.xy) / energy;
-    double angle = 0.5 * std::atan2(2 * t.xy, diff);
-    if (angle < 0) angle += M_PI;
-    info.angle = angle;
     info.energy = energy;
     info.coherence = coherence;
     info.barLike = coherence >= kMinCoherence && energy / t.samples >= kMinEnergyPerSample;
+    // Only bar-like blocks are grouped, and only they need a direction.
+    if (info.barLike) {
+        double angle = 0.5 * std::atan2(2 * t.xy, diff);
+        if (angle < 0) angle += M_PI;
+        info.angle = angle;
+    }
     return info;
 }
 
@@ -176,6 +183,38 @@ void GroupBlocks(const std::vector<BlockInfo>& blocks, int cols, int rows, doubl
     }
 }
 
+// Adds the gradient products of one row of a full-resolution grid to the band's sums, which
+// are kept per pair of grid columns (blocks are an even number of columns wide, so the block
+// sums stay the same): SSE2 multiplies eight 16-bit differences and adds neighbouring pairs in
+// one instruction, where 32-bit products would take several.
+void AddProducts(const std::uint8_t* above, const std::uint8_t* here, const std::uint8_t* below,
+                 int gridW, std::int32_t* sxx, std::int32_t* syy, std::int32_t* sxy) {
+    int gx = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    auto widen = [&](const std::uint8_t* p) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    };
+    for (; gx + 8 <= gridW; gx += 8) {
+        const __m128i dx = _mm_sub_epi16(widen(here + gx + 2), widen(here + gx));
+        const __m128i dy = _mm_sub_epi16(widen(below + gx + 1), widen(above + gx + 1));
+        __m128i* xx = reinterpret_cast<__m128i*>(sxx + gx / 2);
+        __m128i* yy = reinterpret_cast<__m128i*>(syy + gx / 2);
+        __m128i* xy = reinterpret_cast<__m128i*>(sxy + gx / 2);
+        _mm_storeu_si128(xx, _mm_add_epi32(_mm_loadu_si128(xx), _mm_madd_epi16(dx, dx)));
+        _mm_storeu_si128(yy, _mm_add_epi32(_mm_loadu_si128(yy), _mm_madd_epi16(dy, dy)));
+        _mm_storeu_si128(xy, _mm_add_epi32(_mm_loadu_si128(xy), _mm_madd_epi16(dx, dy)));
+    }
+#endif
+    for (; gx < gridW; ++gx) {
+        const std::int32_t dx = std::int32_t(here[gx + 2]) - here[gx];
+        const std::int32_t dy = std::int32_t(below[gx + 1]) - above[gx + 1];
+        sxx[gx / 2] += dx * dx;
+        syy[gx / 2] += dy * dy;
+        sxy[gx / 2] += dx * dy;
+    }
+}
+
 }  // namespace
 
 std::vector<Candidate> LocateCandidates(const LumaView& picture) {
@@ -188,7 +227,8 @@ std::vector<Candidate> LocateCandidates(const LumaView& picture) {
     std::vector<Tensor> fine(std::size_t(cols) * rows);
     // The products of each grid column are summed down a band of block rows first, in one
     // elementwise pass a row that the compiler vectorises, and then across each block.
-    const std::size_t bandWidth = std::size_t(gridW);
+    // Sums per pair of grid columns (see AddProducts).
+    const std::size_t bandWidth = std::size_t(gridW + 1) / 2;
     std::vector<std::int32_t> bandXX(bandWidth), bandYY(bandWidth), bandXY(bandWidth);
     const int bandRows = std::min(gridH, rows * kBlockSamples);
     for (int gy = 0; gy < bandRows; ++gy) {
@@ -200,21 +240,15 @@ std::vector<Candidate> LocateCandidates(const LumaView& picture) {
         std::int32_t* syy = bandYY.data();
         std::int32_t* sxy = bandXY.data();
         if (step == 1) {
-            for (int gx = 0; gx < gridW; ++gx) {
-                const std::int32_t dx = std::int32_t(here[gx + 2]) - here[gx];
-                const std::int32_t dy = std::int32_t(below[gx + 1]) - above[gx + 1];
-                sxx[gx] += dx * dx;
-                syy[gx] += dy * dy;
-                sxy[gx] += dx * dy;
-            }
+            AddProducts(above, here, below, gridW, sxx, syy, sxy);
         } else {
             for (int gx = 0; gx < gridW; ++gx) {
                 const int x = 1 + gx * step;
                 const std::int32_t dx = std::int32_t(here[x + 1]) - here[x - 1];
                 const std::int32_t dy = std::int32_t(below[x]) - above[x];
-                sxx[gx] += dx * dx;
-                syy[gx] += dy * dy;
-                sxy[gx] += dx * dy;
+                sxx[gx / 2] += dx * dx;
+                syy[gx / 2] += dy * dy;
+                sxy[gx / 2] += dx * dy;
             }
         }
         if ((gy + 1) % kBlockSamples != 0 && gy + 1 != bandRows) continue;
@@ -225,10 +259,10 @@ std::vector<Candidate> LocateCandidates(const LumaView& picture) {
             // A picture narrower than one block has fewer samples on its row than a block.
             const int end = std::min(gridW, (bx + 1) * kBlockSamples);
             std::int64_t xx = 0, yy = 0, xy = 0;
-            for (int gx = bx * kBlockSamples; gx < end; ++gx) {
-                xx += sxx[gx];
-                yy += syy[gx];
-                xy += sxy[gx];
+            for (int pair = bx * kBlockSamples / 2; pair < (end + 1) / 2; ++pair) {
+                xx += sxx[pair];
+                yy += syy[pair];
+                xy += sxy[pair];
             }
             rowBlocks[bx].xx += double(xx);
             rowBlocks[bx].yy += double(yy);
