@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace tarvelon::scan {
 namespace {
@@ -172,15 +173,30 @@ std::vector<Element> FindElements(const std::vector<float>& profile) {
     for (std::size_t i = 0; i < slope.size(); ++i) magnitude[i] = std::fabs(slope[i]);
     SlidingExtreme<true>(magnitude, kNeighbourhood, &nearby);
 
+    // Which samples are edges, in a pass without branches (the compiler vectorises it; in
+    // noise, half the tests would be guessed wrong), then the few that are.
+    thread_local std::vector<std::uint8_t> peak;
+    peak.resize(std::size_t(n));
+    {
+        const float* s = slope.data();
+        const float* near = nearby.data();
+        std::uint8_t* out = peak.data();
+        for (int i = 1; i + 1 < n; ++i) {
+            // Neighbours sloping the other way belong to the next edge, not to this one's peak.
+            const bool rising = s[i] > 0;
+            const float b = std::fabs(s[i]);
+            const float a = (s[i - 1] > 0) == rising ? std::fabs(s[i - 1]) : 0.0f;
+            const float c = (s[i + 1] > 0) == rising ? std::fabs(s[i + 1]) : 0.0f;
+            out[i] = (b >= a) & (b > c) & !(b < kMinSlope) & !(b < kRelativeSlope * near[i]);
+        }
+    }
     std::vector<Edge> edges;
     for (int i = 1; i + 1 < n; ++i) {
-        // Neighbours sloping the other way belong to the next edge, not to this one's peak.
+        if (!peak[std::size_t(i)]) continue;
         const bool rising = slope[i] > 0;
         const float b = std::fabs(slope[i]);
         const float a = (slope[i - 1] > 0) == rising ? std::fabs(slope[i - 1]) : 0.0f;
         const float c = (slope[i + 1] > 0) == rising ? std::fabs(slope[i + 1]) : 0.0f;
-        if (!(b >= a && b > c)) continue;
-        if (b < kMinSlope || b < kRelativeSlope * nearby[i]) continue;
         const double denominator = a - 2 * b + c;
         const double offset = denominator < 0 ? 0.5 * (a - c) / denominator : 0.0;
         edges.push_back({i + 0.5 + std::clamp(offset, -0.5, 0.5), slope[i]});
@@ -194,15 +210,28 @@ std::vector<Element> FindElementsByLevel(const std::vector<float>& profile) {
     thread_local std::vector<float> high, low;
     SlidingExtreme<true>(profile, kLevelReach, &high);
     SlidingExtreme<false>(profile, kLevelReach, &low);
+    // Each sample's side of its midpoint, in a pass without branches, then the changes.
+    thread_local std::vector<std::int8_t> side;
+    side.resize(std::size_t(n));
+    {
+        const float* hi = high.data();
+        const float* lo = low.data();
+        const float* p = profile.data();
+        std::int8_t* out = side.data();
+        for (int i = 1; i < n; ++i) {
+            const float contrast = hi[i] - lo[i];
+            const float mid = (hi[i] + lo[i]) / 2, band = kHysteresis * contrast;
+            const int dark = p[i] < mid - band, light = !dark & (p[i] > mid + band);
+            out[i] = std::int8_t(!(contrast < kMinContrast) * (light - dark));
+        }
+    }
     std::vector<Edge> edges;
     int state = 0;  // -1 dark, +1 light, 0 not yet known
     for (int i = 1; i < n; ++i) {
-        const float contrast = high[i] - low[i];
-        if (contrast < kMinContrast) continue;
-        const float mid = (high[i] + low[i]) / 2, band = kHysteresis * contrast;
-        const float v = profile[i];
-        const int now = v < mid - band ? -1 : v > mid + band ? 1 : 0;
+        const int now = side[std::size_t(i)];
         if (now == 0 || now == state) continue;
+        const float mid = (high[i] + low[i]) / 2;
+        const float v = profile[i];
         if (state != 0) {
             // Where the profile crossed the midpoint, between the last two samples on either
             // side of it.
