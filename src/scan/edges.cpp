@@ -32,10 +32,12 @@ struct Edge {
 };
 
 // The elements between alternating edges, each with its mean level.
-std::vector<Element> ToElements(const std::vector<Edge>& edges, const std::vector<float>& profile) {
-    std::vector<Element> elements;
+void ToElements(const std::vector<Edge>& edges, const std::vector<float>& profile,
+                std::vector<Element>* out) {
+    std::vector<Element>& elements = *out;
+    elements.clear();
     const int n = int(profile.size());
-    if (edges.empty()) return elements;
+    if (edges.empty()) return;
     // The profile starts half a sample before sample 0 and ends half a sample after the last.
     elements.reserve(edges.size() + 1);
     double previous = -0.5;
@@ -53,9 +55,8 @@ std::vector<Element> ToElements(const std::vector<Edge>& edges, const std::vecto
         const int to = std::clamp(FloorToInt(e.start + 3 * e.width / 4), from, n - 1);
         double sum = 0;
         for (int i = from; i <= to; ++i) sum += profile[i];
-        e.level = sum / (to - from + 1);
+        e.level = from == to ? sum : sum / (to - from + 1);
     }
-    return elements;
 }
 
 // Sliding maximum (or minimum) of values over i - reach .. i + reach, by van Herk's method:
@@ -105,8 +106,10 @@ double MeanLevel(const std::vector<float>& profile, double from, double to) {
 // to a bar. Only one of them is the bar's edge: the one where the profile crosses the
 // midpoint of the bar and space levels next to the run, so that a grey quiet zone stays a
 // space and a grey bar stays a bar.
-std::vector<Edge> Alternating(const std::vector<Edge>& edges, const std::vector<float>& profile) {
-    std::vector<Edge> out;
+void Alternating(const std::vector<Edge>& edges, const std::vector<float>& profile,
+                 std::vector<Edge>* kept) {
+    std::vector<Edge>& out = *kept;
+    out.clear();
     const double end = double(profile.size()) - 0.5;
     std::size_t i = 0;
     while (i < edges.size()) {
@@ -151,15 +154,14 @@ std::vector<Edge> Alternating(const std::vector<Edge>& edges, const std::vector<
         out.push_back(edges[keep]);
         i = j;
     }
-    return out;
 }
 
 }  // namespace
 
-std::vector<Element> FindElements(const std::vector<float>& profile) {
-    std::vector<Element> elements;
+void FindElements(const std::vector<float>& profile, std::vector<Element>* elements) {
+    elements->clear();
     const int n = int(profile.size());
-    if (n < 8) return elements;
+    if (n < 8) return;
     // Buffers that live on: every scan line needs them again.
     thread_local std::vector<float> slope, magnitude, nearby;
     slope.resize(std::size_t(n));
@@ -190,7 +192,8 @@ std::vector<Element> FindElements(const std::vector<float>& profile) {
             out[i] = (b >= a) & (b > c) & !(b < kMinSlope) & !(b < kRelativeSlope * near[i]);
         }
     }
-    std::vector<Edge> edges;
+    thread_local std::vector<Edge> edges, alternating;
+    edges.clear();
     for (int i = 1; i + 1 < n; ++i) {
         if (!peak[std::size_t(i)]) continue;
         const bool rising = slope[i] > 0;
@@ -201,12 +204,14 @@ std::vector<Element> FindElements(const std::vector<float>& profile) {
         const double offset = denominator < 0 ? 0.5 * (a - c) / denominator : 0.0;
         edges.push_back({i + 0.5 + std::clamp(offset, -0.5, 0.5), slope[i]});
     }
-    return ToElements(Alternating(edges, profile), profile);
+    Alternating(edges, profile, &alternating);
+    ToElements(alternating, profile, elements);
 }
 
-std::vector<Element> FindElementsByLevel(const std::vector<float>& profile) {
+void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>* elements) {
+    elements->clear();
     const int n = int(profile.size());
-    if (n < 8) return {};
+    if (n < 8) return;
     thread_local std::vector<float> high, low;
     SlidingExtreme<true>(profile, kLevelReach, &high);
     SlidingExtreme<false>(profile, kLevelReach, &low);
@@ -225,7 +230,8 @@ std::vector<Element> FindElementsByLevel(const std::vector<float>& profile) {
             out[i] = std::int8_t(!(contrast < kMinContrast) * (light - dark));
         }
     }
-    std::vector<Edge> edges;
+    thread_local std::vector<Edge> edges;
+    edges.clear();
     int state = 0;  // -1 dark, +1 light, 0 not yet known
     for (int i = 1; i < n; ++i) {
         const int now = side[std::size_t(i)];
@@ -243,7 +249,7 @@ std::vector<Element> FindElementsByLevel(const std::vector<float>& profile) {
         }
         state = now;
     }
-    return ToElements(edges, profile);
+    ToElements(edges, profile, elements);
 }
 
 }  // namespace tarvelon::scan

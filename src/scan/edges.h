@@ -20,12 +20,13 @@ struct Element {
 
 /// Cuts a luminance profile into elements at its edges: the extrema of the local gradient,
 /// located to a fraction of a sample, kept when strong against the edges nearby, so that the
-/// threshold follows uneven light and low contrast. Dark and light alternate.
-std::vector<Element> FindElements(const std::vector<float>& profile);
+/// threshold follows uneven light and low contrast. Dark and light alternate. Into elements,
+/// whose room is reused line after line.
+void FindElements(const std::vector<float>& profile, std::vector<Element>* elements);
 
 /// The same cut made another way: where the profile crosses the midpoint of the darkest and
 /// lightest samples nearby, with a little hysteresis. It keeps narrow elements that blur has
 /// flattened into the flank of a wide one, which the gradient misses.
-std::vector<Element> FindElementsByLevel(const std::vector<float>& profile);
+void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>* elements);
 
 }  // namespace tarvelon::scan

@@ -47,10 +47,9 @@ struct Found {
     double lengthPx;
 };
 
-std::vector<Element> Reversed(const std::vector<Element>& elements, int count) {
-    std::vector<Element> reversed(elements.rbegin(), elements.rend());
-    for (Element& e : reversed) e.start = (count - 1) - (e.start + e.width);
-    return reversed;
+void Reversed(const std::vector<Element>& elements, int count, std::vector<Element>* reversed) {
+    reversed->assign(elements.rbegin(), elements.rend());
+    for (Element& e : *reversed) e.start = (count - 1) - (e.start + e.width);
 }
 
 struct Axis {
@@ -73,10 +72,14 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     const double base =
         (line.origin.x - axis.centre.x) * axis.ux + (line.origin.y - axis.centre.y) * axis.uy;
     ReadStage furthest = ReadStage::Nothing;
-    std::vector<LineRead> reads;
+    // Buffers that live on: every line needs them again.
+    thread_local std::vector<LineRead> reads;
+    thread_local std::vector<Element> elements, reversed;
     for (int cut = 0; cut < cuts; ++cut) {
-        std::vector<Element> elements =
-            cut == 0 ? scan::FindElements(*profile) : scan::FindElementsByLevel(*profile);
+        if (cut == 0)
+            scan::FindElements(*profile, &elements);
+        else
+            scan::FindElementsByLevel(*profile, &elements);
         if (elements.size() < 20) {
             if (elements.size() >= 10) furthest = std::max(furthest, ReadStage::Edges);
             continue;
@@ -95,9 +98,8 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
                     places[list][table] =
                         scan::PlacesToTry(starts, elements, list == 1, table == 1);
             furthest = std::max(furthest, ReadStage::Edges);
-            std::vector<Element> reversed;
             if (!places[1][0].empty() || !places[1][1].empty())
-                reversed = Reversed(elements, line.count);
+                Reversed(elements, line.count, &reversed);
             for (int list = 0; list < 2; ++list) {
                 for (int table = 0; table < 2; ++table) {
                     if (places[list][table].empty()) continue;
