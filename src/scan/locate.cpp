@@ -24,6 +24,10 @@ constexpr int kCoarseFactor = 4;
 // tensor, 0 to 1) and carry at least this much energy per sample (grey levels squared).
 constexpr double kMinCoherence = 0.55;
 constexpr double kMinEnergyPerSample = 12.0;
+// A large block whose coherence stays under this shows no direction at all: random noise
+// and the grain of a plain surface give up to about 0.15, a symbol under heavy noise 0.4 and
+// more in the blocks over it.
+constexpr double kTextureCoherence = 0.25;
 // Neighbouring blocks belong to one region when their directions differ by less than this.
 constexpr double kMaxJoinAngleRad = 18.0 * M_PI / 180.0;
 // A region this many times longer than wide gives its direction by its shape, when that is
@@ -217,8 +221,9 @@ void AddProducts(const std::uint8_t* above, const std::uint8_t* here, const std:
 
 }  // namespace
 
-std::vector<Candidate> LocateCandidates(const LumaView& picture) {
+std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTexture) {
     std::vector<Candidate> candidates;
+    if (onlyTexture) *onlyTexture = false;
     const std::int64_t pixels = std::int64_t(picture.widthPx) * picture.heightPx;
     if (picture.widthPx < 3 || picture.heightPx < 3) return candidates;
     const int step = std::max(1, int(std::ceil(std::sqrt(double(pixels) / kLocateSamples))));
@@ -280,6 +285,7 @@ std::vector<Candidate> LocateCandidates(const LumaView& picture) {
 
     const int coarseCols = cols / kCoarseFactor, coarseRows = rows / kCoarseFactor;
     if (coarseCols >= 1 && coarseRows >= 1) {
+        bool texture = true;
         std::vector<BlockInfo> coarse(std::size_t(coarseCols) * coarseRows);
         for (int cy = 0; cy < coarseRows; ++cy) {
             for (int cx = 0; cx < coarseCols; ++cx) {
@@ -288,9 +294,13 @@ std::vector<Candidate> LocateCandidates(const LumaView& picture) {
                     for (int x = 0; x < kCoarseFactor; ++x)
                         t.Add(fine[std::size_t(cy * kCoarseFactor + y) * cols + cx * kCoarseFactor +
                                    x]);
-                coarse[std::size_t(cy) * coarseCols + cx] = Classify(t);
+                const BlockInfo& info = coarse[std::size_t(cy) * coarseCols + cx] = Classify(t);
+                if (info.energy <= 0 || info.energy / t.samples < kMinEnergyPerSample ||
+                    info.coherence >= kTextureCoherence)
+                    texture = false;
             }
         }
+        if (onlyTexture) *onlyTexture = texture;
         GroupBlocks(coarse, coarseCols, coarseRows, blockPx * kCoarseFactor, &candidates);
     }
     std::sort(candidates.begin(), candidates.end(),

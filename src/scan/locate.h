@@ -20,7 +20,10 @@ struct Candidate {
 };
 
 /// Regions of parallel edges at any angle, best first, at most a bounded number of them so
-/// that a picture full of texture costs no more than any other.
-std::vector<Candidate> LocateCandidates(const LumaView& picture);
+/// that a picture full of texture costs no more than any other. With onlyTexture, also whether
+/// the picture is texture throughout (noise, grain, a plain surface's photo): large blocks
+/// everywhere with edges in no direction, where even a faint or noisy symbol makes its
+/// blocks lean one way.
+std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTexture = nullptr);
 
 }  // namespace tarvelon::scan

@@ -225,8 +225,14 @@ struct Attempt {
 };
 
 // Scans one region along its axis, turned a little when the first try reads nothing.
-void ScanRegion(const LumaView& picture, const Candidate& region, bool located, int depth,
+// How far a region is scanned: a located region, or the whole picture along its rows or
+// columns; in a picture of texture throughout, only the whole picture's probe, for what the
+// failure text says (chance start characters in the grain, or a symbol too faint to read).
+enum class Scope { Located, WholePicture, WholePictureProbe };
+
+void ScanRegion(const LumaView& picture, const Candidate& region, Scope scope, int depth,
                 std::vector<Found>* found, Attempt* attempt, std::vector<float>* profile) {
+    const bool located = scope == Scope::Located;
     const int lines =
         std::clamp(int(2 * region.halfWidthPx / kLineSpacingPx), kMinLines, kMaxLines);
     const double halfSpan =
@@ -246,6 +252,7 @@ void ScanRegion(const LumaView& picture, const Candidate& region, bool located, 
         }
         attempt->stage = std::max(attempt->stage, stage);
         if (probe.empty() && (stage < ReadStage::StartOrStop || !located)) return;
+        if (scope == Scope::WholePictureProbe) return;
     }
     for (double turnDeg : kTurnsDeg) {
         const double turn = turnDeg * M_PI / 180.0;
@@ -280,7 +287,7 @@ void ScanRegion(const LumaView& picture, const Candidate& region, bool located, 
                     const double middle = (from + to) / 2;
                     rest.centre = {region.centre.x + middle * vx, region.centre.y + middle * vy};
                     rest.halfWidthPx = (to - from) / 2 / 0.85;
-                    ScanRegion(picture, rest, located, depth + 1, found, attempt, profile);
+                    ScanRegion(picture, rest, scope, depth + 1, found, attempt, profile);
                 }
             }
             return;
@@ -326,18 +333,22 @@ ScanResult ScanPicture(const LumaView& picture) {
     Attempt attempt;
     std::vector<float> profile;
     std::vector<Candidate> scanned;
-    for (const Candidate& region : scan::LocateCandidates(picture)) {
+    bool onlyTexture = false;
+    for (const Candidate& region : scan::LocateCandidates(picture, &onlyTexture)) {
         if (Covered(found, region.centre) || Within(scanned, region)) continue;
-        ScanRegion(picture, region, true, 0, &found, &attempt, &profile);
+        ScanRegion(picture, region, Scope::Located, 0, &found, &attempt, &profile);
         scanned.push_back(region);
     }
     if (found.empty() && std::int64_t(picture.widthPx) * picture.heightPx <= kWholePictureScanPx) {
         // Pictures too small or too plain for the blocks: rows and columns across the whole.
+        // Not in full in pictures of texture throughout: a symbol in them, however noisy,
+        // leaves its blocks a direction.
+        const Scope scope = onlyTexture ? Scope::WholePictureProbe : Scope::WholePicture;
         const double w = picture.widthPx, h = picture.heightPx;
         const Candidate rows{{w / 2, h / 2}, 1, 0, w / 2, h / 2, 0};
         const Candidate columns{{w / 2, h / 2}, 0, 1, h / 2, w / 2, 0};
-        ScanRegion(picture, rows, false, 0, &found, &attempt, &profile);
-        if (found.empty()) ScanRegion(picture, columns, false, 0, &found, &attempt, &profile);
+        ScanRegion(picture, rows, scope, 0, &found, &attempt, &profile);
+        if (found.empty()) ScanRegion(picture, columns, scope, 0, &found, &attempt, &profile);
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;

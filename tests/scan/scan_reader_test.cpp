@@ -6,6 +6,7 @@
 #include <random>
 
 #include "reader/decode_row.h"
+#include "scan/locate.h"
 #include "support/luma_symbol.h"
 
 namespace tarvelon {
@@ -13,6 +14,7 @@ namespace {
 
 using testing::BlankLuma;
 using testing::DrawLumaSymbol;
+using testing::LumaPicture;
 using testing::LumaSymbolStyle;
 
 double AngleGap(double a, double b) {
@@ -152,6 +154,51 @@ TEST(ScanPicture, DegenerateViewsAreBlank) {
                                 LumaView{&pixel, 4, 1, 2}}) {
         EXPECT_EQ(ScanPicture(view).failure, kErrorBlank);
     }
+}
+
+void AddNoise(LumaPicture* picture, int amplitude, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> noise(-amplitude, amplitude);
+    for (std::uint8_t& p : picture->pixels) p = std::uint8_t(std::clamp(p + noise(random), 0, 255));
+}
+
+// A picture of texture throughout is not scanned in full along its rows and columns, which
+// would cost more than a photo; noise and grain must be told from plain pictures, and a symbol
+// too faint to read in such noise must still not be reported as blank.
+TEST(ScanPicture, TextureThroughoutIsProbedOnly) {
+    struct Row {
+        const char* name;
+        std::uint8_t ground;
+        int noise;
+        bool texture;
+    };
+    const Row rows[] = {
+        {"random noise", 128, 128, true},
+        {"grain of a plain surface", 150, 25, true},
+        {"plain white", 235, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LumaPicture picture = BlankLuma(640, 480, row.ground);
+        AddNoise(&picture, row.noise, 5);
+        bool texture = !row.texture;
+        scan::LocateCandidates(picture.View(), &texture);
+        EXPECT_EQ(texture, row.texture);
+    }
+    LumaPicture faint = BlankLuma(640, 480, 150);
+    LumaSymbolStyle style;
+    style.modulePx = 3;
+    style.heightPx = 120;
+    style.bar = 110;
+    style.space = 150;
+    DrawLumaSymbol(&faint, u"*FAINT-39*", 320, 240, style);
+    AddNoise(&faint, 60, 5);
+    bool texture = false;
+    scan::LocateCandidates(faint.View(), &texture);
+    EXPECT_TRUE(texture);
+    const ScanResult result = ScanPicture(faint.View());
+    EXPECT_TRUE(result.symbols.empty());
+    EXPECT_NE(result.failure, kErrorBlank);
 }
 
 }  // namespace
