@@ -5,31 +5,37 @@
 #include <cstring>
 #include <string>
 
-#include "cli/command_line.h"
+#include "cli/quick_read.h"
 
 namespace {
 
-// The window's program, installed and built beside this one.
-std::string WindowProgram() {
+// A program installed and built beside this one.
+std::string Beside(const char* program) {
     std::string self(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-    if (length <= 0) return "tarvelon-window";
+    if (length <= 0) return program;
     self.resize(std::size_t(length));
-    return self.substr(0, self.rfind('/') + 1) + "tarvelon-window";
+    return self.substr(0, self.rfind('/') + 1) + program;
 }
 
 }  // namespace
 
-// No arguments opens the window; a verb or an option runs the command line. The window
-// lives in its own program, so that the command line loads no widget library.
+// No arguments opens the window; a verb or an option runs the command line. Both live in
+// programs of their own beside this one, which links no Qt: the commonest read, one picture
+// file, is answered here before any Qt library loads.
 int main(int argc, char** argv) {
     if (argc <= 1) {
-        const std::string window = WindowProgram();
+        const std::string window = Beside("tarvelon-window");
         char* args[] = {argv[0], nullptr};
         ::execv(window.c_str(), args);
         std::fprintf(stderr, "tarvelon: cannot start the window (%s): %s\n", window.c_str(),
                      std::strerror(errno));
         return 1;
     }
-    return tarvelon::RunCommandLine(argc, argv);
+    if (const std::optional<int> status = tarvelon::QuickRead(argc, argv)) return *status;
+    const std::string commandLine = Beside("tarvelon-cli");
+    ::execv(commandLine.c_str(), argv);
+    std::fprintf(stderr, "tarvelon: cannot start the command line (%s): %s\n", commandLine.c_str(),
+                 std::strerror(errno));
+    return 2;
 }

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "picture/luma.h"
+
 namespace tarvelon {
 
 QImage LumaPicture(const QImage& picture) {
@@ -12,14 +14,9 @@ QImage LumaPicture(const QImage& picture) {
             : picture.convertToFormat(QImage::Format_RGB32);
     QImage luma(rgb.size(), QImage::Format_Grayscale8);
     if (luma.isNull()) return luma;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        uchar* out = luma.scanLine(y);
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb p = in[x];
-            out[x] = uchar((299 * qRed(p) + 587 * qGreen(p) + 114 * qBlue(p) + 500) / 1000);
-        }
-    }
+    for (int y = 0; y < rgb.height(); ++y)
+        LumaRow(reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y)), luma.scanLine(y),
+                rgb.width());
     return luma;
 }
 

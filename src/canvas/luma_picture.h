@@ -7,7 +7,7 @@
 namespace tarvelon {
 
 /// The picture's luminance as an 8-bit grey image (Format_Grayscale8), one byte a pixel:
-/// (299 R + 587 G + 114 B) / 1000, the weighting of Rec. 601 that scanners use.
+/// (299 R + 587 G + 114 B) / 1000, the weighting of Rec. 601 that scanners use (LumaRow).
 QImage LumaPicture(const QImage& picture);
 
 /// A view of an 8-bit grey image; it stays valid while the image lives and is not modified.

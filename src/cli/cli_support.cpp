@@ -16,58 +16,15 @@
 
 namespace tarvelon {
 
-namespace {
-
-// The first failure to write standard output; later writes may fail with another errno or,
-// once the buffer is dropped, seem to succeed.
-int g_stdoutErrno = 0;
+void PrintLine(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    PrintLineUtf8(stream, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
 
 // Data may hold any character; in a message each control character is shown as an escape,
 // so that one message stays one line and no terminal control sequence reaches the screen.
-QString EscapeControls(const QString& text) {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\n') {
-            escaped += QStringLiteral("\\n");
-        } else if (u == u'\t') {
-            escaped += QStringLiteral("\\t");
-        } else if (u == u'\r') {
-            escaped += QStringLiteral("\\r");
-        } else if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
-            escaped += QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, u'0');
-        } else if (u == 0x2028 || u == 0x2029) {  // line and paragraph separators
-            escaped += QStringLiteral("\\u") + QString::number(u, 16);
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-}  // namespace
-
-void PrintLine(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) ==
-                             std::size_t(bytes.size()) &&
-                         std::fputc('\n', stream) != EOF;
-    if (!written && stream == stdout && g_stdoutErrno == 0) g_stdoutErrno = errno ? errno : EIO;
-}
-
 void PrintError(const QString& message) {
-    PrintLine(stderr, QStringLiteral("tarvelon: ") + EscapeControls(message));
-}
-
-int FinishStandardOutput(int status) {
-    errno = 0;
-    if (std::fflush(stdout) != 0 && g_stdoutErrno == 0) g_stdoutErrno = errno ? errno : EIO;
-    if (g_stdoutErrno == 0 && std::ferror(stdout)) g_stdoutErrno = EIO;
-    if (g_stdoutErrno == 0) return status;
-    PrintError(QStringLiteral("cannot write standard output: ") +
-               QString::fromLocal8Bit(std::strerror(g_stdoutErrno)));
-    return std::max(status, kExitUsage);
+    PrintLine(stderr, QStringLiteral("tarvelon: ") + ToQString(EscapeControls(ToU16(message))));
 }
 
 int UsageError(const QString& message) {

@@ -8,19 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "cli/plain_output.h"
+
 namespace tarvelon {
 
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitSomeFailed = 1;
-inline constexpr int kExitUsage = 2;
-
-/// Writes text and a newline, as UTF-8.
+/// Writes text and a newline, as UTF-8 (PrintLineUtf8).
 void PrintLine(std::FILE* stream, const QString& text);
 /// "tarvelon: message" on standard error, control characters shown as \n, \t, \x1b, ...
 void PrintError(const QString& message);
-/// Flushes standard output; when anything written to it was lost, says so and returns at
-/// least kExitUsage, otherwise status.
-int FinishStandardOutput(int status);
 /// Prints the message and the pointer to --help; returns kExitUsage.
 int UsageError(const QString& message);
 int UnknownOption(const QString& command, const QString& option);

@@ -1,8 +1,5 @@
 #include "cli/exact_geometry.h"
 
-#include <cassert>
-
-#include "canvas/qimage_canvas.h"
 #include "reader/decode_row.h"
 #include "reader/row_decoder.h"
 
@@ -13,32 +10,28 @@ namespace {
 constexpr std::int32_t kMinQuietPx = 10;
 // The decoder looks this far right of its start column for the first bar.
 constexpr std::int32_t kSearchWindowPx = 75;
-// RGB32 pixels without their alpha byte compare as the canvas's colours; black is 0.
-constexpr std::uint32_t kColourMask = 0x00FFFFFF;
-
-// The canvas's rows, one at a time, through a RowDecoder.
+// The picture's rows, one at a time, through a RowDecoder.
 class Rows {
   public:
-    explicit Rows(const QImageCanvas& canvas) : m_image(canvas.Image()) {
-        assert(canvas.Scale() == 1 && m_image.format() == QImage::Format_RGB32);
-    }
-    std::int32_t Width() const { return m_image.width(); }
-    std::int32_t Height() const { return m_image.height(); }
+    explicit Rows(const PixelRows& picture) : m_picture(picture) {}
+    std::int32_t Width() const { return m_picture.widthPx; }
+    std::int32_t Height() const { return m_picture.heightPx; }
+    std::uint32_t Mask() const { return m_picture.colourMask; }
     const std::uint32_t* Row(std::int32_t y) const {
-        return reinterpret_cast<const std::uint32_t*>(m_image.constScanLine(y));
+        return m_picture.pixels + std::ptrdiff_t{y} * m_picture.stridePx;
     }
     bool IsBlack(std::int32_t x, std::int32_t y) const {
-        return x >= 0 && x < Width() && (Row(y)[x] & kColourMask) == 0;
+        return x >= 0 && x < Width() && (Row(y)[x] & Mask()) == 0;
     }
-    // What DecodeRow(canvas, x, y) returns; blank outside the canvas.
+    // What DecodeRow(canvas, x, y) returns; blank outside the picture.
     std::u16string Decode(std::int32_t x, std::int32_t y) {
         if (y < 0 || y >= Height()) return std::u16string(kErrorBlank);
-        m_decoder.Assign(Row(y), Width(), kColourMask);
+        m_decoder.Assign(Row(y), Width(), Mask());
         return m_decoder.Decode(x);
     }
 
   private:
-    const QImage& m_image;
+    const PixelRows& m_picture;
     RowDecoder m_decoder;
 };
 
@@ -68,15 +61,14 @@ ScannedSymbol Measure(Rows& rows, std::int32_t x, std::int32_t y, std::u16string
 
 }  // namespace
 
-ScannedSymbol ExactSymbolAt(const QImageCanvas& canvas, std::int32_t x, std::int32_t y,
+ScannedSymbol ExactSymbolAt(const PixelRows& picture, std::int32_t x, std::int32_t y,
                             std::u16string_view text) {
-    Rows rows(canvas);
+    Rows rows(picture);
     return Measure(rows, x, y, text);
 }
 
-std::optional<ScannedSymbol> PlaceExactSymbol(const QImageCanvas& canvas,
-                                              std::u16string_view text) {
-    Rows rows(canvas);
+std::optional<ScannedSymbol> PlaceExactSymbol(const PixelRows& picture, std::u16string_view text) {
+    Rows rows(picture);
     RowDecoder decoder;
     const std::int32_t heightPx = rows.Height(), widthPx = rows.Width();
     const std::int32_t middle = heightPx / 2;
@@ -86,11 +78,11 @@ std::optional<ScannedSymbol> PlaceExactSymbol(const QImageCanvas& canvas,
         const std::int32_t row = middle + offset;
         if (row < 0 || row >= heightPx) continue;
         const std::uint32_t* pixels = rows.Row(row);
-        decoder.Assign(pixels, widthPx, kColourMask);
+        decoder.Assign(pixels, widthPx, rows.Mask());
         std::int32_t nonBlackRun = 0;
         bool fromEdge = true;
         for (std::int32_t column = 0; column < widthPx; ++column) {
-            if ((pixels[column] & kColourMask) != 0) {
+            if ((pixels[column] & rows.Mask()) != 0) {
                 ++nonBlackRun;
                 continue;
             }

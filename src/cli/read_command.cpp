@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -12,15 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "canvas/luma_picture.h"
 #include "canvas/picture_loader.h"
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
 #include "cli/exact_geometry.h"
-#include "cli/find_symbol.h"
 #include "cli/help_text.h"
 #include "cli/json_output.h"
 #include "cli/page_source.h"
+#include "cli/read_picture.h"
 #include "cli/read_report.h"
 #include "reader/decode_row.h"
 #include "reader/read_barcode.h"
@@ -85,51 +85,11 @@ constexpr int kMaxDpi = 1200;
 constexpr qint64 kPageMemoryBytes = qint64{1} << 30;
 constexpr qint64 kBytesPerPagePixel = 5;
 
-struct ReadOutcome {
-    std::vector<ScannedSymbol> symbols;  // top to bottom; empty on failure
-    std::u16string failure;              // the reader's error text when nothing read
-};
-
-// One row of a scratched drawing can read as another valid symbol, and the exact search takes
-// the first row that decodes. A drawing's bars run over many rows, so its text counts only when
-// the rows next to it read the same.
-constexpr int kMinExactRows = 3;
-
-std::optional<ScannedSymbol> ConfirmedExact(const QImageCanvas& canvas, std::u16string_view text) {
-    std::optional<ScannedSymbol> placed = PlaceExactSymbol(canvas, text);
-    if (!placed || placed->linesAgreed < kMinExactRows) return std::nullopt;
-    return placed;
-}
-
-// Pure black drawings read by the exact search, as fast as ever; anything else is scanned.
-// With all, the scan comes first, since the exact search stops at one symbol.
-ReadOutcome ReadPicture(const QImageCanvas& canvas, const QImage& picture, bool all) {
-    ReadOutcome outcome;
-    std::u16string exact;
-    if (!all) {
-        exact = FindSymbol(canvas);
-        if (!IsReadError(exact)) {
-            if (std::optional<ScannedSymbol> confirmed = ConfirmedExact(canvas, exact)) {
-                outcome.symbols.push_back(std::move(*confirmed));
-                return outcome;
-            }
-        }
-    }
-    const QImage luma = LumaPicture(picture);
-    ScanResult scan = ScanPicture(ViewOf(luma));
-    outcome.symbols = std::move(scan.symbols);
-    if (!outcome.symbols.empty()) return outcome;
-    if (all) {
-        exact = FindSymbol(canvas);
-        if (!IsReadError(exact)) {
-            if (std::optional<ScannedSymbol> confirmed = ConfirmedExact(canvas, exact)) {
-                outcome.symbols.push_back(std::move(*confirmed));
-                return outcome;
-            }
-        }
-    }
-    outcome.failure = scan.failure.empty() ? std::u16string(kErrorBlank) : std::move(scan.failure);
-    return outcome;
+// The picture's pixels as the readers see them.
+PixelRows RowsOf(const QImage& picture) {
+    assert(picture.format() == QImage::Format_RGB32);
+    return RgbRows(reinterpret_cast<const std::uint32_t*>(picture.constBits()), picture.width(),
+                   picture.height(), picture.bytesPerLine() / qsizetype(sizeof(std::uint32_t)));
 }
 
 // As a click at (x, y) would read, with the rows below for more tries.
@@ -146,7 +106,8 @@ ReadOutcome ReadAt(const QImageCanvas& canvas, const ReadSettings& settings) {
         const std::int32_t rows = std::clamp(tries, kMinTries, kMaxTries);
         for (std::int64_t row = y; row < std::int64_t{y} + rows; ++row) {
             if (DecodeRow(canvas, x, std::int32_t(row)) == result) {
-                outcome.symbols.push_back(ExactSymbolAt(canvas, x, std::int32_t(row), result));
+                outcome.symbols.push_back(
+                    ExactSymbolAt(RowsOf(canvas.Image()), x, std::int32_t(row), result));
                 return outcome;
             }
         }
@@ -159,18 +120,18 @@ ReadOutcome ReadAt(const QImageCanvas& canvas, const ReadSettings& settings) {
 
 // Reads one picture (or page) and says what its symbols mean under --check and --full-ascii.
 void ReadInto(PictureReport& report, const QImage& picture, const ReadSettings& settings) {
-    QImageCanvas canvas;
-    canvas.SetPicture(picture);
-    ReadOutcome outcome =
-        settings.at ? ReadAt(canvas, settings) : ReadPicture(canvas, picture, settings.all);
-    bool anyValid = false;
-    for (ScannedSymbol& symbol : outcome.symbols) {
-        SymbolMeaning meaning = InterpretSymbol(symbol.text, settings.check, settings.fullAscii);
-        anyValid = anyValid || meaning.check != CheckState::Invalid;
-        report.symbols.push_back({std::move(symbol), std::move(meaning)});
+    ReadOutcome outcome;
+    if (settings.at) {
+        QImageCanvas canvas;
+        canvas.SetPicture(picture);
+        outcome = ReadAt(canvas, settings);
+    } else {
+        outcome = ReadPicture(RowsOf(picture), settings.all);
     }
-    if (!anyValid) {
-        report.error = ToQString(outcome.symbols.empty() ? outcome.failure : kErrorCheck);
+    PictureSymbols read = InterpretOutcome(std::move(outcome), settings.check, settings.fullAscii);
+    report.symbols = std::move(read.symbols);
+    if (!read.error.empty()) {
+        report.error = ToQString(read.error);
         report.status = kExitSomeFailed;
     }
 }
@@ -189,11 +150,7 @@ int Report(const PictureReport& report, const ReadSettings& settings, bool named
         std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
         return report.status;
     }
-    for (const SymbolReport& symbol : report.symbols) {
-        if (symbol.meaning.check == CheckState::Invalid) continue;
-        const QString text = ToQString(symbol.meaning.text);
-        PrintLine(stdout, named ? PictureLabel(report) + u'\t' + text : text);
-    }
+    PrintSymbols(report.symbols, named ? ToU16(PictureLabel(report)) : std::u16string());
     return report.status;
 }
 

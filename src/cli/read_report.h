@@ -3,16 +3,9 @@
 #include <QString>
 #include <vector>
 
-#include "scan/scan_reader.h"
-#include "symbology/symbol_text.h"
+#include "cli/read_picture.h"
 
 namespace tarvelon {
-
-/// One symbol found in a picture: where and how it was found, and what it says.
-struct SymbolReport {
-    ScannedSymbol found;    ///< text holds the raw symbol characters
-    SymbolMeaning meaning;  ///< under --check and --full-ascii
-};
 
 /// What reading one picture, or one page of a file of pages, came to.
 struct PictureReport {

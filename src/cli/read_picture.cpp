@@ -1,0 +1,91 @@
+#include "cli/read_picture.h"
+
+#include <memory>
+#include <optional>
+
+#include "cli/exact_geometry.h"
+#include "cli/plain_output.h"
+#include "picture/luma.h"
+#include "reader/decode_row.h"
+
+namespace tarvelon {
+namespace {
+
+// One row of a scratched drawing can read as another valid symbol, and the exact search takes
+// the first row that decodes. A drawing's bars run over many rows, so its text counts only when
+// the rows next to it read the same.
+constexpr int kMinExactRows = 3;
+
+std::optional<ScannedSymbol> ConfirmedExact(const PixelRows& picture) {
+    const std::u16string exact = SearchRows(picture);
+    if (IsReadError(exact)) return std::nullopt;
+    std::optional<ScannedSymbol> placed = PlaceExactSymbol(picture, exact);
+    if (!placed || placed->linesAgreed < kMinExactRows) return std::nullopt;
+    return placed;
+}
+
+}  // namespace
+
+PixelRows RgbRows(const std::uint32_t* pixels, std::int32_t widthPx, std::int32_t heightPx,
+                  std::ptrdiff_t stridePx) {
+    PixelRows rows;
+    rows.pixels = pixels;
+    rows.widthPx = widthPx;
+    rows.heightPx = heightPx;
+    rows.stridePx = stridePx;
+    // Without the alpha byte two pixels are equal exactly when their colours are, and black
+    // is 0, as Point reports them.
+    rows.colourMask = 0x00FFFFFF;
+    return rows;
+}
+
+ReadOutcome ReadPicture(const PixelRows& picture, bool all) {
+    ReadOutcome outcome;
+    if (!all) {
+        if (std::optional<ScannedSymbol> confirmed = ConfirmedExact(picture)) {
+            outcome.symbols.push_back(std::move(*confirmed));
+            return outcome;
+        }
+    }
+    const std::size_t lumaBytes = std::size_t(picture.widthPx) * std::size_t(picture.heightPx);
+    std::unique_ptr<std::uint8_t[]> luma(new std::uint8_t[lumaBytes]);
+    for (std::int32_t y = 0; y < picture.heightPx; ++y) {
+        LumaRow(picture.pixels + y * picture.stridePx,
+                luma.get() + std::size_t(y) * picture.widthPx, picture.widthPx);
+    }
+    ScanResult scan =
+        ScanPicture(LumaView{luma.get(), picture.widthPx, picture.heightPx, picture.widthPx});
+    outcome.symbols = std::move(scan.symbols);
+    if (!outcome.symbols.empty()) return outcome;
+    if (all) {
+        if (std::optional<ScannedSymbol> confirmed = ConfirmedExact(picture)) {
+            outcome.symbols.push_back(std::move(*confirmed));
+            return outcome;
+        }
+    }
+    outcome.failure = scan.failure.empty() ? std::u16string(kErrorBlank) : std::move(scan.failure);
+    return outcome;
+}
+
+PictureSymbols InterpretOutcome(ReadOutcome outcome, bool check, bool fullAscii) {
+    PictureSymbols result;
+    bool anyValid = false;
+    for (ScannedSymbol& symbol : outcome.symbols) {
+        SymbolMeaning meaning = InterpretSymbol(symbol.text, check, fullAscii);
+        anyValid = anyValid || meaning.check != CheckState::Invalid;
+        result.symbols.push_back({std::move(symbol), std::move(meaning)});
+    }
+    if (!anyValid)
+        result.error = outcome.symbols.empty() ? outcome.failure : std::u16string(kErrorCheck);
+    return result;
+}
+
+void PrintSymbols(const std::vector<SymbolReport>& symbols, std::u16string_view label) {
+    for (const SymbolReport& symbol : symbols) {
+        if (symbol.meaning.check == CheckState::Invalid) continue;
+        std::u16string line = label.empty() ? std::u16string() : std::u16string(label) + u'\t';
+        PrintLineUtf8(stdout, ToUtf8(line + symbol.meaning.text));
+    }
+}
+
+}  // namespace tarvelon

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "reader/row_decoder.h"
+#include "scan/scan_reader.h"
+#include "symbology/symbol_text.h"
+
+// Reading one loaded picture without a start point, as `read` does, on the picture's rows:
+// no Qt, so that the quick read path and the full command line read alike.
+namespace tarvelon {
+
+/// One symbol found in a picture: where and how it was found, and what it says.
+struct SymbolReport {
+    ScannedSymbol found;    ///< text holds the raw symbol characters
+    SymbolMeaning meaning;  ///< under --check and --full-ascii
+};
+
+struct ReadOutcome {
+    std::vector<ScannedSymbol> symbols;  ///< top to bottom; empty on failure
+    std::u16string failure;              ///< the reader's error text when nothing read
+};
+
+/// Opaque 0xFFRRGGBB pixels as the readers see them: colours compare without the alpha byte.
+PixelRows RgbRows(const std::uint32_t* pixels, std::int32_t widthPx, std::int32_t heightPx,
+                  std::ptrdiff_t stridePx);
+
+/// Pure black drawings read by the exact search, anything else by the scan reader; with all,
+/// every symbol, the scan first (the exact search stops at one symbol).
+ReadOutcome ReadPicture(const PixelRows& picture, bool all);
+
+/// What the symbols read mean under check and fullAscii; error is empty when at least one
+/// counts, otherwise the reason to give for the picture.
+struct PictureSymbols {
+    std::vector<SymbolReport> symbols;
+    std::u16string error;
+};
+PictureSymbols InterpretOutcome(ReadOutcome outcome, bool check, bool fullAscii);
+
+/// Prints the data of each symbol that counts, one a line on standard output, after
+/// "label<TAB>" when label is not empty.
+void PrintSymbols(const std::vector<SymbolReport>& symbols, std::u16string_view label);
+
+}  // namespace tarvelon
