@@ -681,8 +681,10 @@ TEST_F(ReadPages, OnlyAPdfLoadsPoppler) {
     const Result png = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
                                   {QStringLiteral("read"), QStringLiteral("a.png")}, {}, debug);
     EXPECT_EQ(png.status, 0);
-    EXPECT_TRUE(png.err.contains(QStringLiteral("libQt6Gui"))) << "LD_DEBUG gave no list";
+    EXPECT_TRUE(png.err.contains(QStringLiteral("libc.so"))) << "LD_DEBUG gave no list";
     EXPECT_FALSE(png.err.contains(QStringLiteral("libpoppler")));
+    // One PNG is read before any Qt library loads.
+    EXPECT_FALSE(png.err.contains(QStringLiteral("libQt6")));
     const Result pdf = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
                                   {QStringLiteral("read"), QStringLiteral("a.pdf")}, {}, debug);
     EXPECT_EQ(pdf.status, 0);
