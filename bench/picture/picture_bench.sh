@@ -8,16 +8,17 @@
 # Usage: bench/picture/picture_bench.sh [tarvelon [decode_bench [lean_start [PHOTOS]]]] [-- SECTION...]
 set -euo pipefail
 . "$(dirname "$(realpath "$0")")/../bench_common.sh"
-tarvelon=$(realpath "${1:-build/src/tarvelon}")
-decode_bench=$(realpath "${2:-build/bench/picture/decode_bench}")
-lean_start=$(realpath "${3:-build/bench/picture/lean_start}")
+paths=()
+while (($#)) && [ "$1" != "--" ]; do paths+=("$1"); shift; done
+[ "${1:-}" = "--" ] && shift
+tarvelon=$(realpath "${paths[0]:-build/src/tarvelon}")
+decode_bench=$(realpath "${paths[1]:-build/bench/picture/decode_bench}")
+lean_start=$(realpath "${paths[2]:-build/bench/picture/lean_start}")
 # The photos beside the checkout, or beside the folder of worktrees, as CMake looks for them.
 repo=$(dirname "$(realpath "$0")")/../..
 default_photos=$repo/../shared/samples/real
 [ -d "$default_photos" ] || default_photos=$repo/../../shared/samples/real
-photos=$(realpath "${4:-$default_photos}")
-shift $(($# < 4 ? $# : 4))
-[ "${1:-}" = "--" ] && shift
+photos=$(realpath "${paths[3]:-$default_photos}")
 sections=${*:-startup decode}
 need_tools picture_bench hyperfine ZXingReader convert python3 taskset
 enter_work_dir
