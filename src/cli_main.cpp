@@ -1,5 +1,14 @@
+#include <QString>
+
+#include "cli/cli_support.h"
 #include "cli/command_line.h"
 
 // tarvelon-cli: the command line on Qt, which tarvelon becomes for every command line that
-// its own quick path does not answer.
-int main(int argc, char** argv) { return tarvelon::RunCommandLine(argc, argv); }
+// its own quick path does not answer. Started by hand without a verb, it says what it needs.
+int main(int argc, char** argv) {
+    if (argc <= 1) {
+        return tarvelon::UsageError(
+            QStringLiteral("no command given: use draw or read (tarvelon alone opens the window)"));
+    }
+    return tarvelon::RunCommandLine(argc, argv);
+}

@@ -159,5 +159,14 @@ TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
     }
 }
 
+// The full command line is a program of its own, which may be started without a verb: it
+// must not take the first of no arguments.
+TEST_F(QuickReadTest, FullCommandLineWithoutAVerbSaysWhatItNeeds) {
+    const Result bare = RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(), {});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_TRUE(bare.err.startsWith("tarvelon: no command given: use draw or read"))
+        << bare.err.toStdString();
+}
+
 }  // namespace
 }  // namespace tarvelon
