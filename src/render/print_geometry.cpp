@@ -53,6 +53,8 @@ double RoundingError(const ElementWidths& w, const ElementWidths& exact) {
 //  - no wide space more than three narrow bars, in the file and printed: $ / + % have only
 //    narrow bars, and readers (ZXing) refuse a character whose widest space is over three
 //    times its widest bar;
+//  - printed, the narrow bar and the narrow space less than a third of a module apart (a
+//    reader that finds the start character by its six narrow elements wants them alike);
 //  - narrow and wide furthest apart (the smaller of the file's and the print's separation);
 //  - the widths closest to the exact ones, summed over the four kinds (not the characters'
 //    length, in which one kind's error can hide another's: a narrow space a pixel short
@@ -69,7 +71,8 @@ ElementWidths SnapWidths(const ElementWidths& exact, double reduction, double mi
     const auto nb = choices(exact.narrowBar), wb = choices(exact.wideBar);
     const auto ns = choices(exact.narrowSpace), ws = choices(exact.wideSpace);
     // The ranks above, compared in order; a larger tuple is better.
-    using Rank = std::tuple<bool, bool, double, double, double>;
+    using Rank = std::tuple<bool, bool, bool, double, double, double>;
+    const double module = (exact.narrowBar + exact.narrowSpace) / 2;
     bool found = false;
     Rank bestRank{};
     ElementWidths best{};
@@ -84,7 +87,12 @@ ElementWidths SnapWidths(const ElementWidths& exact, double reduction, double mi
         const bool spacesFit = w.wideSpace <= kMaxRatio * w.narrowBar + 1e-9 &&
                                printed.wideSpace <= kMaxRatio * printed.narrowBar + 1e-9;
         // Rounded, so that choices apart only by floating-point noise rank by what follows.
-        const Rank rank{inRange, spacesFit, std::round(separation * 1e9) / 1e9,
+        const bool narrowAlike =
+            std::abs(printed.narrowBar - printed.narrowSpace) < module / 3 - 1e-9;
+        const Rank rank{inRange,
+                        spacesFit,
+                        narrowAlike,
+                        std::round(separation * 1e9) / 1e9,
                         -std::round(RoundingError(w, exact) * 1e9) / 1e9,
                         -std::abs(printed.narrowBar - printed.narrowSpace)};
         if (!found || rank > bestRank) {

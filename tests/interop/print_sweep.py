@@ -327,16 +327,15 @@ def check_full_ascii(tarvelon, work):
 NO_WIDE_BAR = set("$/+%")
 
 # Settings (module, dpi, ratio, reduction) that ZXing does not read in full once printed.
-# Drawn bars only with each of the 16 roundings within a pixel and printed the same way,
-# ZXing reads none of them in full in the first eight (modules of 1.5 to 2.6 px with 20 to
-# 40 % reduction, and ratio 3 where a printed wide space comes out just over three narrow
-# bars); in the last two a rounding that ZXing reads has a wide space of more than three
-# narrow bars in the file, which ranks lower.
+# Drawn bars only with each of the 16 roundings within a pixel and printed the same way
+# (print_roundings.py), ZXing reads none of them in full in the first eight (modules of 1.5 to
+# 2.6 px with 20 to 40 % reduction, and ratio 3 where a printed wide space comes out just
+# over three narrow bars); in the last, the roundings that it reads rank lower.
 ZXING_PRINTED_LIMITS = {
     (0.19, 200, 2.2, 0.4), (0.19, 200, 2.5, 0.4), (0.19, 200, 3.0, 0.4),
     (0.19, 300, 3.0, 0.2), (0.19, 300, 3.0, 0.3), (0.33, 200, 2.5, 0.3),
     (0.33, 200, 3.0, 0.3), (1.0, 600, 3.0, 0.2),
-    (0.254, 300, 2.2, 0.3), (0.254, 300, 2.5, 0.3),
+    (0.254, 300, 2.2, 0.3),
 }
 
 

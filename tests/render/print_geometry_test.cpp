@@ -129,8 +129,9 @@ TEST(LayoutPrintSymbol, RasterWidthsChosenForReaders) {
         // 0.9 px short beside a narrow bar 0.9 px long, 1.8 px apart once printed.
         {"3 px module, 30 % reduction", 0.254, 3.0, 0.3, 300, 3, 9, 4, 9},
         // Rounded to the nearest, the narrow bar is 3 px and the wide space 11: over three
-        // narrow bars, which ZXing refuses in $ / + %.
-        {"3.9 px module, ratio 2.5, 20 % reduction", 0.33, 2.5, 0.2, 300, 4, 9, 4, 11},
+        // narrow bars, which ZXing refuses in $ / + %. With a narrow bar of 4, a narrow space
+        // of 4 leaves the two 1.6 px (0.4 module) apart once printed.
+        {"3.9 px module, ratio 2.5, 20 % reduction", 0.33, 2.5, 0.2, 300, 4, 9, 5, 11},
         {"large module, all to the nearest pixel", 1.0, 2.5, 0.4, 600, 14, 50, 33, 69},
     };
     for (const Case& c : cases) {
