@@ -48,10 +48,11 @@ PixelRows RowsOf(const QImage& image) {
     return rows;
 }
 
-enum class Content { SymbolAtTop, Stripes };
+enum class Content { SymbolAtTop, Stripes, Noise };
 
 // A white picture with the drawing of TARVELON-39 in its top left corner, so that the search
-// reads nearly every row before it finds the symbol; or a black column every 11 pixels.
+// reads nearly every row before it finds the symbol; a black column every 11 pixels; or grey
+// noise, where nearly every pixel is a run of its own and one in 256 is black.
 QImageCanvas MakeCanvas(int sidePx, Content content) {
     QImage picture(sidePx, sidePx, QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -61,9 +62,18 @@ QImageCanvas MakeCanvas(int sidePx, Content content) {
         for (int y = 0; y < drawing.Image().height(); ++y)
             for (int x = 0; x < drawing.Image().width(); ++x)
                 picture.setPixel(x, y, drawing.Image().pixel(x, y));
-    } else {
+    } else if (content == Content::Stripes) {
         for (int y = 0; y < sidePx; ++y)
             for (int x = 0; x < sidePx; x += 11) picture.setPixel(x, y, qRgb(0, 0, 0));
+    } else {
+        std::uint32_t state = 11;
+        for (int y = 0; y < sidePx; ++y) {
+            for (int x = 0; x < sidePx; ++x) {
+                state = state * 1664525u + 1013904223u;
+                const int grey = int(state >> 24);
+                picture.setPixel(x, y, qRgb(grey, grey, grey));
+            }
+        }
     }
     QImageCanvas canvas;
     canvas.SetPicture(picture);
@@ -110,6 +120,10 @@ BENCHMARK_CAPTURE(SearchRuns, stripes, Content::Stripes)
     ->Arg(500)
     ->Arg(2000)
     ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SearchRuns, noise, Content::Noise)
+    ->Arg(500)
+    ->Arg(2000)
     ->Unit(benchmark::kMillisecond);
 // Quadratic in the width: one round is enough to see it.
 BENCHMARK_CAPTURE(SearchPoint, stripes, Content::Stripes)

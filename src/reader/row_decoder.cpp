@@ -43,53 +43,80 @@ const std::array<std::int8_t, 1024>& PatternValues() {
 void RowDecoder::Assign(const std::uint32_t* pixels, std::int32_t widthPx,
                         std::uint32_t colourMask) {
     assert(widthPx >= 0);
-    m_start.clear();
-    m_kind.clear();
-    m_start.push_back(-kFarPx);
-    m_kind.push_back(kKindOutside);
+    // At most one run a pixel, the two beyond the row's ends, and where the far one ends. The
+    // tables only grow, so that a row costs no allocation and no clearing beyond its runs.
+    const std::size_t most = std::size_t(widthPx) + 2;
+    if (m_kind.size() < most) {
+        m_start.resize(most + 1);
+        m_kind.resize(most);
+        m_width.resize(most);
+        m_minBar.resize(most);
+        m_maxBar.resize(most);
+        m_minSpace.resize(most);
+        m_maxSpace.resize(most);
+    }
+    std::int64_t* start = m_start.data();
+    Kind* kind = m_kind.data();
+    m_blackRuns.clear();
+    std::size_t runs = 0;
+    start[runs] = -kFarPx;
+    kind[runs++] = kKindOutside;
     std::uint32_t current = kOutsideValue;
     for (std::int32_t c = 0; c < widthPx; ++c) {
         const std::uint32_t value = pixels[c] & colourMask;
         if (value == current) continue;
         current = value;
-        m_start.push_back(c);
-        m_kind.push_back(value == 0               ? kKindBlack
-                         : value == kOutsideValue ? kKindOutside
-                                                  : kKindOther);
+        start[runs] = c;
+        if (value == 0) m_blackRuns.push_back(std::uint32_t(runs));
+        kind[runs++] = value == 0 ? kKindBlack : value == kOutsideValue ? kKindOutside : kKindOther;
     }
     if (current != kOutsideValue) {
-        m_start.push_back(widthPx);
-        m_kind.push_back(kKindOutside);
+        start[runs] = widthPx;
+        kind[runs++] = kKindOutside;
     }
-    m_start.push_back(kFarPx);
-    const std::size_t runs = m_kind.size();
+    start[runs] = kFarPx;
+    m_runs = runs;
     m_work.pixelsRead += widthPx;
 
-    m_width.resize(runs);
+    std::uint8_t* width = m_width.data();
     for (std::size_t i = 0; i < runs; ++i)
-        m_width[i] =
-            static_cast<std::uint8_t>(std::min<std::int64_t>(m_start[i + 1] - m_start[i], 255));
+        width[i] = static_cast<std::uint8_t>(std::min<std::int64_t>(start[i + 1] - start[i], 255));
 
     // Right to left: each run either ends calibration (and takes nothing) or adds itself to
-    // what the run after it would calibrate on.
-    m_minBar.assign(runs, kWidthStart);
-    m_maxBar.assign(runs, 0);
-    m_minSpace.assign(runs, kWidthStart);
-    m_maxSpace.assign(runs, 0);
+    // what the run after it would calibrate on. What that run holds is kept in registers, not
+    // read back from the tables.
+    std::uint8_t* minBar = m_minBar.data();
+    std::uint8_t* maxBar = m_maxBar.data();
+    std::uint8_t* minSpace = m_minSpace.data();
+    std::uint8_t* maxSpace = m_maxSpace.data();
+    std::uint8_t nowMinBar = kWidthStart, nowMaxBar = 0, nowMinSpace = kWidthStart, nowMaxSpace = 0;
+    auto keep = [&](std::size_t i) {
+        minBar[i] = nowMinBar;
+        maxBar[i] = nowMaxBar;
+        minSpace[i] = nowMinSpace;
+        maxSpace[i] = nowMaxSpace;
+    };
+    keep(runs - 1);
     for (std::size_t i = runs - 1; i-- > 1;) {
-        if (m_width[i] >= kCalibrationStopWidth || m_kind[i + 1] == kKindOutside) continue;
-        m_minBar[i] = m_minBar[i + 1];
-        m_maxBar[i] = m_maxBar[i + 1];
-        m_minSpace[i] = m_minSpace[i + 1];
-        m_maxSpace[i] = m_maxSpace[i + 1];
-        if (m_kind[i] == kKindBlack) {
-            m_minBar[i] = std::min(m_minBar[i], m_width[i]);
-            m_maxBar[i] = std::max(m_maxBar[i], m_width[i]);
+        if (width[i] >= kCalibrationStopWidth || kind[i + 1] == kKindOutside) {
+            nowMinBar = kWidthStart;
+            nowMaxBar = 0;
+            nowMinSpace = kWidthStart;
+            nowMaxSpace = 0;
+        } else if (kind[i] == kKindBlack) {
+            nowMinBar = std::min(nowMinBar, width[i]);
+            nowMaxBar = std::max(nowMaxBar, width[i]);
         } else {
-            m_minSpace[i] = std::min(m_minSpace[i], m_width[i]);
-            m_maxSpace[i] = std::max(m_maxSpace[i], m_width[i]);
+            nowMinSpace = std::min(nowMinSpace, width[i]);
+            nowMaxSpace = std::max(nowMaxSpace, width[i]);
         }
+        keep(i);
     }
+    nowMinBar = kWidthStart;
+    nowMaxBar = 0;
+    nowMinSpace = kWidthStart;
+    nowMaxSpace = 0;
+    keep(0);
     for (std::vector<std::uint32_t>& next : m_nextLonger) next.clear();
     if (!m_validGroups.empty()) m_validGroups.clear();
     m_work.runsVisited += std::int64_t(2 * runs);
@@ -98,7 +125,7 @@ void RowDecoder::Assign(const std::uint32_t* pixels, std::int32_t widthPx,
 std::size_t RowDecoder::NextLonger(std::int32_t limitPx, std::size_t i) {
     std::vector<std::uint32_t>& next = m_nextLonger[std::size_t(limitPx / 2)];
     if (next.empty()) {
-        const std::size_t runs = m_kind.size();
+        const std::size_t runs = m_runs;
         next.resize(runs);
         next[runs - 1] = std::uint32_t(runs - 1);
         for (std::size_t j = runs - 1; j-- > 0;)
@@ -126,7 +153,7 @@ std::int32_t RowDecoder::ValidGroups(std::int32_t barSum, std::int32_t spaceSum,
     // Known counts are kept per pair of thresholds and run, so that starts which share a
     // stretch of groups (the characters of one long symbol) walk it only once.
     const std::uint64_t key = (std::uint64_t(barSum) << 48) | (std::uint64_t(spaceSum) << 40);
-    const std::size_t lastInside = m_kind.size() - 2;
+    const std::size_t lastInside = m_runs - 2;
     std::vector<std::size_t> walked;
     std::int32_t count = 0;
     for (std::size_t p = i;; p += kGroupLength) {
@@ -148,8 +175,9 @@ std::int32_t RowDecoder::ValidGroups(std::int32_t barSum, std::int32_t spaceSum,
 std::u16string RowDecoder::Decode(std::int32_t x) {
     // 1. The first black pixel in the 75 columns right of the start column.
     const std::int64_t first = std::int64_t{x} + 1;
+    const auto end = m_start.begin() + std::ptrdiff_t(m_runs + 1);
     std::size_t r =
-        std::size_t(std::upper_bound(m_start.begin(), m_start.end(), first) - m_start.begin()) - 1;
+        std::size_t(std::upper_bound(m_start.begin(), end, first) - m_start.begin()) - 1;
     for (; m_start[r] <= std::int64_t{x} + kSearchWindow; ++r) {
         ++m_work.runsVisited;
         if (m_kind[r] == kKindOutside) break;
@@ -215,22 +243,19 @@ RowDecoder::Outcome RowDecoder::DecodeFrom(std::size_t r, std::int64_t firstBar,
 }
 
 bool RowDecoder::FindInRow(std::int64_t minQuietPx, std::u16string* text) {
-    bool fromEdge = true;
-    std::int64_t nonBlack = 0;
+    // Only black runs start a decode: from one to the next, every run between is non-black.
     // A row of nothing but the edge's value is the one run left of it.
-    const std::size_t inside = m_kind.size() - 1;
-    for (std::size_t r = 1; r < inside; ++r) {
-        if (m_kind[r] != kKindBlack) {
-            nonBlack += m_start[r + 1] - m_start[r];
-            continue;
-        }
+    bool fromEdge = true;
+    std::size_t afterBlack = 1;
+    for (const std::uint32_t r : m_blackRuns) {
+        const std::int64_t nonBlack = m_start[r] - m_start[afterBlack];
         if (fromEdge || nonBlack >= minQuietPx) {
             if (DecodeFrom(r, m_start[r], text) == Outcome::Decoded) return true;
         }
         fromEdge = false;
-        nonBlack = 0;
+        afterBlack = r + 1;
     }
-    m_work.runsVisited += std::int64_t(inside);
+    m_work.runsVisited += std::int64_t(m_runs - 1);
     return false;
 }
 

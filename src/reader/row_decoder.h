@@ -60,8 +60,12 @@ class RowDecoder {
     // Run i covers columns m_start[i] to m_start[i + 1] - 1. Run 0 is everything left of the
     // row, the last run everything right of it (kKindOutside both); pixels of value
     // 0xFFFFFFFF at either end belong to them, as they read as the same colour.
+    // The tables hold m_runs runs (m_start one more); they keep their size from row to row.
+    std::size_t m_runs = 0;
     std::vector<std::int64_t> m_start;
     std::vector<Kind> m_kind;
+    // The black runs, in order: the search's starts are found among them.
+    std::vector<std::uint32_t> m_blackRuns;
     // Run widths capped at 255: every width the decoder compares is below 100.
     std::vector<std::uint8_t> m_width;
     // Calibration from run i takes runs i, i + 1, ... up to the first one of 23 pixels or
