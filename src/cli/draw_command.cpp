@@ -58,9 +58,10 @@ namespace {
 
 constexpr int kMinScale = 1;
 constexpr int kMaxScale = 20;
-// Written files waiting for their names, at most: each holds a file descriptor, and a
+// Files written or being written and not yet named, at most, before a thread waits for the
+// writer (each thread may add one hand-over beyond it): each holds a file descriptor, and a
 // process may have only 1,024 of them open by default.
-constexpr std::size_t kMaxQueuedFiles = 256;
+constexpr std::size_t kMaxUnnamedFiles = 256;
 // Files a thread draws before it writes them: drawing and the kernel's file code each run
 // longer with their own code and data in the processor's caches (one at a time cost about
 // 10 % more processor time).
@@ -329,6 +330,7 @@ int DrawBatch(const DrawRequest& request) {
     // processor) unless the queue is full or its own work is done.
     std::mutex queueMutex;
     std::vector<PreparedFile> queue;
+    std::size_t unnamed = 0;  // with queueMutex held: files in hand, in the queue or being named
     std::mutex writerMutex;
     const auto writeQueued = [&] {  // with writerMutex held
         for (;;) {
@@ -349,6 +351,8 @@ int DrawBatch(const DrawRequest& request) {
                     stop = true;
                 }
             }
+            const std::lock_guard lock(queueMutex);
+            unnamed -= files.size();
         }
     };
     const auto queueEmpty = [&] {
@@ -364,17 +368,28 @@ int DrawBatch(const DrawRequest& request) {
         // Writes the drawn files without names (that takes no lock on the directory, so every
         // thread does its own), queues them, and names the queue when the writer is free.
         const auto handOver = [&] {
-            for (auto& [path, bytes] : drawn) prepared.emplace_back(path, std::move(bytes));
-            drawn.clear();
             bool full = false;
             {
                 const std::lock_guard lock(queueMutex);
+                full = unnamed >= kMaxUnnamedFiles;
+            }
+            if (full) {
+                const std::lock_guard writer(writerMutex);
+                writeQueued();
+            }
+            {
+                const std::lock_guard lock(queueMutex);
+                unnamed += drawn.size();
+            }
+            for (auto& [path, bytes] : drawn) prepared.emplace_back(path, std::move(bytes));
+            drawn.clear();
+            {
+                const std::lock_guard lock(queueMutex);
                 for (PreparedFile& file : prepared) queue.push_back(std::move(file));
-                full = queue.size() >= kMaxQueuedFiles;
             }
             prepared.clear();
-            std::unique_lock writer(writerMutex, std::defer_lock);
-            if (full ? (writer.lock(), true) : writer.try_lock()) writeQueued();
+            std::unique_lock writer(writerMutex, std::try_to_lock);
+            if (writer.owns_lock()) writeQueued();
         };
         for (std::size_t i = nextLine++; i < lines.size() && !stop; i = nextLine++) {
             std::u16string data;
