@@ -63,8 +63,8 @@ constexpr int kMaxScale = 20;
 // process may have only 1,024 of them open by default.
 constexpr std::size_t kMaxUnnamedFiles = 256;
 // Files a thread draws before it writes them: drawing and the kernel's file code each run
-// longer with their own code and data in the processor's caches (one at a time cost about
-// 10 % more processor time).
+// longer with their own code and data in the processor's caches (one at a time cost up to
+// 30 % more processor time).
 constexpr std::size_t kFilesPerHandOver = 32;
 
 struct DrawRequest {

@@ -12,8 +12,8 @@ namespace tarvelon {
 namespace {
 
 // A batch's files are named by one thread at a time (each new name takes the directory's
-// lock), and that thread names about five files in the time another draws and writes one
-// with text, three without. Threads beyond that wait on it and still cost processor time:
+// lock), and that thread names about six files in the time another draws and writes one
+// with text, four without. Threads beyond that wait on it and still cost processor time:
 // shared caches and the kernel's locks on the directory's entry and the file table.
 constexpr std::size_t kMaxBatchThreads = 6;
 // Below this many lines per thread, starting a thread costs more than it saves.
