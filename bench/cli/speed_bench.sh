@@ -9,7 +9,8 @@
 #           threads by the program's own rule), for 10,000 and 100,000 symbols with text and
 #           without, beside zint and plain_writer; ROUNDS rounds (default 5) of one run of
 #           each command, so that every command sees the machine's load of every round;
-#           THREAD_SIZES and THREAD_COUNTS choose the rows;
+#           THREAD_SIZES and THREAD_COUNTS choose the rows (a round of 100,000 takes
+#           minutes, most of it removing the files between runs); not run by default;
 #   size    the bytes of those files against zint's, with and without text;
 #   startup one small draw and one small read against zint and ZXingReader;
 #   memory  peak resident memory of reading a large picture against ZXingReader;
