@@ -61,8 +61,9 @@ double RoundingError(const ElementWidths& w, const ElementWidths& exact) {
 //    beside a narrow bar a pixel long leaves the printed bars far wider than the spaces);
 //  - printed, the narrow bar and the narrow space closest to each other (a reader that finds
 //    the start character by its six narrow elements wants them alike).
-// A module too small for any choice to keep wide and narrow apart (under about a pixel) is
-// drawn one pixel narrow and the ratio's whole pixels wide, without reduction.
+// Where even a wide element is under a pixel, no choice keeps wide and narrow apart; such a
+// symbol is drawn one pixel narrow and the standard's smallest ratio, in whole pixels, wide,
+// without reduction.
 ElementWidths SnapWidths(const ElementWidths& exact, double reduction, double minRatio) {
     const auto choices = [](double width) {
         return std::array<double, 2>{std::max(1.0, std::floor(width + 1e-9)),

@@ -4,11 +4,14 @@
   print_sweep.py --tarvelon BIN --work DIR [--grid sample|full] [--jobs N] [--table]
 
 For every module, resolution, ratio and bar reduction of the grid, `tarvelon draw --batch`
-writes PNG files of all 43 characters and of random data; zbarimg, ZXingReader and `tarvelon
-read` must read each one back. A part of the grid is also written as PDF and EPS, rendered by
+writes PNG files of all 43 characters and of random data. In every PNG each kind of element
+(narrow bar, wide bar, narrow space, wide space) must have one width, strictly within a device
+pixel of the width asked for it; zbarimg, ZXingReader and `tarvelon read` must read each one
+back, but for the limits allowed_miss names. A part of the grid is also written as PDF and EPS, rendered by
 ghostscript at 300 and 600 dpi and read by all three. Every PNG drawn with bar reduction is
 also "printed": each bar widened by the reduction asked for, as a printer's ink spread widens
-it, with partly covered edge pixels grey; all three readers must read those. A sheet of 100
+it, with partly covered edge pixels grey; all three readers must read those (ZXing but in
+the settings where no rounding within a pixel reads, see ZXING_PRINTED_LIMITS). A sheet of 100
 labels on A4 (3 x 8) must give 5 pages on which zbarimg finds every label, and Full ASCII labels
 must read as the standard's pairs in zbarimg and ZXingReader. With --table the read
 rates go to standard output as a Markdown table, for the README.
