@@ -13,6 +13,7 @@
 #include "cli/atomic_file.h"
 #include "cli/print_options.h"
 #include "cli/sheet_writer.h"
+#include "cli/usable_cores.h"
 
 namespace tarvelon {
 namespace {
@@ -174,8 +175,8 @@ int DrawPrintBatch(const PrintJob& job) {
             }
         }
     };
-    const std::size_t threadCount = std::clamp<std::size_t>(
-        lines.size() / kLinesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t threadCount =
+        std::clamp<std::size_t>(lines.size() / kLinesPerThread, 1, UsableCores());
     std::vector<std::thread> threads;
     for (std::size_t t = 1; t < threadCount; ++t) threads.emplace_back(work);
     work();

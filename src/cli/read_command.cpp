@@ -22,6 +22,7 @@
 #include "cli/page_source.h"
 #include "cli/read_picture.h"
 #include "cli/read_report.h"
+#include "cli/usable_cores.h"
 #include "reader/decode_row.h"
 #include "reader/read_barcode.h"
 #include "scan/scan_reader.h"
@@ -192,8 +193,7 @@ int ReadEveryPage(const QString& file, const PageSource& source, const ReadSetti
             }
         }
     };
-    std::size_t threadCount =
-        std::min<std::size_t>(pages.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::size_t threadCount = std::min<std::size_t>(pages.size(), UsableCores());
     if (!pages.empty()) {
         const QSize size = source.PageSizePx(pages.front() - 1);
         const qint64 pageBytes =
@@ -307,7 +307,7 @@ class PictureBudget {
 // directly), so each chunk's reports are printed once it is done.
 int ReadPlainFiles(const QStringList& files, const ReadSettings& settings, bool named) {
     constexpr qsizetype kChunk = 64;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = UsableCores();
     PictureBudget budget(kPageMemoryBytes);
     int status = kExitOk;
     for (qsizetype from = 0; from < files.size(); from += kChunk) {
