@@ -224,8 +224,10 @@ inline bool Separated(const double* w, std::size_t i, const StartOffsets& o) {
            !(w[i + o.wideSpace] < kStartSeparation * narrowSpaces);
 }
 
-ReadStage DecodeAt(const std::vector<Element>& elements, bool reversedTable,
-                   const std::vector<std::uint32_t>& places, std::vector<LineRead>* out) {
+}  // namespace
+
+ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
+                         const std::vector<std::uint32_t>& places, std::vector<LineRead>* out) {
     const Tables& tables = PatternTables();
     const std::array<int, 512>& lookup = reversedTable ? tables.reversed : tables.forward;
     const Pattern star = reversedTable ? tables.starReversed : tables.star;
@@ -313,8 +315,6 @@ ReadStage DecodeAt(const std::vector<Element>& elements, bool reversedTable,
     return furthest;
 }
 
-}  // namespace
-
 std::vector<StartPlace> FindStartPlaces(const std::vector<Element>& elements) {
     const std::size_t n = elements.size();
     std::vector<StartPlace> found;
@@ -355,15 +355,10 @@ std::vector<std::uint32_t> PlacesToTry(const std::vector<StartPlace>& starts,
 }
 
 ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
-                         const std::vector<std::uint32_t>& places, std::vector<LineRead>* out) {
-    return DecodeAt(elements, reversedTable, places, out);
-}
-
-ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
                          std::vector<LineRead>* out) {
     std::vector<std::uint32_t> places;
     for (std::size_t i = 1; i + 9 < elements.size(); ++i) places.push_back(std::uint32_t(i));
-    return DecodeAt(elements, reversedTable, places, out);
+    return DecodeElements(elements, reversedTable, places, out);
 }
 
 }  // namespace tarvelon::scan

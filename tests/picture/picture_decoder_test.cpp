@@ -37,7 +37,7 @@ class Noise {
     std::uint32_t m_state;
 };
 
-struct PngSpec {
+struct PngShape {
     int widthPx = 64;
     int heightPx = 64;
     int depth = 8;
@@ -77,23 +77,23 @@ bool WriteRest(png_structp png, png_infop info, png_bytepp rows) {
 
 // A PNG written by libpng itself (interlacing included) from noise: every sample value of
 // every depth turns up, and 8-bit RGBA holds every colour value at every alpha.
-Bytes WritePng(const PngSpec& spec) {
-    const int channels = Channels(spec.colourType);
-    const std::size_t rowBytes = (std::size_t(spec.widthPx) * channels * spec.depth + 7) / 8;
-    std::vector<Bytes> rows(std::size_t(spec.heightPx), Bytes(rowBytes));
-    Noise noise(std::uint32_t(spec.depth * 131 + spec.colourType * 7 + spec.widthPx));
-    for (int y = 0; y < spec.heightPx; ++y) {
+Bytes WritePng(const PngShape& shape) {
+    const int channels = Channels(shape.colourType);
+    const std::size_t rowBytes = (std::size_t(shape.widthPx) * channels * shape.depth + 7) / 8;
+    std::vector<Bytes> rows(std::size_t(shape.heightPx), Bytes(rowBytes));
+    Noise noise(std::uint32_t(shape.depth * 131 + shape.colourType * 7 + shape.widthPx));
+    for (int y = 0; y < shape.heightPx; ++y) {
         for (std::size_t i = 0; i < rowBytes; ++i) rows[y][i] = noise.Next();
-        if (spec.colourType == PNG_COLOR_TYPE_RGBA && spec.depth == 8 && spec.widthPx >= 256) {
+        if (shape.colourType == PNG_COLOR_TYPE_RGBA && shape.depth == 8 && shape.widthPx >= 256) {
             for (int x = 0; x < 256; ++x) {
                 rows[y][4 * x] = std::uint8_t(x);
                 rows[y][4 * x + 3] = std::uint8_t(y);
             }
         }
     }
-    if (spec.transparentColour) {  // the first pixel again, further on
-        const std::size_t pixelBytes = std::size_t(channels) * spec.depth / 8;
-        for (int y = 1; y < spec.heightPx; y += 3)
+    if (shape.transparentColour) {  // the first pixel again, further on
+        const std::size_t pixelBytes = std::size_t(channels) * shape.depth / 8;
+        for (int y = 1; y < shape.heightPx; y += 3)
             std::copy_n(rows[0].begin(), pixelBytes, rows[y].begin() + pixelBytes * (y % 5));
     }
     Bytes out;
@@ -101,23 +101,23 @@ Bytes WritePng(const PngSpec& spec) {
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, &AppendTo, nullptr);
     png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, png_uint_32(spec.widthPx), png_uint_32(spec.heightPx), spec.depth,
-                 spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, png_uint_32(shape.widthPx), png_uint_32(shape.heightPx), shape.depth,
+                 shape.colourType, shape.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
     std::vector<png_byte> alphas;
-    if (spec.colourType == PNG_COLOR_TYPE_PALETTE) {
-        for (int i = 0; i < (1 << spec.depth); ++i)
+    if (shape.colourType == PNG_COLOR_TYPE_PALETTE) {
+        for (int i = 0; i < (1 << shape.depth); ++i)
             palette.push_back({noise.Next(), noise.Next(), noise.Next()});
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
-        for (int i = 0; i < spec.paletteAlphas; ++i) alphas.push_back(png_byte(i * 255 / 15));
+        for (int i = 0; i < shape.paletteAlphas; ++i) alphas.push_back(png_byte(i * 255 / 15));
         if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
     }
-    if (spec.transparentColour) {
+    if (shape.transparentColour) {
         const auto sample = [&](int i) {
-            return spec.depth == 16  ? png_uint_16(rows[0][2 * i] << 8 | rows[0][2 * i + 1])
-                   : spec.depth == 8 ? png_uint_16(rows[0][i])
-                                     : png_uint_16(rows[0][0] >> (8 - spec.depth));
+            return shape.depth == 16  ? png_uint_16(rows[0][2 * i] << 8 | rows[0][2 * i + 1])
+                   : shape.depth == 8 ? png_uint_16(rows[0][i])
+                                      : png_uint_16(rows[0][0] >> (8 - shape.depth));
         };
         png_color_16 colour{};
         if (channels == 1) {
@@ -129,7 +129,7 @@ Bytes WritePng(const PngSpec& spec) {
         }
         png_set_tRNS(png, info, nullptr, 0, &colour);
     }
-    if (spec.gamma) png_set_gAMA(png, info, 1.0 / 2.2);
+    if (shape.gamma) png_set_gAMA(png, info, 1.0 / 2.2);
     std::vector<png_bytep> pointers;
     for (Bytes& row : rows) pointers.push_back(row.data());
     const bool written = WriteRest(png, info, pointers.data());
@@ -138,7 +138,7 @@ Bytes WritePng(const PngSpec& spec) {
     return written ? out : Bytes{};
 }
 
-struct JpegSpec {
+struct JpegShape {
     int widthPx = 96;
     int heightPx = 64;
     J_COLOR_SPACE space = JCS_RGB;
@@ -148,8 +148,8 @@ struct JpegSpec {
 };
 
 // A JPEG written by libjpeg from a gradient under noise, so that every block differs.
-Bytes WriteJpeg(const JpegSpec& spec) {
-    const int components = spec.space == JCS_GRAYSCALE ? 1 : spec.space == JCS_CMYK ? 4 : 3;
+Bytes WriteJpeg(const JpegShape& shape) {
+    const int components = shape.space == JCS_GRAYSCALE ? 1 : shape.space == JCS_CMYK ? 4 : 3;
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -157,29 +157,29 @@ Bytes WriteJpeg(const JpegSpec& spec) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(spec.widthPx);
-    info.image_height = JDIMENSION(spec.heightPx);
+    info.image_width = JDIMENSION(shape.widthPx);
+    info.image_height = JDIMENSION(shape.heightPx);
     info.input_components = components;
-    info.in_color_space = spec.space;
+    info.in_color_space = shape.space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 85, TRUE);
-    if (spec.fullChroma) {
+    if (shape.fullChroma) {
         for (int c = 0; c < info.num_components; ++c) {
             info.comp_info[c].h_samp_factor = 1;
             info.comp_info[c].v_samp_factor = 1;
         }
     }
-    if (spec.progressive) jpeg_simple_progression(&info);
-    info.restart_in_rows = spec.restartRows;
+    if (shape.progressive) jpeg_simple_progression(&info);
+    info.restart_in_rows = shape.restartRows;
     jpeg_start_compress(&info, TRUE);
-    Noise noise(std::uint32_t(components * 17 + spec.widthPx));
-    Bytes row(std::size_t(spec.widthPx) * components);
+    Noise noise(std::uint32_t(components * 17 + shape.widthPx));
+    Bytes row(std::size_t(shape.widthPx) * components);
     while (info.next_scanline < info.image_height) {
         const int y = int(info.next_scanline);
-        for (int x = 0; x < spec.widthPx; ++x)
+        for (int x = 0; x < shape.widthPx; ++x)
             for (int c = 0; c < components; ++c)
                 row[std::size_t(x) * components + c] = std::uint8_t(
-                    (x * 255 / spec.widthPx + y * (c + 1) * 3 + noise.Next() / 8) & 255);
+                    (x * 255 / shape.widthPx + y * (c + 1) * 3 + noise.Next() / 8) & 255);
         JSAMPROW pointer = row.data();
         jpeg_write_scanlines(&info, &pointer, 1);
     }
@@ -240,7 +240,7 @@ void ExpectSameAsQt(const Bytes& bytes) {
 TEST(PictureDecoder, PngOfEveryKindReadsAsQtReadsIt) {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngShape shape;
     };
     const Case cases[] = {
         {"grey 1 bit",
@@ -305,7 +305,7 @@ TEST(PictureDecoder, PngOfEveryKindReadsAsQtReadsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectSameAsQt(WritePng(c.spec));
+        ExpectSameAsQt(WritePng(c.shape));
     }
 }
 
@@ -351,7 +351,7 @@ TEST(PictureDecoder, DeepRgbWithATransparentColourReadsItsOwnColours) {
 TEST(PictureDecoder, JpegOfEveryKindReadsAsQtReadsIt) {
     struct Case {
         const char* name;
-        JpegSpec spec;
+        JpegShape shape;
     };
     const Case cases[] = {
         {"colour, chroma halved both ways", {}},
@@ -365,7 +365,7 @@ TEST(PictureDecoder, JpegOfEveryKindReadsAsQtReadsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectSameAsQt(WriteJpeg(c.spec));
+        ExpectSameAsQt(WriteJpeg(c.shape));
     }
 }
 
