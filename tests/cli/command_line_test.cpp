@@ -4,54 +4,19 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
-#include <cstring>
 #include <QRegularExpression>
+#include <cstring>
 #include <set>
 
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
 #include "render/draw_barcode.h"
+#include "support/run_program.h"
 
 namespace tarvelon {
 namespace {
 
-struct Result {
-    int status = -1;  // -1: crashed or did not finish
-    QByteArray out;
-    QString err;
-};
-
-// Runs the binary with no display at all and a platform that needs one, so a command that
-// touched the display would fail here.
-Result Tarvelon(const QString& workDir, const QStringList& args, const QByteArray& input = {},
-                const QString& stdoutFile = {}, const QString& stdinFile = {}) {
-    QProcess process;
-    if (!stdoutFile.isEmpty()) process.setStandardOutputFile(stdoutFile);
-    if (!stdinFile.isEmpty()) process.setStandardInputFile(stdinFile);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(workDir);
-    process.start(QStringLiteral(TARVELON_BINARY), args);
-    if (!process.waitForStarted(30000)) return {};
-    if (stdinFile.isEmpty()) {
-        process.write(input);
-        process.closeWriteChannel();
-    }
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    Result result;
-    result.out = process.readAllStandardOutput();
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    if (process.exitStatus() == QProcess::NormalExit) result.status = process.exitCode();
-    return result;
-}
+using Result = testing::ProgramResult;
 
 class CommandLine : public ::testing::Test {
   protected:
@@ -64,9 +29,16 @@ class CommandLine : public ::testing::Test {
         ASSERT_TRUE(QDir().mkpath(m_dir));
     }
 
+    // Runs the binary with no display at all and a platform that needs one, so a command that
+    // touched the display would fail here.
     Result Run(const QStringList& args, const QByteArray& input = {},
                const QString& stdoutFile = {}, const QString& stdinFile = {}) {
-        return Tarvelon(m_dir, args, input, stdoutFile, stdinFile);
+        testing::RunOptions options;
+        options.input = input;
+        options.stdinFile = stdinFile;
+        options.stdoutFile = stdoutFile;
+        options.withoutDisplay = true;
+        return testing::RunProgram(QStringLiteral(TARVELON_BINARY), m_dir, args, options);
     }
     QString Path(const QString& name) const { return m_dir + u'/' + name; }
 

@@ -3,22 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <cmath>
 #include <vector>
 
 #include "cli/print_file.h"
 #include "render/print_geometry.h"
+#include "support/run_program.h"
 
 namespace tarvelon {
 namespace {
 
-struct Result {
-    int status = -1;  // -1: crashed or did not finish
-    QByteArray out;
-    QString err;
-};
+using testing::RunProgram;
+using Result = testing::ProgramResult;
 
 class PrintCommand : public ::testing::Test {
   protected:
@@ -32,35 +29,13 @@ class PrintCommand : public ::testing::Test {
     }
 
     Result Run(const QStringList& args, const QByteArray& input = {}) {
-        QProcess process;
-        process.setWorkingDirectory(m_dir);
-        process.start(QStringLiteral(TARVELON_BINARY), args);
-        if (!process.waitForStarted(30000)) return {};
-        process.write(input);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return {};
-        }
-        Result result;
-        result.out = process.readAllStandardOutput();
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        if (process.exitStatus() == QProcess::NormalExit) result.status = process.exitCode();
-        return result;
+        testing::RunOptions options;
+        options.input = input;
+        return RunProgram(QStringLiteral(TARVELON_BINARY), m_dir, args, options);
     }
-    struct Tool {
-        int status = -1;
-        QByteArray out, err;
-    };
     // Another program (an oracle: pdfinfo, qpdf, gs), in the test's directory.
-    Tool RunTool(const QString& program, const QStringList& args) {
-        QProcess process;
-        process.setWorkingDirectory(m_dir);
-        process.start(program, args);
-        if (!process.waitForStarted(30000) || !process.waitForFinished(120000)) return {};
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput(), process.readAllStandardError()};
+    Result RunTool(const QString& program, const QStringList& args) {
+        return RunProgram(program, m_dir, args);
     }
     QString Path(const QString& name) const { return m_dir + u'/' + name; }
     QStringList Entries() const {
@@ -270,7 +245,7 @@ TEST_F(PrintCommand, PdfPageIsTheLabel) {
         const PrintLayout layout =
             LayoutPrintSymbol(c.data.toStdU16String(), settings, kVectorDevice);
 
-        const Tool info = RunTool("pdfinfo", {Path("label.pdf")});
+        const Result info = RunTool("pdfinfo", {Path("label.pdf")});
         ASSERT_EQ(info.status, 0) << info.err.toStdString();
         const auto size =
             QRegularExpression(QStringLiteral("Page size: +([0-9.]+) x ([0-9.]+) pts"))
@@ -279,10 +254,10 @@ TEST_F(PrintCommand, PdfPageIsTheLabel) {
         EXPECT_NEAR(size.captured(1).toDouble() * kMmPerInch / 72, layout.labelWidth, 0.1);
         EXPECT_NEAR(size.captured(2).toDouble() * kMmPerInch / 72, layout.labelHeight, 0.1);
 
-        const Tool check = RunTool("qpdf", {"--check", Path("label.pdf")});
+        const Result check = RunTool("qpdf", {"--check", Path("label.pdf")});
         EXPECT_EQ(check.status, 0) << check.out.toStdString() << check.err.toStdString();
 
-        const Tool render =
+        const Result render =
             RunTool("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pnggray", "-r300",
                            "-o", Path("page.png"), Path("label.pdf")});
         ASSERT_EQ(render.status, 0) << render.err.toStdString();

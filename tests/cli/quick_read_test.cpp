@@ -6,37 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include "support/run_program.h"
 
 namespace tarvelon {
 namespace {
 
-struct Result {
-    int status = -1;  // -1: crashed or did not finish
-    QByteArray out;
-    QByteArray err;
-};
-
-Result RunProgram(const QString& program, const QString& workDir, const QStringList& args,
-                  const QString& stdoutFile = {}) {
-    QProcess process;
-    process.setWorkingDirectory(workDir);
-    if (!stdoutFile.isEmpty()) process.setStandardOutputFile(stdoutFile);
-    process.start(program, args);
-    if (!process.waitForStarted(30000)) return {};
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    Result result;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    if (process.exitStatus() == QProcess::NormalExit) result.status = process.exitCode();
-    return result;
-}
+using testing::RunProgram;
+using Result = testing::ProgramResult;
 
 class QuickReadTest : public ::testing::Test {
   protected:
@@ -52,7 +30,7 @@ class QuickReadTest : public ::testing::Test {
             RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(),
                        {QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("label.png"),
                         QStringLiteral("HELLO-1234")});
-        ASSERT_EQ(drawn.status, 0) << drawn.err.toStdString();
+        ASSERT_EQ(drawn.status, 0) << drawn.errBytes.toStdString();
     }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
@@ -94,21 +72,23 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QStringList args = {QStringLiteral("read"), c.file};
-        const Result quick = RunProgram(m_alone, m_dir.path(), args, c.stdoutFile);
+        testing::RunOptions options;
+        options.stdoutFile = c.stdoutFile;
+        const Result quick = RunProgram(m_alone, m_dir.path(), args, options);
         const Result full =
-            RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(), args, c.stdoutFile);
+            RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(), args, options);
         ASSERT_NE(full.status, -1);
-        EXPECT_FALSE(quick.err.contains("cannot start the command line"))
+        EXPECT_FALSE(quick.errBytes.contains("cannot start the command line"))
             << "the quick path did not answer";
         EXPECT_EQ(quick.status, full.status);
         EXPECT_EQ(quick.out.toStdString(), full.out.toStdString());
-        EXPECT_EQ(quick.err.toStdString(), full.err.toStdString());
+        EXPECT_EQ(quick.errBytes.toStdString(), full.errBytes.toStdString());
         // And through the program as installed, whichever path answers.
         const Result installed =
-            RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(), args, c.stdoutFile);
+            RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(), args, options);
         EXPECT_EQ(installed.status, full.status);
         EXPECT_EQ(installed.out.toStdString(), full.out.toStdString());
-        EXPECT_EQ(installed.err.toStdString(), full.err.toStdString());
+        EXPECT_EQ(installed.errBytes.toStdString(), full.errBytes.toStdString());
     }
 }
 
@@ -153,8 +133,8 @@ TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
         SCOPED_TRACE(c.name);
         const Result alone = RunProgram(m_alone, m_dir.path(), c.args);
         EXPECT_EQ(alone.status, 2);
-        EXPECT_TRUE(alone.err.startsWith("tarvelon: cannot start the command line"))
-            << alone.err.toStdString();
+        EXPECT_TRUE(alone.errBytes.startsWith("tarvelon: cannot start the command line"))
+            << alone.errBytes.toStdString();
         EXPECT_TRUE(alone.out.isEmpty());
     }
 }
@@ -164,8 +144,8 @@ TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
 TEST_F(QuickReadTest, FullCommandLineWithoutAVerbSaysWhatItNeeds) {
     const Result bare = RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(), {});
     EXPECT_EQ(bare.status, 2);
-    EXPECT_TRUE(bare.err.startsWith("tarvelon: no command given: use draw or read"))
-        << bare.err.toStdString();
+    EXPECT_TRUE(bare.errBytes.startsWith("tarvelon: no command given: use draw or read"))
+        << bare.errBytes.toStdString();
 }
 
 }  // namespace

@@ -10,47 +10,28 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QtEndian>
 #include <set>
 
 #include "canvas/qt_text.h"
+#include "support/run_program.h"
 #include "symbology/symbol_text.h"
 
 namespace tarvelon {
 namespace {
 
-struct Result {
-    int status = -1;  // -1: crashed or did not finish
-    QByteArray out;
-    QString err;
-};
+using testing::RunProgram;
+using Result = testing::ProgramResult;
 
-Result RunProgram(const QString& program, const QString& workDir, const QStringList& args,
-                  const QByteArray& input = {}, const QStringList& environment = {}) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& setting : environment)
-        env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(workDir);
-    process.start(program, args);
-    if (!process.waitForStarted(30000)) return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    Result result;
-    result.out = process.readAllStandardOutput();
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    if (process.exitStatus() == QProcess::NormalExit) result.status = process.exitCode();
-    return result;
+// No display at all and a platform that needs one, so a command that touched the display
+// would fail; settings (NAME=value) on top of the inherited environment.
+testing::RunOptions WithoutDisplay(const QByteArray& input = {},
+                                   const QStringList& environment = {}) {
+    testing::RunOptions options;
+    options.input = input;
+    options.environment = environment;
+    options.withoutDisplay = true;
+    return options;
 }
 
 // Every output line parsed by Qt's JSON parser, which shares nothing with the writer.
@@ -79,10 +60,10 @@ class ReadOffice : public ::testing::Test {
     }
 
     Result Run(const QStringList& args, const QByteArray& input = {}) {
-        return RunProgram(QStringLiteral(TARVELON_BINARY), m_dir, args, input);
+        return RunProgram(QStringLiteral(TARVELON_BINARY), m_dir, args, WithoutDisplay(input));
     }
     Result Tool(const QString& tool, const QStringList& args) {
-        return RunProgram(tool, m_dir, args);
+        return RunProgram(tool, m_dir, args, WithoutDisplay());
     }
     QString Path(const QString& name) const { return m_dir + u'/' + name; }
 
@@ -678,15 +659,17 @@ TEST_F(ReadPages, OnlyAPdfLoadsPoppler) {
     Draw(QStringLiteral("a.png"), QStringLiteral("A1"));
     WritePdf(Path(QStringLiteral("a.pdf")), {{QImage(Path(QStringLiteral("a.png"))), {}}});
     const QStringList debug{QStringLiteral("LD_DEBUG=libs")};
-    const Result png = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
-                                  {QStringLiteral("read"), QStringLiteral("a.png")}, {}, debug);
+    const Result png =
+        RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
+                   {QStringLiteral("read"), QStringLiteral("a.png")}, WithoutDisplay({}, debug));
     EXPECT_EQ(png.status, 0);
     EXPECT_TRUE(png.err.contains(QStringLiteral("libc.so"))) << "LD_DEBUG gave no list";
     EXPECT_FALSE(png.err.contains(QStringLiteral("libpoppler")));
     // One PNG is read before any Qt library loads.
     EXPECT_FALSE(png.err.contains(QStringLiteral("libQt6")));
-    const Result pdf = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
-                                  {QStringLiteral("read"), QStringLiteral("a.pdf")}, {}, debug);
+    const Result pdf =
+        RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
+                   {QStringLiteral("read"), QStringLiteral("a.pdf")}, WithoutDisplay({}, debug));
     EXPECT_EQ(pdf.status, 0);
     EXPECT_TRUE(pdf.err.contains(QStringLiteral("libpoppler-qt6")));
 }

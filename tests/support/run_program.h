@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace tarvelon::testing {
+
+/// What a child process left behind once it ended.
+struct ProgramResult {
+    int status = -1;      ///< exit status; -1: did not start, crashed or did not finish
+    QByteArray out;       ///< standard output (empty when it went to a file)
+    QString err;          ///< standard error, read as UTF-8
+    QByteArray errBytes;  ///< standard error as written, byte for byte
+};
+
+/// How a child process is started; the defaults inherit everything and give it no input.
+struct RunOptions {
+    QByteArray input;             ///< written to standard input, which is then closed
+    QString stdinFile;            ///< standard input from this file instead of `input`
+    QString stdoutFile;           ///< standard output into this file instead of `out`
+    QStringList environment;      ///< NAME=value settings on top of the inherited environment
+    bool withoutDisplay = false;  ///< no DISPLAY or WAYLAND_DISPLAY, and a platform that needs one
+};
+
+/// Runs program with args in workDir and waits for it (30 s to start, 120 s to finish; a
+/// program still running then is killed and comes back with status -1).
+ProgramResult RunProgram(const QString& program, const QString& workDir, const QStringList& args,
+                         const RunOptions& options = {});
+
+}  // namespace tarvelon::testing
