@@ -1,5 +1,7 @@
 #include "cli/exact_geometry.h"
 
+#include <cassert>
+
 #include "reader/decode_row.h"
 #include "reader/row_decoder.h"
 
@@ -67,18 +69,22 @@ ScannedSymbol ExactSymbolAt(const PixelRows& picture, std::int32_t x, std::int32
     return Measure(rows, x, y, text);
 }
 
-std::optional<ScannedSymbol> PlaceExactSymbol(const PixelRows& picture, std::u16string_view text) {
+std::optional<ScannedSymbol> FindExactSymbol(const PixelRows& picture) {
     Rows rows(picture);
     RowDecoder decoder;
+    std::u16string text;
     const std::int32_t heightPx = rows.Height(), widthPx = rows.Width();
     const std::int32_t middle = heightPx / 2;
-    for (std::int32_t i = 0; i < 2 * heightPx; ++i) {
-        // 0, +1, -1, +2, -2, ... from the middle row, as the search goes.
-        const std::int32_t offset = i % 2 == 0 ? -(i / 2) : i / 2 + 1;
-        const std::int32_t row = middle + offset;
+    for (std::int64_t i = 0; i < 2 * std::int64_t{heightPx}; ++i) {
+        // 0, +1, -1, +2, -2, ... from the middle row, as SearchRows goes.
+        const std::int64_t offset = i % 2 == 0 ? -(i / 2) : i / 2 + 1;
+        const std::int64_t row = middle + offset;
         if (row < 0 || row >= heightPx) continue;
-        const std::uint32_t* pixels = rows.Row(row);
+        const std::uint32_t* pixels = rows.Row(std::int32_t(row));
         decoder.Assign(pixels, widthPx, rows.Mask());
+        if (!decoder.FindInRow(kMinQuietPx, &text)) continue;
+        // The row decodes: its first start that does is the one FindInRow took, and the only
+        // one looked for again, so that the picture is searched once.
         std::int32_t nonBlackRun = 0;
         bool fromEdge = true;
         for (std::int32_t column = 0; column < widthPx; ++column) {
@@ -87,10 +93,12 @@ std::optional<ScannedSymbol> PlaceExactSymbol(const PixelRows& picture, std::u16
                 continue;
             }
             if ((fromEdge || nonBlackRun >= kMinQuietPx) && decoder.Decode(column - 1) == text)
-                return Measure(rows, column - 1, row, text);
+                return Measure(rows, column - 1, std::int32_t(row), text);
             fromEdge = false;
             nonBlackRun = 0;
         }
+        assert(false && "FindInRow decoded a start that Decode does not");
+        return std::nullopt;
     }
     return std::nullopt;
 }

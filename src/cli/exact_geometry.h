@@ -17,9 +17,10 @@ namespace tarvelon {
 ScannedSymbol ExactSymbolAt(const PixelRows& picture, std::int32_t x, std::int32_t y,
                             std::u16string_view text);
 
-/// The place of the symbol that FindSymbol read as text, found by the same search: rows from
-/// the middle out, from one column left of each black run after a quiet zone; nullopt when
-/// no row reads text.
-std::optional<ScannedSymbol> PlaceExactSymbol(const PixelRows& picture, std::u16string_view text);
+/// The first symbol of SearchRows (reader/row_decoder.h) with its place, as ExactSymbolAt
+/// gives it at the row and start that SearchRows decodes, in one pass over the picture:
+/// rows from the middle out, from one column left of each black run after a quiet zone of
+/// ten pixels. nullopt when no row decodes.
+std::optional<ScannedSymbol> FindExactSymbol(const PixelRows& picture);
 
 }  // namespace tarvelon

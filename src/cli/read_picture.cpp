@@ -17,9 +17,7 @@ namespace {
 constexpr int kMinExactRows = 3;
 
 std::optional<ScannedSymbol> ConfirmedExact(const PixelRows& picture) {
-    const std::u16string exact = SearchRows(picture);
-    if (IsReadError(exact)) return std::nullopt;
-    std::optional<ScannedSymbol> placed = PlaceExactSymbol(picture, exact);
+    std::optional<ScannedSymbol> placed = FindExactSymbol(picture);
     if (!placed || placed->linesAgreed < kMinExactRows) return std::nullopt;
     return placed;
 }

@@ -1,0 +1,131 @@
+#include "cli/exact_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "reader/decode_row.h"
+#include "support/memory_canvas.h"
+#include "support/symbol_elements.h"
+
+namespace tarvelon {
+namespace {
+
+using testing::MemoryCanvas;
+using testing::PaintElements;
+using testing::SymbolElements;
+
+PixelRows RowsOf(const MemoryCanvas& canvas) {
+    PixelRows rows;
+    rows.pixels = reinterpret_cast<const std::uint32_t*>(canvas.Pixels());
+    rows.widthPx = canvas.Width();
+    rows.heightPx = canvas.Height();
+    rows.stridePx = canvas.Width();
+    return rows;
+}
+
+// The symbol `text` framed by start and stop characters, on rows top to bottom - 1.
+void PaintSymbol(MemoryCanvas& canvas, int column, int top, int bottom, std::u16string_view text) {
+    const std::vector<int> widths = SymbolElements(u"*" + std::u16string(text) + u"*", 1, 2);
+    for (int row = top; row < bottom; ++row) PaintElements(canvas, column, row, widths);
+}
+
+// What the exact search finds, taken the long way: the text SearchRows reads, then the first
+// row (from the middle out) and start whose DecodeRow through Point reads that text, measured
+// by ExactSymbolAt.
+std::optional<ScannedSymbol> SearchedThenPlaced(const MemoryCanvas& canvas) {
+    const PixelRows rows = RowsOf(canvas);
+    const std::u16string text = SearchRows(rows);
+    if (IsReadError(text)) return std::nullopt;
+    const std::int32_t middle = canvas.Height() / 2;
+    for (std::int32_t i = 0; i < 2 * canvas.Height(); ++i) {
+        const std::int32_t row = middle + (i % 2 == 0 ? -(i / 2) : i / 2 + 1);
+        if (row < 0 || row >= canvas.Height()) continue;
+        std::int32_t nonBlack = 0;
+        bool fromEdge = true;
+        for (std::int32_t column = 0; column < canvas.Width(); ++column) {
+            if (canvas.Point(column, row) != kBlack) {
+                ++nonBlack;
+                continue;
+            }
+            if ((fromEdge || nonBlack >= 10) && DecodeRow(canvas, column - 1, row) == text)
+                return ExactSymbolAt(rows, column - 1, row, text);
+            fromEdge = false;
+            nonBlack = 0;
+        }
+    }
+    return std::nullopt;
+}
+
+struct PictureCase {
+    const char* name;
+    std::u16string_view text;  // what is found; empty for nothing
+    std::function<void(MemoryCanvas&)> paint;
+};
+
+// FindExactSymbol searches once and places what it found on the same pass; each picture
+// names the mistake that would make it disagree with searching first and placing after.
+TEST(FindExactSymbol, FindsAndPlacesWhatTheSearchThenThePlacingFind) {
+    const PictureCase cases[] = {
+        // Nothing to find: no place either.
+        {"blank", u"", [](MemoryCanvas&) {}},
+        // A search that gave up before the last rows of the middle-out order.
+        {"near the top", u"TOP-1", [](MemoryCanvas& c) { PaintSymbol(c, 20, 2, 30, u"TOP-1"); }},
+        {"on the bottom row", u"LOW",
+         [](MemoryCanvas& c) { PaintSymbol(c, 20, 199, 200, u"LOW"); }},
+        // Rows taken top down instead of from the middle out: the upper symbol would win.
+        {"two symbols, the lower nearer the middle", u"BELOW",
+         [](MemoryCanvas& c) {
+             PaintSymbol(c, 20, 10, 90, u"ABOVE");
+             PaintSymbol(c, 20, 105, 190, u"BELOW");
+         }},
+        // The row below the middle comes before the one above, at the same distance.
+        {"two symbols as near the middle", u"DOWN",
+         [](MemoryCanvas& c) {
+             PaintSymbol(c, 20, 60, 100, u"UP");
+             PaintSymbol(c, 20, 101, 140, u"DOWN");
+         }},
+        // On the row found, the first start that decodes, not the first black run or the
+        // last symbol.
+        {"a lone bar before the symbol", u"AFTER",
+         [](MemoryCanvas& c) {
+             PaintSymbol(c, 40, 90, 110, u"AFTER");
+             for (int row = 80; row < 120; ++row) c.Set(1, row, kBlack);
+         }},
+        {"two symbols on one row", u"L",
+         [](MemoryCanvas& c) {
+             PaintSymbol(c, 10, 95, 105, u"L");
+             PaintSymbol(c, 260, 95, 105, u"R2");
+         }},
+        // A bar closer than the quiet zone to the symbol is no start; the symbol's own bar
+        // after it is none either, so neither decodes there.
+        {"a bar too close before the symbol", u"FAR",
+         [](MemoryCanvas& c) {
+             PaintSymbol(c, 30, 20, 40, u"FAR");
+             PaintSymbol(c, 30, 100, 130, u"NEAR");
+             for (int row = 100; row < 130; ++row) c.Set(25, row, kBlack);
+         }},
+        // One row alone: found and placed with one line agreed.
+        {"a single row", u"ONE", [](MemoryCanvas& c) { PaintSymbol(c, 20, 150, 151, u"ONE"); }},
+    };
+    for (const PictureCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        MemoryCanvas canvas(600, 200);
+        row.paint(canvas);
+        const std::optional<ScannedSymbol> expected = SearchedThenPlaced(canvas);
+        const std::optional<ScannedSymbol> found = FindExactSymbol(RowsOf(canvas));
+        ASSERT_EQ(found.has_value(), expected.has_value());
+        ASSERT_EQ(found.has_value(), !row.text.empty());
+        if (!found) continue;
+        EXPECT_EQ(found->text, row.text);
+        EXPECT_EQ(found->text, expected->text);
+        EXPECT_EQ(found->linesAgreed, expected->linesAgreed);
+        for (std::size_t k = 0; k < found->corners.size(); ++k) {
+            EXPECT_EQ(found->corners[k].x, expected->corners[k].x) << "corner " << k;
+            EXPECT_EQ(found->corners[k].y, expected->corners[k].y) << "corner " << k;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvelon
