@@ -1,8 +1,6 @@
 // Keystroke redraw and row decoding on the real QImage canvas.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
 #include "reader/decode_row.h"
@@ -58,12 +56,3 @@ BENCHMARK(ReadEveryPixelOnce)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tarvelon
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

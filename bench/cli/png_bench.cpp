@@ -8,7 +8,6 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QtEndian>
 #include <cstring>
@@ -73,9 +72,10 @@ void SetCounters(benchmark::State& state, double totalBytes, double files) {
 }
 
 void Writer(benchmark::State& state) {
+    const std::vector<QImage>& labels = Labels();  // made before the clock starts
     double bytes = 0, files = 0;
     for (auto _ : state) {
-        for (const QImage& image : Labels()) {
+        for (const QImage& image : labels) {
             const QByteArray png = EncodePng(image);
             bytes += double(png.size());
             benchmark::DoNotOptimize(png.constData());
@@ -90,9 +90,10 @@ void Zlib(benchmark::State& state) {
     z_stream stream{};
     deflateInit2(&stream, int(state.range(0)), Z_DEFLATED, 15, 8, int(state.range(1)));
     std::vector<Bytef> out(1 << 20);
+    const auto& filtered = FilteredRows();  // made before the clock starts
     double bytes = 0, files = 0;
     for (auto _ : state) {
-        for (const auto& rows : FilteredRows()) {
+        for (const auto& rows : filtered) {
             deflateReset(&stream);
             stream.next_in = const_cast<Bytef*>(rows.data());
             stream.avail_in = uInt(rows.size());
@@ -113,9 +114,10 @@ BENCHMARK(Zlib)->Args({1, Z_DEFAULT_STRATEGY})->Args({6, Z_DEFAULT_STRATEGY})->A
 void Libdeflate(benchmark::State& state) {
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(int(state.range(0)));
     std::vector<quint8> out(1 << 20);
+    const auto& filtered = FilteredRows();  // made before the clock starts
     double bytes = 0, files = 0;
     for (auto _ : state) {
-        for (const auto& rows : FilteredRows()) {
+        for (const auto& rows : filtered) {
             bytes += double(libdeflate_zlib_compress(compressor, rows.data(), rows.size(),
                                                      out.data(), out.size())) +
                      kChunkBytes;
@@ -129,13 +131,3 @@ BENCHMARK(Libdeflate)->Arg(1)->Arg(6)->Arg(12)->ArgName("level")->Unit(benchmark
 
 }  // namespace
 }  // namespace tarvelon
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    tarvelon::Labels();
-    tarvelon::FilteredRows();
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -2,8 +2,6 @@
 // does now) against every start decoded through the canvas's Point (as it did before).
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
 #include "reader/decode_row.h"
@@ -134,13 +132,3 @@ BENCHMARK_CAPTURE(SearchPoint, stripes, Content::Stripes)
 
 }  // namespace
 }  // namespace tarvelon
-
-int main(int argc, char** argv) {
-    // DrawBarcode's text needs the font machinery of a GUI application.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,7 +6,6 @@
 // leaving the processor to the reader.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
@@ -126,12 +125,3 @@ BENCHMARK_CAPTURE(DirectScan, photo_12mp, "photo-4000x3000.png")->Unit(benchmark
 
 }  // namespace
 }  // namespace tarvelon
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
