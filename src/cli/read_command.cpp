@@ -303,8 +303,10 @@ class PictureBudget {
 };
 
 // Reads ordinary picture files on every core, a chunk at a time, and reports them in the
-// order given. Standard error is silenced while pictures decode (a decoder may write to it
-// directly), so each chunk's reports are printed once it is done.
+// order given, each chunk's once it is done. PNG and JPEG decode through libpng and libjpeg,
+// whose error handlers here print nothing; each file's size comes from Qt's image reader, and
+// other formats decode through it. Standard error is still silenced while a chunk is read, so
+// that nothing a library beneath those readers writes there straight stands beside a report.
 int ReadPlainFiles(const QStringList& files, const ReadSettings& settings, bool named) {
     constexpr qsizetype kChunk = 64;
     const std::size_t cores = UsableCores();
