@@ -1,7 +1,10 @@
 #include "reader/row_decoder.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "reader/decode_row.h"
 #include "symbology/code39.h"
@@ -40,6 +43,8 @@ const std::array<std::int8_t, 1024>& PatternValues() {
 
 }  // namespace
 
+const RowDecoder::Calibration RowDecoder::kNoCalibration{kWidthStart, 0, kWidthStart, 0};
+
 void RowDecoder::Assign(const std::uint32_t* pixels, std::int32_t widthPx,
                         std::uint32_t colourMask) {
     assert(widthPx >= 0);
@@ -50,76 +55,171 @@ void RowDecoder::Assign(const std::uint32_t* pixels, std::int32_t widthPx,
         m_start.resize(most + 1);
         m_kind.resize(most);
         m_width.resize(most);
-        m_minBar.resize(most);
-        m_maxBar.resize(most);
-        m_minSpace.resize(most);
-        m_maxSpace.resize(most);
+        m_calibration.resize(most);
+        m_blackRuns.resize(most);
     }
     std::int64_t* start = m_start.data();
     Kind* kind = m_kind.data();
-    m_blackRuns.clear();
-    std::size_t runs = 0;
+    std::uint32_t* black = m_blackRuns.data();
+    std::size_t runs = 0, blacks = 0;
     start[runs] = -kFarPx;
     kind[runs++] = kKindOutside;
-    std::uint32_t current = kOutsideValue;
-    for (std::int32_t c = 0; c < widthPx; ++c) {
-        const std::uint32_t value = pixels[c] & colourMask;
-        if (value == current) continue;
-        current = value;
-        start[runs] = c;
-        if (value == 0) m_blackRuns.push_back(std::uint32_t(runs));
-        kind[runs++] = value == 0 ? kKindBlack : value == kOutsideValue ? kKindOutside : kKindOther;
+    auto kindOf = [](std::uint32_t value) {
+        return Kind(unsigned(value != 0) + unsigned(value == kOutsideValue));
+    };
+    // Writes a pixel's column and kind in the next run's place; only a pixel that begins a
+    // run moves the count on, so that no branch decides it.
+    auto place = [&](std::int32_t column, Kind pixelKind, bool begins) {
+        start[runs] = column;
+        kind[runs] = pixelKind;
+        black[blacks] = std::uint32_t(runs);
+        blacks += std::size_t(begins & (pixelKind == kKindBlack));
+        runs += std::size_t(begins);
+    };
+    std::int32_t c = 0;
+    if (widthPx > 0) {
+        const std::uint32_t value = pixels[0] & colourMask;
+        place(0, kindOf(value), value != kOutsideValue);
+        c = 1;
     }
-    if (current != kOutsideValue) {
+    // A pixel that differs from the one before begins a run. Four pixels at a time: when all
+    // match their left neighbours they are passed over, when all differ (as in noise, or the
+    // grain of a photo) they are four runs written at once, and otherwise each is placed.
+    const __m128i mask = _mm_set1_epi32(int(colourMask));
+    const __m128i outside = _mm_set1_epi32(-1);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i firstColumns = _mm_set_epi64x(1, 0), nextColumns = _mm_set_epi64x(3, 2);
+    for (; c + 4 <= widthPx; c += 4) {
+        const __m128i here =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + c)), mask);
+        const __m128i left =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + c - 1)), mask);
+        const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, left)));
+        if (same == 0xF) continue;
+        // The kinds of the four pixels, one byte each: 1 + (black ? -1 : 0) - (outside ? -1 : 0).
+        const __m128i kinds32 =
+            _mm_sub_epi32(_mm_add_epi32(one, _mm_cmpeq_epi32(here, _mm_setzero_si128())),
+                          _mm_cmpeq_epi32(here, outside));
+        const __m128i kinds16 = _mm_packs_epi32(kinds32, kinds32);
+        const std::uint32_t kinds =
+            std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(kinds16, kinds16)));
+        const int blackLanes =
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, _mm_setzero_si128())));
+        if (same == 0) {
+            const __m128i column = _mm_set1_epi64x(c);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(start + runs),
+                             _mm_add_epi64(column, firstColumns));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(start + runs + 2),
+                             _mm_add_epi64(column, nextColumns));
+            std::memcpy(kind + runs, &kinds, 4);
+            for (int lane = 0; blackLanes != 0 && lane < 4; ++lane)
+                if ((blackLanes >> lane) & 1) black[blacks++] = std::uint32_t(runs + lane);
+            runs += 4;
+            continue;
+        }
+        place(c, Kind(kinds & 0xFF), (same & 1) == 0);
+        place(c + 1, Kind((kinds >> 8) & 0xFF), (same & 2) == 0);
+        place(c + 2, Kind((kinds >> 16) & 0xFF), (same & 4) == 0);
+        place(c + 3, Kind(kinds >> 24), (same & 8) == 0);
+    }
+    for (; c < widthPx; ++c) {
+        const std::uint32_t value = pixels[c] & colourMask;
+        place(c, kindOf(value), value != (pixels[c - 1] & colourMask));
+    }
+    const std::uint32_t last = widthPx > 0 ? pixels[widthPx - 1] & colourMask : kOutsideValue;
+    if (last != kOutsideValue) {
         start[runs] = widthPx;
         kind[runs++] = kKindOutside;
     }
     start[runs] = kFarPx;
     m_runs = runs;
+    m_blackCount = blacks;
     m_work.pixelsRead += widthPx;
+    m_tablesBuilt = false;
+    for (std::vector<std::uint32_t>& next : m_nextLonger) next.clear();
+    if (!m_validGroups.empty()) m_validGroups.clear();
+    m_work.runsVisited += std::int64_t(2 * runs);
+}
 
+void RowDecoder::BuildTables() {
+    m_tablesBuilt = true;
+    const std::size_t runs = m_runs;
+    const std::int64_t* start = m_start.data();
+    const Kind* kind = m_kind.data();
     std::uint8_t* width = m_width.data();
     for (std::size_t i = 0; i < runs; ++i)
         width[i] = static_cast<std::uint8_t>(std::min<std::int64_t>(start[i + 1] - start[i], 255));
 
     // Right to left: each run either ends calibration (and takes nothing) or adds itself to
-    // what the run after it would calibrate on. What that run holds is kept in registers, not
-    // read back from the tables.
-    std::uint8_t* minBar = m_minBar.data();
-    std::uint8_t* maxBar = m_maxBar.data();
-    std::uint8_t* minSpace = m_minSpace.data();
-    std::uint8_t* maxSpace = m_maxSpace.data();
-    std::uint8_t nowMinBar = kWidthStart, nowMaxBar = 0, nowMinSpace = kWidthStart, nowMaxSpace = 0;
-    auto keep = [&](std::size_t i) {
-        minBar[i] = nowMinBar;
-        maxBar[i] = nowMaxBar;
-        minSpace[i] = nowMinSpace;
-        maxSpace[i] = nowMaxSpace;
-    };
-    keep(runs - 1);
+    // what the run after it would calibrate on. What that run holds is kept in registers, and
+    // written down only after a black run, the only place a decode calibrates from.
+    Calibration now = kNoCalibration;
+    Calibration* calibration = m_calibration.data();
+    if (runs >= 2 && kind[runs - 2] == kKindBlack) calibration[runs - 1] = now;
     for (std::size_t i = runs - 1; i-- > 1;) {
-        if (width[i] >= kCalibrationStopWidth || kind[i + 1] == kKindOutside) {
-            nowMinBar = kWidthStart;
-            nowMaxBar = 0;
-            nowMinSpace = kWidthStart;
-            nowMaxSpace = 0;
+        const std::uint8_t w = width[i];
+        if (w >= kCalibrationStopWidth || kind[i + 1] == kKindOutside) {
+            now = kNoCalibration;
         } else if (kind[i] == kKindBlack) {
-            nowMinBar = std::min(nowMinBar, width[i]);
-            nowMaxBar = std::max(nowMaxBar, width[i]);
+            now.minBar = std::min(now.minBar, w);
+            now.maxBar = std::max(now.maxBar, w);
         } else {
-            nowMinSpace = std::min(nowMinSpace, width[i]);
-            nowMaxSpace = std::max(nowMaxSpace, width[i]);
+            now.minSpace = std::min(now.minSpace, w);
+            now.maxSpace = std::max(now.maxSpace, w);
         }
-        keep(i);
+        if (kind[i - 1] == kKindBlack) calibration[i] = now;
     }
-    nowMinBar = kWidthStart;
-    nowMaxBar = 0;
-    nowMinSpace = kWidthStart;
-    nowMaxSpace = 0;
-    keep(0);
-    for (std::vector<std::uint32_t>& next : m_nextLonger) next.clear();
-    if (!m_validGroups.empty()) m_validGroups.clear();
-    m_work.runsVisited += std::int64_t(2 * runs);
+}
+
+inline bool RowDecoder::MayStartSymbol(std::size_t r) const {
+    // A decode reads a symbol from r only if the ten elements from r make the start
+    // character, and it takes at least two characters, twenty elements, before the edge.
+    if (r + 2 * kGroupLength - 1 >= m_runs) return false;
+    // Whatever the thresholds turn out to be, an element reads wide when twice its width
+    // reaches its kind's threshold, so each wide bar of the start character is wider than
+    // each of its narrow bars, and likewise for spaces.
+    struct StartShape {
+        unsigned wide = 0;
+        // The first wide element and the next narrow one of the same kind where bars and
+        // spaces take turns: starts that are no symbol nearly always fail on this pair.
+        std::size_t firstWide = 0, narrowAfter = 0;
+    };
+    static const StartShape shape = [] {
+        StartShape s;
+        const std::string_view pattern = Code39ReadPatterns[kStarValue];
+        for (std::size_t k = 0; k < kGroupLength; ++k) s.wide |= unsigned(pattern[k] == '1') << k;
+        s.firstWide = pattern.find('1');
+        s.narrowAfter = s.firstWide + 2;
+        while (pattern[s.narrowAfter] != '0') s.narrowAfter += 2;
+        return s;
+    }();
+    const std::int64_t* start = m_start.data() + r;
+    const Kind* kind = m_kind.data() + r;
+    auto width = [start](std::size_t k) {
+        return std::min<std::int64_t>(start[k + 1] - start[k], 255);
+    };
+    const bool sameKind =
+        (kind[shape.firstWide] == kKindBlack) == (kind[shape.narrowAfter] == kKindBlack);
+    if (sameKind && width(shape.firstWide) <= width(shape.narrowAfter)) return false;
+
+    std::int64_t narrowestWideBar = kFarPx, widestNarrowBar = 0;
+    std::int64_t narrowestWideSpace = kFarPx, widestNarrowSpace = 0;
+    for (std::size_t k = 0; k < kGroupLength; ++k) {
+        const std::int64_t w = width(k);
+        const bool bar = kind[k] == kKindBlack;
+        if ((shape.wide >> k) & 1) {
+            if (bar)
+                narrowestWideBar = std::min(narrowestWideBar, w);
+            else
+                narrowestWideSpace = std::min(narrowestWideSpace, w);
+        } else {
+            if (bar)
+                widestNarrowBar = std::max(widestNarrowBar, w);
+            else
+                widestNarrowSpace = std::max(widestNarrowSpace, w);
+        }
+    }
+    return narrowestWideBar > widestNarrowBar && narrowestWideSpace > widestNarrowSpace;
 }
 
 std::size_t RowDecoder::NextLonger(std::int32_t limitPx, std::size_t i) {
@@ -203,13 +303,15 @@ RowDecoder::Outcome RowDecoder::DecodeFrom(std::size_t r, std::int64_t firstBar,
                                            std::u16string* text) {
     // 2. Calibration: the first bar (perhaps only its right part), then the stretch of runs
     // after it, unless the bar itself ends calibration.
+    if (!m_tablesBuilt) BuildTables();
     const std::int64_t w0 = m_start[r + 1] - firstBar;
     std::int32_t minBar = kWidthStart, maxBar = 0, minSpace = kWidthStart, maxSpace = 0;
     if (w0 < kCalibrationStopWidth && m_kind[r + 1] != kKindOutside) {
-        minBar = std::min<std::int32_t>(m_minBar[r + 1], std::int32_t(w0));
-        maxBar = std::max<std::int32_t>(m_maxBar[r + 1], std::int32_t(w0));
-        minSpace = m_minSpace[r + 1];
-        maxSpace = m_maxSpace[r + 1];
+        const Calibration& after = m_calibration[r + 1];
+        minBar = std::min<std::int32_t>(after.minBar, std::int32_t(w0));
+        maxBar = std::max<std::int32_t>(after.maxBar, std::int32_t(w0));
+        minSpace = after.minSpace;
+        maxSpace = after.maxSpace;
     }
     ++m_work.runsVisited;
     if (minSpace >= maxSpace || minBar >= maxBar) return Outcome::Unrecognised;
@@ -247,9 +349,10 @@ bool RowDecoder::FindInRow(std::int64_t minQuietPx, std::u16string* text) {
     // A row of nothing but the edge's value is the one run left of it.
     bool fromEdge = true;
     std::size_t afterBlack = 1;
-    for (const std::uint32_t r : m_blackRuns) {
+    for (std::size_t b = 0; b < m_blackCount; ++b) {
+        const std::size_t r = m_blackRuns[b];
         const std::int64_t nonBlack = m_start[r] - m_start[afterBlack];
-        if (fromEdge || nonBlack >= minQuietPx) {
+        if ((fromEdge || nonBlack >= minQuietPx) && MayStartSymbol(r)) {
             if (DecodeFrom(r, m_start[r], text) == Outcome::Decoded) return true;
         }
         fromEdge = false;

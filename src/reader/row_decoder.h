@@ -44,6 +44,12 @@ class RowDecoder {
     // The outcomes of a decode: the data, or which of the reader's errors.
     enum class Outcome { Decoded, Unrecognised, Check, Format, Invalid };
 
+    // The run widths and the calibration table, built for a row when a decode first needs
+    // them.
+    void BuildTables();
+    // False when no decode from black run r, starting at the run's first column, can read a
+    // symbol; looks at the run's next few widths only.
+    bool MayStartSymbol(std::size_t r) const;
     // The decode from run r, whose first bar begins at column firstBar inside it; text
     // receives the data when it is Decoded.
     Outcome DecodeFrom(std::size_t r, std::int64_t firstBar, std::u16string* text);
@@ -64,14 +70,21 @@ class RowDecoder {
     std::size_t m_runs = 0;
     std::vector<std::int64_t> m_start;
     std::vector<Kind> m_kind;
-    // The black runs, in order: the search's starts are found among them.
+    bool m_tablesBuilt = false;
+    // The black runs, in order (the first m_blackCount): the search's starts are found among
+    // them.
     std::vector<std::uint32_t> m_blackRuns;
+    std::size_t m_blackCount = 0;
     // Run widths capped at 255: every width the decoder compares is below 100.
     std::vector<std::uint8_t> m_width;
     // Calibration from run i takes runs i, i + 1, ... up to the first one of 23 pixels or
-    // more, or one followed by the edge. These are the narrowest and widest bar and space
-    // over that stretch (100 and 0 when it holds none).
-    std::vector<std::uint8_t> m_minBar, m_maxBar, m_minSpace, m_maxSpace;
+    // more, or one followed by the edge: the narrowest and widest bar and space over that
+    // stretch (100 and 0 when it holds none). Kept only for the runs right after black runs.
+    struct Calibration {
+        std::uint8_t minBar, maxBar, minSpace, maxSpace;
+    };
+    static const Calibration kNoCalibration;
+    std::vector<Calibration> m_calibration;
     // Per limit of 4..44 pixels (index limit / 2), computed when first needed on a row.
     std::array<std::vector<std::uint32_t>, 23> m_nextLonger;
     std::unordered_map<std::uint64_t, std::int32_t> m_validGroups;

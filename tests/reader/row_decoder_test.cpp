@@ -242,6 +242,58 @@ TEST(RowDecoder, SearchFindsWhatReadingEveryStartFinds) {
     }
 }
 
+// Symbols that the search must not pass over when it screens its starts on the start
+// character's first elements: each must read, through Point as through the search.
+TEST(RowDecoder, SearchKeepsEveryStartThatReads) {
+    struct Element {
+        int width;
+        Colour colour;
+    };
+    auto paint = [](const std::vector<Element>& elements) {
+        MemoryCanvas canvas(200, 1);
+        int column = 12;
+        for (const Element& element : elements)
+            for (int i = 0; i < element.width; ++i) canvas.Set(column++, 0, element.colour);
+        return canvas;
+    };
+    // Wide elements only one pixel wider than narrow ones.
+    std::vector<Element> close;
+    // After the start character's wide space, bars are drawn in white and grey and spaces in
+    // black, and black runs are wider than white ones: its first narrow "space" is a black run
+    // wider than its wide space, told apart only by the kinds of runs.
+    std::vector<Element> swapped;
+    const std::u16string_view text = u"*A*";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string pattern(Code39Patterns[CharValue(text[i], true)]);
+        if (i > 0) pattern.insert(pattern.begin(), '0');  // the gap before the character
+        for (std::size_t k = 0; k < pattern.size(); ++k) {
+            const bool wide = pattern[k] == '1';
+            const bool bar = (k % 2 == 0) == (i == 0);
+            close.push_back({wide ? 2 : 1, bar ? kBlack : kWhite});
+            const std::size_t element = swapped.size();
+            if (element == 0)
+                swapped.push_back({4, kBlack});
+            else if (element == 1)
+                swapped.push_back({3, kWhite});
+            else if (bar)
+                swapped.push_back({wide ? 3 : 1, element == 2 || i + 1 == text.size() &&
+                                                                  k + 1 == pattern.size()
+                                                         ? kGrey
+                                                         : kWhite});
+            else
+                swapped.push_back({wide ? 6 : 4, kBlack});
+        }
+    }
+    for (const auto& [name, elements] : {std::pair{"one_pixel_wider", close},
+                                         std::pair{"kinds_swapped", swapped}}) {
+        SCOPED_TRACE(name);
+        const MemoryCanvas canvas = paint(elements);
+        const std::u16string read = SearchThroughPoint(canvas, canvas.Width(), canvas.Height());
+        EXPECT_EQ(read, u"A");
+        EXPECT_EQ(SearchRows(RowsOf(canvas)), read);
+    }
+}
+
 // Used to go wrong: every start walked to the end of its row again, so a picture with a black
 // column every 11 pixels (every column a start) cost rows x columns^2 / 11 pixel reads, and a
 // row of start characters broken near its end made every start read every character after
