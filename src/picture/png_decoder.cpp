@@ -76,6 +76,16 @@ void Flatten8(std::uint32_t* pixels, std::size_t count) {
     }
 }
 
+// 8-bit grey samples as opaque pixels.
+void WidenGrey8(const std::uint8_t* in, std::uint32_t* out, int widthPx) {
+    for (int x = 0; x < widthPx; ++x) out[x] = 0xFF000000u | std::uint32_t{in[x]} * 0x010101u;
+}
+
+// 8-bit red, green and blue samples as opaque pixels.
+void WidenRgb8(const std::uint8_t* in, std::uint32_t* out, int widthPx) {
+    for (int x = 0; x < widthPx; ++x, in += 3) out[x] = Rgb(in[0], in[1], in[2]);
+}
+
 // Only trivially destructible locals live here: libpng leaves by longjmp on any failure.
 PngOutcome ReadPng(PngReader& reader, PngSource& source, PngBuffers& buffers) {
     png_structp png = reader.png;
@@ -87,6 +97,31 @@ PngOutcome ReadPng(PngReader& reader, PngSource& source, PngBuffers& buffers) {
     const png_uint_32 height = png_get_image_height(png, info);
     if (TooLarge(width, height)) return PngOutcome::TooLarge;
     const int depth = png_get_bit_depth(png, info);
+    const int colourType = png_get_color_type(png, info);
+    const int channels = colourType == PNG_COLOR_TYPE_GRAY ? 1 : 3;
+    if (depth == 8 && !png_get_valid(png, info, PNG_INFO_tRNS) &&
+        (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_RGB) &&
+        png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+        // The commonest scans and photos, 8-bit grey or RGB without transparency: each row
+        // is read as the file holds it and widened here, many pixels at a time, which gives
+        // the same pixels as libpng's expansion, made a pixel at a time and then copied.
+        png_read_update_info(png, info);
+        buffers.picture = Blank(int(width), int(height));
+        std::uint32_t* const pixels = buffers.picture.pixels.get();
+        buffers.samples.reset(new (std::nothrow) std::uint8_t[png_get_rowbytes(png, info)]);
+        if (!pixels || !buffers.samples) return PngOutcome::Failed;
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, buffers.samples.get(), nullptr);
+            std::uint32_t* const out = pixels + std::size_t(y) * width;
+            if (channels == 1) {
+                WidenGrey8(buffers.samples.get(), out, int(width));
+            } else {
+                WidenRgb8(buffers.samples.get(), out, int(width));
+            }
+        }
+        png_read_end(png, nullptr);
+        return PngOutcome::Decoded;
+    }
     // Every colour type as 8- or 16-bit RGB, with alpha where the file has any transparency.
     png_set_expand(png);
     png_set_gray_to_rgb(png);
