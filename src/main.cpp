@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/quick_draw.h"
 #include "cli/quick_read.h"
 
 namespace {
@@ -22,7 +23,8 @@ std::string Beside(const char* program) {
 
 // No arguments opens the window; a verb or an option runs the command line. Both live in
 // programs of their own beside this one, which links no Qt: the commonest read, one picture
-// file, is answered here before any Qt library loads.
+// file, and the commonest draw, bars alone into one PNG, are answered here before any Qt
+// library loads.
 int main(int argc, char** argv) {
     if (argc <= 1) {
         const std::string window = Beside("tarvelon-window");
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (const std::optional<int> status = tarvelon::QuickRead(argc, argv)) return *status;
+    if (const std::optional<int> status = tarvelon::QuickDraw(argc, argv)) return *status;
     const std::string commandLine = Beside("tarvelon-cli");
     ::execv(commandLine.c_str(), argv);
     std::fprintf(stderr, "tarvelon: cannot start the command line (%s): %s\n", commandLine.c_str(),

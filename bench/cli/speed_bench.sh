@@ -142,9 +142,13 @@ size)
 startup)
     echo "== start-up: one small symbol =="
     "$tarvelon" draw -o small.png HELLO-1234
+    # Bars alone (tarvelon's quick path, without Qt) against zint without its text.
+    hyperfine -N --warmup 5 --runs "${RUNS_STARTUP:-100}" --export-json startup_bars.json \
+        -n "zint --notext -o z.png HELLO-1234" "zint --notext -b CODE39 -o z.png -d HELLO-1234" \
+        -n "tarvelon draw --no-text" "$tarvelon draw --no-text -o t.png HELLO-1234" >/dev/null
+    summary startup_bars.json
     hyperfine -N --warmup 5 --runs "${RUNS_STARTUP:-100}" --export-json startup.json \
         -n "zint -o z.png HELLO-1234" "zint -b CODE39 -o z.png -d HELLO-1234" \
-        -n "tarvelon draw --no-text" "$tarvelon draw --no-text -o t.png HELLO-1234" \
         -n "tarvelon draw" "$tarvelon draw -o t.png HELLO-1234" \
         -n "tarvelon --version" "$tarvelon --version" >/dev/null
     summary startup.json

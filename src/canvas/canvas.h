@@ -12,6 +12,10 @@ inline constexpr Colour kWhite = 0x00FFFFFF;
 /// What Point returns for a pixel outside the inner area.
 inline constexpr Colour kOutside = -1;
 
+/// 96 dots per inch, the resolution at which point sizes are the screen's pixel sizes: what a
+/// picture of the canvas records (times its scale) as its resolution.
+inline constexpr int kDotsPerMeterAt96Dpi = 3780;
+
 /// Where Print leaves the pen: right after the text on the same row, or at column 0 one text
 /// line lower.
 enum class PrintForm { StayOnLine, EndLine };

@@ -15,8 +15,6 @@
 namespace tarvelon {
 namespace {
 
-// 96 dots per inch, the resolution at which point sizes become the screen's pixel sizes.
-constexpr int kDotsPerMeterAt96Dpi = 3780;
 // Few enough glyphs that their outline fills in one band of rows.
 constexpr qsizetype kGlyphsPerPiece = 4;
 

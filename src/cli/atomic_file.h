@@ -5,20 +5,15 @@
 #include <QString>
 #include <QStringList>
 
+// Writing files whole (atomic_write.h) for Qt's names and bytes.
 namespace tarvelon {
 
 /// Writes bytes to path through a new temporary file in the same directory, renamed over
-/// path only once everything is written: a failure or an interruption leaves any old file
-/// at path untouched and no partial file under its name. When path is a symbolic link, the
-/// file it leads to is the one replaced, in that file's directory, and the link stays. A new
-/// file gets the usual permissions (0666 less the umask); a replacement keeps the old file's
-/// permission bits, and its owner and group as far as the process may set them. With
-/// syncFile the data reaches the disk before the rename; a batch passes false and calls
-/// FlushToDisk once at its end. Returns an empty string on success, else the reason.
-///
-/// The first call sets handlers for SIGINT, SIGTERM and SIGHUP (where they are still at
-/// their default) that remove every temporary name this process has made and not yet
-/// renamed, then end the process by the same signal.
+/// path only once everything is written, as WriteFileAtomically of atomic_write.h does (a
+/// failure or an interruption leaves any old file at path untouched and no partial file
+/// under its name; a replacement keeps the old file's permission bits). A batch passes
+/// syncFile false and calls FlushToDisk once at its end. Returns an empty string on success,
+/// else the reason.
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes, bool syncFile);
 
 /// The first half of a batch's WriteFileAtomically(path, bytes, false), which may run on

@@ -164,21 +164,10 @@ int DrawOne(const DrawRequest& request) {
             QStringLiteral("cannot draw %1: %2").arg(QuotedData(request.data), symbol.error));
         return kExitUsage;
     }
-    if (toStdout) {
-        QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly) ||
-            out.write(symbol.bytes) != symbol.bytes.size() || !out.flush()) {
-            PrintError(QStringLiteral("cannot write standard output: %1").arg(out.errorString()));
-            return kExitUsage;
-        }
-        return kExitOk;
-    }
-    if (const QString error = WriteFileAtomically(request.output, symbol.bytes, true);
-        !error.isEmpty()) {
-        PrintError(QStringLiteral("cannot write %1: %2").arg(Quoted(request.output), error));
-        return kExitUsage;
-    }
-    return kExitOk;
+    const std::string_view bytes(symbol.bytes.constData(), std::size_t(symbol.bytes.size()));
+    if (toStdout) return WriteStandardOutput(bytes);
+    return WriteOutputFile(ToU16(request.output), QFile::encodeName(request.output).toStdString(),
+                           bytes);
 }
 
 struct BatchLine {

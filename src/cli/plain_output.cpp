@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/atomic_write.h"
+
 namespace tarvelon {
 namespace {
 
@@ -132,6 +134,23 @@ int FinishStandardOutput(int status) {
     PrintLineUtf8(stderr, std::string("tarvelon: cannot write standard output: ") +
                               std::strerror(g_stdoutErrno));
     return std::max(status, kExitUsage);
+}
+
+int WriteStandardOutput(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && g_stdoutErrno == 0)
+        g_stdoutErrno = errno ? errno : EIO;
+    return FinishStandardOutput(kExitOk);
+}
+
+int WriteOutputFile(std::u16string_view name, const std::string& path, std::string_view bytes) {
+    const std::string error = WriteFileAtomically(path, bytes, true);
+    if (error.empty()) return kExitOk;
+    // The system's text is the C library's: ASCII in the C locale, else in the locale's
+    // encoding, UTF-8 where it is not taken byte for byte.
+    std::optional<std::u16string> reason = FromUtf8(error);
+    if (!reason) reason.emplace(error.begin(), error.end());
+    PrintErrorU16(u"cannot write '" + std::u16string(name) + u"': " + *reason);
+    return kExitUsage;
 }
 
 }  // namespace tarvelon

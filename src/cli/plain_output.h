@@ -31,4 +31,11 @@ void PrintErrorU16(std::u16string_view message);
 /// least kExitUsage, otherwise status.
 int FinishStandardOutput(int status);
 
+/// Writes a whole file's bytes to standard output, then FinishStandardOutput(kExitOk).
+int WriteStandardOutput(std::string_view bytes);
+/// Writes a whole file's bytes to path (the name as the system takes it) with
+/// WriteFileAtomically, the data on disk before the rename. On failure says
+/// "cannot write 'name': reason" and returns kExitUsage; otherwise kExitOk.
+int WriteOutputFile(std::u16string_view name, const std::string& path, std::string_view bytes);
+
 }  // namespace tarvelon

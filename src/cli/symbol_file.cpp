@@ -12,15 +12,14 @@
 #include "canvas/picture_loader.h"
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
+#include "cli/bars_png.h"
 #include "cli/png_writer.h"
+#include "render/bar_picture.h"
 
 namespace tarvelon {
 namespace {
 
-// Bars run from row 1 to row 57 without the human-readable line (8 rows shorter with it);
-// the picture keeps one white row under whatever is lowest, as row 0 is white above the bars.
-constexpr int kBarsEndRowWithoutText = 58;
-constexpr int kBarsShortenedByText = 8;
+// The picture keeps one white row under whatever is lowest, as row 0 is white above the bars.
 constexpr int kQuietRowsBelow = 1;
 
 // Passes every call on to the canvas it wraps and keeps the lines and printed texts, so that
@@ -194,19 +193,8 @@ QString FormatExtension(SymbolFormat format) {
     return {};
 }
 
-qint64 SymbolWidthPx(qint64 dataLength, const BarOptions& options) {
-    const qint64 symbolChars = dataLength + 2 + options.CheckChar;
-    const qint64 lastColumn =
-        20 + symbolChars * (16 + 5 * options.PrintOptimize) - options.PrintOptimize - 2;
-    return lastColumn + 21;
-}
-
 SymbolEncoder::SymbolEncoder(const BarOptions& options, int scale, SymbolFormat format)
-    : m_options(options),
-      m_scale(scale),
-      m_format(format),
-      m_heightPx(kBarsEndRowWithoutText - kBarsShortenedByText * options.HumanReadable +
-                 kQuietRowsBelow) {}
+    : m_options(options), m_scale(scale), m_format(format), m_heightPx(SymbolHeightPx(options)) {}
 
 SymbolEncoder::~SymbolEncoder() = default;
 
@@ -228,13 +216,20 @@ EncodedSymbol SymbolEncoder::Encode(std::u16string_view data) {
                                  .arg(kMaxPicturePixels / (1024 * 1024))
                                  .arg(kMaxPictureSidePx)};
     };
-    const int barsEndRow = kBarsEndRowWithoutText - kBarsShortenedByText * m_options.HumanReadable;
-    if (tooLarge(std::max(m_heightPx, barsEndRow + kQuietRowsBelow))) {
+    if (tooLarge(std::max(m_heightPx, SymbolHeightPx(m_options)))) {
         // A refused character is the first thing to tell, whatever the data's length.
         RefusalCanvas check;
         DrawBarcode(check, data, m_options, QtUpperCaseUnit);
         if (QString refusal = check.Refusal(); !refusal.isEmpty()) return {{}, refusal};
         return tooLargeError(m_heightPx);
+    }
+    // Bars alone are drawn on plain pixels, as draw's quick path without Qt draws them.
+    if (m_format == SymbolFormat::Png && m_options.HumanReadable == 0 && m_options.CheckChar == 0) {
+        if (const std::optional<std::vector<std::uint8_t>> png =
+                EncodeBarsPng(data, m_options.PrintOptimize, m_scale, QtUpperCaseUnit)) {
+            return {QByteArray(reinterpret_cast<const char*>(png->data()), qsizetype(png->size())),
+                    {}};
+        }
     }
 
     // The height that fits the human-readable line is only known once it is printed; it is
@@ -255,9 +250,9 @@ EncodedSymbol SymbolEncoder::Encode(std::u16string_view data) {
             return {{}, text};
         }
         const QRectF printed = m_canvas->PrintedBounds();
-        const int lowest =
-            std::max(barsEndRow, printed.isEmpty() ? 0 : int(std::ceil(printed.bottom())));
-        const int neededPx = lowest + kQuietRowsBelow;
+        const int neededPx =
+            std::max(SymbolHeightPx(m_options),
+                     (printed.isEmpty() ? 0 : int(std::ceil(printed.bottom()))) + kQuietRowsBelow);
         if (neededPx != m_heightPx) {
             m_heightPx = neededPx;
             if (tooLarge(m_heightPx)) return tooLargeError(m_heightPx);

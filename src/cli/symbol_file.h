@@ -19,10 +19,6 @@ enum class SymbolFormat { Png, Bmp, Svg };
 bool FormatFromName(const QString& name, bool isExtension, SymbolFormat* format);
 QString FormatExtension(SymbolFormat format);
 
-/// Canvas width for data of dataLength characters: the symbol's last drawn column plus the
-/// same 20-column quiet zone on the right as on the left, plus that column itself.
-qint64 SymbolWidthPx(qint64 dataLength, const BarOptions& options);
-
 /// One symbol's file contents, or why there are none.
 struct EncodedSymbol {
     QByteArray bytes;  ///< the whole file; empty when refused

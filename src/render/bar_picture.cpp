@@ -1,0 +1,107 @@
+#include "render/bar_picture.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+
+#include "canvas/canvas.h"
+#include "symbology/code39.h"
+
+namespace tarvelon {
+namespace {
+
+// Bars run from row 1 to row 57 without the human-readable line (8 rows shorter with it); the
+// picture keeps one white row under them.
+constexpr int kBarsEndRowWithoutText = 58;
+constexpr int kBarsShortenedByText = 8;
+constexpr int kQuietRowsBelow = 1;
+
+// QImage's RGB32 keeps every pixel opaque.
+constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+
+// The canvas of a drawing that has bars only, on plain pixels. DrawBarsOnly gives the
+// renderer no human-readable line and no check character, and checks every character before
+// it draws, so the renderer has nothing to print here; Print is never reached.
+class BarCanvas : public Canvas {
+  public:
+    BarCanvas(std::int32_t widthPx, std::int32_t heightPx, int scale, BarPicture& picture)
+        : m_widthPx(widthPx), m_heightPx(heightPx), m_scale(scale), m_picture(picture) {
+        m_picture.widthPx = widthPx * scale;
+        m_picture.heightPx = heightPx * scale;
+    }
+
+    void Cls() override {
+        m_picture.pixels.assign(std::size_t(m_picture.widthPx) * std::size_t(m_picture.heightPx),
+                                kOpaqueWhite);
+        m_x = m_y = 0;
+    }
+    double CurrentX() const override { return m_x; }
+    double CurrentY() const override { return m_y; }
+    void SetCurrentX(double x) override { m_x = x; }
+    void SetCurrentY(double y) override { m_y = y; }
+    void Print(std::u16string_view, PrintForm) override {
+        assert(false && "a drawing of bars only prints nothing");
+        std::abort();
+    }
+    void Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+              Colour colour) override {
+        // The renderer draws only vertical lines, covering rows y1 up to but excluding y2, in
+        // black.
+        assert(x1 == x2 && y1 <= y2 && colour == kBlack);
+        (void)x2;
+        (void)colour;
+        if (x1 < 0 || x1 >= m_widthPx) return;
+        const std::int32_t top = std::max(y1, 0), bottom = std::min(y2, m_heightPx);
+        const std::size_t stride = std::size_t(m_picture.widthPx);
+        for (std::int32_t row = top * m_scale; row < bottom * m_scale; ++row) {
+            std::uint32_t* pixel = m_picture.pixels.data() + std::size_t(row) * stride +
+                                   std::size_t(x1) * std::size_t(m_scale);
+            std::fill_n(pixel, m_scale, kOpaqueBlack);
+        }
+    }
+    Colour Point(std::int32_t x, std::int32_t y) const override {
+        if (x < 0 || y < 0 || x >= m_widthPx || y >= m_heightPx) return kOutside;
+        const std::uint32_t rgb =
+            m_picture
+                .pixels[std::size_t(y) * std::size_t(m_scale) * std::size_t(m_picture.widthPx) +
+                        std::size_t(x) * std::size_t(m_scale)];
+        return Colour(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+    }
+
+  private:
+    std::int32_t m_widthPx, m_heightPx;  // canvas pixels
+    int m_scale;
+    BarPicture& m_picture;
+    double m_x = 0, m_y = 0;
+};
+
+}  // namespace
+
+std::int64_t SymbolWidthPx(std::int64_t dataLength, const BarOptions& options) {
+    const std::int64_t symbolChars = dataLength + 2 + options.CheckChar;
+    const std::int64_t lastColumn =
+        20 + symbolChars * (16 + 5 * options.PrintOptimize) - options.PrintOptimize - 2;
+    return lastColumn + 21;
+}
+
+int SymbolHeightPx(const BarOptions& options) {
+    return kBarsEndRowWithoutText - kBarsShortenedByText * options.HumanReadable + kQuietRowsBelow;
+}
+
+std::optional<BarPicture> DrawBarsOnly(std::u16string_view data, int printOptimize, int scale,
+                                       UpperCaseUnit toUpper) {
+    assert(scale >= 1);
+    if (data.empty()) return std::nullopt;
+    for (const char16_t c : data) {
+        if (CharValue(toUpper(c), false) == kInvalidChar) return std::nullopt;
+    }
+    const BarOptions options{printOptimize, 0, 0};
+    BarPicture picture;
+    BarCanvas canvas(std::int32_t(SymbolWidthPx(std::int64_t(data.size()), options)),
+                     SymbolHeightPx(options), scale, picture);
+    DrawBarcode(canvas, data, options, toUpper);
+    return picture;
+}
+
+}  // namespace tarvelon

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "render/draw_barcode.h"
+
+namespace tarvelon {
+
+/// Canvas width for data of dataLength characters: the symbol's last drawn column plus the
+/// same 20-column quiet zone on the right as on the left, plus that column itself.
+std::int64_t SymbolWidthPx(std::int64_t dataLength, const BarOptions& options);
+
+/// The least canvas height of a drawing: the bars' rows (1 to 57, or to 49 with the
+/// human-readable line) and one white row under them, as row 0 is white above them. Printed
+/// text that reaches lower needs more.
+int SymbolHeightPx(const BarOptions& options);
+
+/// A drawing of bars only, on plain pixels as QImage's RGB32 holds them (0xFFRRGGBB: white
+/// background, black bars); row y starts at pixels[y * widthPx].
+struct BarPicture {
+    std::int32_t widthPx = 0;  ///< picture pixels: canvas pixels times the scale
+    std::int32_t heightPx = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+/// Draws data's symbol with DrawBarcode, without the human-readable line or a check
+/// character, on a canvas of SymbolWidthPx x SymbolHeightPx pixels, each scale x scale
+/// picture pixels (scale >= 1): the pixels that the QImage canvas holds for the same drawing.
+/// Nothing is ever printed: nullopt, before any drawing, when data is empty or a code unit
+/// (upper-cased by toUpper) is not one of the 43 data characters. Precondition: the picture
+/// fits in memory (the caller checks its size first).
+std::optional<BarPicture> DrawBarsOnly(std::u16string_view data, int printOptimize, int scale,
+                                       UpperCaseUnit toUpper);
+
+}  // namespace tarvelon

@@ -1,0 +1,223 @@
+// The quick draw path of `tarvelon draw --no-text`, which runs without Qt, against the full
+// command line: the same files, output, messages and exit status, and the full command line
+// for everything the quick path does not answer.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+
+#include "support/run_program.h"
+
+namespace tarvelon {
+namespace {
+
+using testing::RunProgram;
+using Result = testing::ProgramResult;
+
+Result RunCase(const QString& program, const QString& workDir, const QStringList& args,
+               const QString& stdoutFile) {
+    testing::RunOptions options;
+    options.stdoutFile = stdoutFile;
+    return RunProgram(program, workDir, args, options);
+}
+
+// Every file under dir, hidden ones too (a temporary file left behind shows), with its size,
+// permission bits and a digest of its bytes.
+std::map<std::string, std::string> Files(const QString& dir) {
+    std::map<std::string, std::string> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        files[QDir(dir).relativeFilePath(path).toStdString()] =
+            QStringLiteral("%1 bytes, mode %2, SHA-1 %3")
+                .arg(bytes.size())
+                .arg(info.st_mode & 07777, 4, 8, QChar(u'0'))
+                .arg(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex())
+                .toStdString();
+    }
+    return files;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+class QuickDrawTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        // The quick path's program alone, without the full command line beside it: whatever
+        // it does not answer itself fails to start the full command line, and says so.
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("bin"))));
+        m_alone = m_dir.filePath(QStringLiteral("bin/tarvelon"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVELON_BINARY), m_alone));
+    }
+    // A fresh working directory of its own for each program and case, prepared alike.
+    QString WorkDir(const QString& name, const std::function<void(const QString&)>& prepare) {
+        const QString dir = m_dir.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(dir));
+        if (prepare) prepare(dir);
+        return dir;
+    }
+    QTemporaryDir m_dir;
+    QString m_alone;
+};
+
+struct Case {
+    const char* name;
+    QStringList args;  // after "draw"
+    bool quick;        // answered without the full command line
+    std::function<void(const QString&)> prepare = {};
+    QString stdoutFile = {};
+};
+
+std::vector<Case> Cases() {
+    const auto L = [](std::initializer_list<const char*> args) {
+        QStringList list;
+        for (const char* arg : args) list << QString::fromUtf8(arg);
+        return list;
+    };
+    const auto existing = [](const QString& dir) {
+        WriteFile(dir + QStringLiteral("/t.png"), "an old file");
+        ::chmod(QFile::encodeName(dir + QStringLiteral("/t.png")).constData(), 0640);
+    };
+    const auto subdirectory = [](const QString& dir) {
+        ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("sub")));
+    };
+    const auto closed = [](const QString& dir) {
+        ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("closed")));
+        ::chmod(QFile::encodeName(dir + QStringLiteral("/closed")).constData(), 0555);
+    };
+    const auto linked = [](const QString& dir) {
+        ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("real")));
+        WriteFile(dir + QStringLiteral("/real/t.png"), "old");
+        ASSERT_EQ(::symlink("real/t.png", QFile::encodeName(dir + "/link.png").constData()), 0);
+    };
+    const QString longData(200, u'A');
+    return {
+        {"plain", L({"--no-text", "-o", "t.png", "HELLO-1234"}), true},
+        {"every data character",
+         L({"--no-text", "-o", "t.png", "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"}), true},
+        {"lower case", L({"--no-text", "-o", "t.png", "abc-xyz"}), true},
+        {"one character", L({"--no-text", "-o", "t.png", "Q"}), true},
+        {"options after the data, --output=", L({"HELLO", "--output=t.png", "--no-text"}), true},
+        {"narrow spaces and a scale",
+         L({"--no-print-optimize", "--scale", "4", "--no-text", "-o", "t.png", "A1"}), true},
+        {"--scale=20", L({"--no-text", "--scale=20", "-o", "t.png", "A1"}), true},
+        {"--scale 007", L({"--no-text", "--scale", "007", "-o", "t.png", "A1"}), true},
+        {"the last --scale and -o count",
+         L({"--no-text", "--scale", "2", "-o", "x.png", "--scale", "3", "-o", "t.png", "A1"}),
+         true},
+        {"upper-case extension", L({"--no-text", "-o", "T.PNG", "A1"}), true},
+        {"an extension alone", L({"--no-text", "-o", ".png", "A1"}), true},
+        {"a name beyond ASCII", L({"--no-text", "-o", "étiquette.png", "A1"}), true},
+        {"Full ASCII", L({"--no-text", "--full-ascii", "-o", "t.png", "Hello, World!~\t"}), true},
+        {"data after --", L({"--no-text", "-o", "t.png", "--", "-A1"}), true},
+        {"a trailing --", L({"--no-text", "-o", "t.png", "A1", "--"}), true},
+        {"\"-\" as data", L({"--no-text", "-o", "t.png", "-"}), true},
+        {"into a subdirectory", L({"--no-text", "-o", "sub/t.png", "A1"}), true, subdirectory},
+        {"\"..\" first", L({"--no-text", "-o", "sub/../t.png", "A1"}), false, subdirectory},
+        {"replacing a file, its mode kept", L({"--no-text", "-o", "t.png", "A1"}), true, existing},
+        {"through a symbolic link", L({"--no-text", "-o", "link.png", "A1"}), true, linked},
+        {"standard output", L({"--no-text", "-o", "-", "HELLO-1234"}), true},
+        {"standard output full",
+         L({"--no-text", "-o", "-", "A1"}),
+         true,
+         {},
+         QStringLiteral("/dev/full")},
+        {"a directory that takes no new file (unless run as root)",
+         L({"--no-text", "-o", "closed/t.png", "A1"}), true, closed},
+        {"a directory of a file system that takes none",
+         L({"--no-text", "-o", "/proc/t.png", "A1"}), true},
+        // Everything else is the full command line's.
+        {"with text", L({"-o", "t.png", "A1"}), false},
+        {"check character", L({"--no-text", "--check", "-o", "t.png", "A1"}), false},
+        {"an invalid character", L({"--no-text", "-o", "t.png", "A#1"}), false},
+        {"a control character", L({"--no-text", "-o", "t.png", "A\t1"}), false},
+        {"the start character", L({"--no-text", "-o", "t.png", "A*"}), false},
+        {"a Unicode lower case that Qt upper-cases", L({"--no-text", "-o", "t.png", "ı"}), false},
+        {"an emoji", L({"--no-text", "-o", "t.png", "A😀"}), false},
+        {"Full ASCII beyond ASCII", L({"--no-text", "--full-ascii", "-o", "t.png", "é"}), false},
+        {"empty data", L({"--no-text", "-o", "t.png", ""}), false},
+        {"two data", L({"--no-text", "-o", "t.png", "A", "B"}), false},
+        {"no data", L({"--no-text", "-o", "t.png"}), false},
+        {"no output", L({"--no-text", "A1"}), false},
+        {"empty output", L({"--no-text", "-o", "", "A1"}), false},
+        {"-o without its value", L({"--no-text", "A1", "-o"}), false},
+        {"-o=", L({"--no-text", "-o=t.png", "A1"}), false},
+        {"--no-text=1", L({"--no-text=1", "-o", "t.png", "A1"}), false},
+        {"--scale 0", L({"--no-text", "--scale", "0", "-o", "t.png", "A1"}), false},
+        {"--scale 21", L({"--no-text", "--scale", "21", "-o", "t.png", "A1"}), false},
+        {"--scale +3", L({"--no-text", "--scale", "+3", "-o", "t.png", "A1"}), false},
+        {"--scale with a blank", L({"--no-text", "--scale", "3 ", "-o", "t.png", "A1"}), false},
+        {"too large", {"--no-text", "--scale", "20", "-o", "t.png", longData}, false},
+        {"BMP", L({"--no-text", "-o", "t.bmp", "A1"}), false},
+        {"SVG", L({"--no-text", "-o", "t.svg", "A1"}), false},
+        {"no extension", L({"--no-text", "-o", "t", "A1"}), false},
+        {"a directory as output", L({"--no-text", "-o", "sub.png", "A1"}), false,
+         [](const QString& dir) { QDir(dir).mkdir(QStringLiteral("sub.png")); }},
+        {"no such directory", L({"--no-text", "-o", "gone/t.png", "A1"}), false},
+        {"print geometry", L({"--no-text", "--module", "0.3", "-o", "t.png", "A1"}), false},
+        {"a batch", L({"--no-text", "-o", ".", "--batch", "list.txt"}), false,
+         [](const QString& dir) { WriteFile(dir + QStringLiteral("/list.txt"), "A1\n"); }},
+        {"an unknown option", L({"--no-text", "--bold", "-o", "t.png", "A1"}), false},
+        {"help", L({"--no-text", "--help"}), false},
+    };
+}
+
+TEST_F(QuickDrawTest, AnswersAsTheFullCommandLineDoes) {
+    int caseNumber = 0;
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const QString tag = QString::number(++caseNumber);
+        QStringList args = c.args;
+        args.prepend(QStringLiteral("draw"));
+        const QString fullDir = WorkDir(tag + QStringLiteral("-full"), c.prepare);
+        const Result full =
+            RunCase(QStringLiteral(TARVELON_CLI_BINARY), fullDir, args, c.stdoutFile);
+        ASSERT_NE(full.status, -1);
+        // Through the program as installed, whichever path answers.
+        const QString viaDir = WorkDir(tag + QStringLiteral("-via"), c.prepare);
+        const Result via = RunCase(QStringLiteral(TARVELON_BINARY), viaDir, args, c.stdoutFile);
+        EXPECT_EQ(via.status, full.status);
+        EXPECT_EQ(via.out.toStdString(), full.out.toStdString());
+        EXPECT_EQ(via.errBytes.toStdString(), full.errBytes.toStdString());
+        EXPECT_EQ(Files(viaDir), Files(fullDir));
+
+        // Without the full command line beside it: the quick path answers, or it hands over
+        // having changed nothing.
+        const QString aloneDir = WorkDir(tag + QStringLiteral("-alone"), c.prepare);
+        const auto before = Files(aloneDir);
+        const Result alone = RunCase(m_alone, aloneDir, args, c.stdoutFile);
+        if (c.quick) {
+            EXPECT_FALSE(alone.errBytes.contains("cannot start the command line"))
+                << "the quick path did not answer";
+            EXPECT_EQ(alone.status, full.status);
+            EXPECT_EQ(alone.out.toStdString(), full.out.toStdString());
+            EXPECT_EQ(alone.errBytes.toStdString(), full.errBytes.toStdString());
+            EXPECT_EQ(Files(aloneDir), Files(fullDir));
+        } else {
+            EXPECT_EQ(alone.status, 2);
+            EXPECT_TRUE(alone.errBytes.startsWith("tarvelon: cannot start the command line"))
+                << alone.errBytes.toStdString();
+            EXPECT_TRUE(alone.out.isEmpty());
+            EXPECT_EQ(Files(aloneDir), before);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvelon
