@@ -43,9 +43,9 @@ void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QStrin
 /// false with the reason on failure.
 bool ReadAllInput(const QString& name, QByteArray* bytes, QString* error);
 
-// libpng reports some broken files straight to standard error, past Qt's message handler;
-// while a picture is decoded, standard error goes nowhere, so the only message about a
-// file is ours.
+// The decoders behind Qt's image plugins may report a broken file straight to standard
+// error, past Qt's message handler (as libpng did under Qt); while a picture is decoded,
+// standard error goes nowhere, so the only message about a file is ours.
 class StderrSilenced {
   public:
     StderrSilenced();

@@ -275,17 +275,17 @@ TEST(RowDecoder, SearchKeepsEveryStartThatReads) {
                 swapped.push_back({4, kBlack});
             else if (element == 1)
                 swapped.push_back({3, kWhite});
-            else if (bar)
-                swapped.push_back({wide ? 3 : 1, element == 2 || i + 1 == text.size() &&
-                                                                  k + 1 == pattern.size()
-                                                         ? kGrey
-                                                         : kWhite});
-            else
+            else if (bar) {
+                // Grey where a white run would merge with its white neighbour: after the
+                // wide space, and before the white margin.
+                const bool last = i + 1 == text.size() && k + 1 == pattern.size();
+                swapped.push_back({wide ? 3 : 1, element == 2 || last ? kGrey : kWhite});
+            } else
                 swapped.push_back({wide ? 6 : 4, kBlack});
         }
     }
-    for (const auto& [name, elements] : {std::pair{"one_pixel_wider", close},
-                                         std::pair{"kinds_swapped", swapped}}) {
+    for (const auto& [name, elements] :
+         {std::pair{"one_pixel_wider", close}, std::pair{"kinds_swapped", swapped}}) {
         SCOPED_TRACE(name);
         const MemoryCanvas canvas = paint(elements);
         const std::u16string read = SearchThroughPoint(canvas, canvas.Width(), canvas.Height());
