@@ -77,7 +77,11 @@ is_black() { [ "$(pixel "$1" "$2")" = "#000000" ]; }
 # The canvas's inner area starts at (10, 120): the canvas at (8, 118) and its 2-pixel border.
 canvas_x=10 canvas_y=120
 
-is_black $((canvas_x + 20)) $((canvas_y + 1)) && fail "the canvas is not blank at start"
+# A window that is mapped but not yet painted shows whatever the server holds (often black),
+# so the checks of the start wait for the first paint: the canvas white where the first bar
+# will go.
+is_white() { [ "$(pixel "$1" "$2")" = "#FFFFFF" ]; }
+wait_for 30 is_white $((canvas_x + 20)) $((canvas_y + 1)) || fail "the canvas is not blank at start"
 xdotool mousemove --window "$window" 200 100
 xdotool windowfocus --sync "$window"
 xdotool type --delay 20 a1
@@ -91,7 +95,8 @@ label_dark() {
     pixels=$(import -window "$window" -crop 228x16+156+70 -depth 8 txt:-)
     grep -q -E '#([0-3][0-9A-F]){3}' <<<"$pixels"
 }
-label_dark && fail "Label2 is not empty at start"
+label_light() { ! label_dark; }
+wait_for 10 label_light || fail "Label2 is not empty at start"
 xdotool mousemove --window "$window" $((canvas_x + 19)) $((canvas_y + 20)) click 3
 wait_for 20 label_dark || fail "a press left of the bars showed nothing in Label2"
 
