@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -81,9 +82,23 @@ void WidenGrey8(const std::uint8_t* in, std::uint32_t* out, int widthPx) {
     for (int x = 0; x < widthPx; ++x) out[x] = 0xFF000000u | std::uint32_t{in[x]} * 0x010101u;
 }
 
-// 8-bit red, green and blue samples as opaque pixels.
+// 8-bit red, green and blue samples as opaque pixels. Four pixels are three little-endian
+// words, r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3: each pixel is the byte-reversed word of its
+// three samples.
 void WidenRgb8(const std::uint8_t* in, std::uint32_t* out, int widthPx) {
-    for (int x = 0; x < widthPx; ++x, in += 3) out[x] = Rgb(in[0], in[1], in[2]);
+    static_assert(std::endian::native == std::endian::little);
+    int x = 0;
+    for (; x + 4 <= widthPx; x += 4, in += 12) {
+        std::uint32_t w0, w1, w2;
+        std::memcpy(&w0, in, 4);
+        std::memcpy(&w1, in + 4, 4);
+        std::memcpy(&w2, in + 8, 4);
+        out[x] = 0xFF000000u | __builtin_bswap32(w0) >> 8;
+        out[x + 1] = 0xFF000000u | __builtin_bswap32(w0 >> 24 | w1 << 8) >> 8;
+        out[x + 2] = 0xFF000000u | __builtin_bswap32(w1 >> 16 | w2 << 16) >> 8;
+        out[x + 3] = 0xFF000000u | (__builtin_bswap32(w2) & 0x00FFFFFFu);
+    }
+    for (; x < widthPx; ++x, in += 3) out[x] = Rgb(in[0], in[1], in[2]);
 }
 
 // Only trivially destructible locals live here: libpng leaves by longjmp on any failure.
