@@ -31,14 +31,16 @@ enum SlotState : int { kFree, kClaimed, kCreating, kNamed };
 
 struct TemporarySlot {
     std::atomic<int> state{kFree};
-    char path[PATH_MAX];
+    char path[PATH_MAX] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handler");
 
-// More than the threads of any batch; a writer beyond them waits for a free slot.
+// More than the threads of any batch; a writer beyond them waits for a free slot. The table
+// is a megabyte: initialised as constants it is zero pages that no process touches until it
+// makes a name (initialised at start-up, it cost every process 256 page faults).
 constexpr int kSlots = 256;
-TemporarySlot g_slots[kSlots];
+constinit TemporarySlot g_slots[kSlots];
 std::atomic<bool> g_interrupted{false};
 // The slot of this thread's write in progress: its own name may be half made when a signal
 // arrives on this very thread, and it must not wait for itself.
