@@ -6,6 +6,11 @@
 #include "render/bar_picture.h"
 
 namespace tarvelon {
+namespace {
+
+constexpr std::size_t kKeptPixels = std::size_t(1) << 18;
+
+}  // namespace
 
 std::optional<std::vector<std::uint8_t>> EncodeBarsPng(std::u16string_view data, int printOptimize,
                                                        int scale, UpperCaseUnit toUpper) {
@@ -15,12 +20,16 @@ std::optional<std::vector<std::uint8_t>> EncodeBarsPng(std::u16string_view data,
     if (widthPx > kMaxPictureSidePx || heightPx > kMaxPictureSidePx ||
         widthPx * heightPx > kMaxPicturePixels)
         return std::nullopt;
-    const std::optional<BarPicture> picture = DrawBarsOnly(data, printOptimize, scale, toUpper);
-    if (!picture) return std::nullopt;
-    const RgbPixels pixels{picture->pixels.data(), picture->widthPx, picture->heightPx,
-                           picture->widthPx};
+    // A thread keeps its picture's memory for the next symbol of a batch (allocated anew for
+    // each, it cost a tenth more processor time), but not that of a large one.
+    thread_local BarPicture picture;
+    if (!DrawBarsOnly(data, printOptimize, scale, toUpper, picture)) return std::nullopt;
+    const RgbPixels pixels{picture.pixels.data(), picture.widthPx, picture.heightPx,
+                           picture.widthPx};
     const int dotsPerMeter = kDotsPerMeterAt96Dpi * scale;
-    return EncodePng(pixels, PngOptions{dotsPerMeter, dotsPerMeter});
+    std::vector<std::uint8_t> png = EncodePng(pixels, PngOptions{dotsPerMeter, dotsPerMeter});
+    if (picture.pixels.capacity() > kKeptPixels) std::vector<std::uint32_t>().swap(picture.pixels);
+    return png;
 }
 
 }  // namespace tarvelon

@@ -53,12 +53,19 @@ class BarCanvas : public Canvas {
         (void)colour;
         if (x1 < 0 || x1 >= m_widthPx) return;
         const std::int32_t top = std::max(y1, 0), bottom = std::min(y2, m_heightPx);
+        if (top >= bottom) return;
         const std::size_t stride = std::size_t(m_picture.widthPx);
-        for (std::int32_t row = top * m_scale; row < bottom * m_scale; ++row) {
-            std::uint32_t* pixel = m_picture.pixels.data() + std::size_t(row) * stride +
-                                   std::size_t(x1) * std::size_t(m_scale);
-            std::fill_n(pixel, m_scale, kOpaqueBlack);
+        std::uint32_t* pixel = m_picture.pixels.data() +
+                               std::size_t(top) * std::size_t(m_scale) * stride +
+                               std::size_t(x1) * std::size_t(m_scale);
+        const std::int32_t rows = (bottom - top) * m_scale;
+        if (m_scale == 1) {
+            // A bar is drawn as lines one column wide: one store a row, not a fill of one.
+            for (std::int32_t row = 0; row < rows; ++row, pixel += stride) *pixel = kOpaqueBlack;
+            return;
         }
+        for (std::int32_t row = 0; row < rows; ++row, pixel += stride)
+            std::fill_n(pixel, m_scale, kOpaqueBlack);
     }
     Colour Point(std::int32_t x, std::int32_t y) const override {
         if (x < 0 || y < 0 || x >= m_widthPx || y >= m_heightPx) return kOutside;
@@ -89,19 +96,18 @@ int SymbolHeightPx(const BarOptions& options) {
     return kBarsEndRowWithoutText - kBarsShortenedByText * options.HumanReadable + kQuietRowsBelow;
 }
 
-std::optional<BarPicture> DrawBarsOnly(std::u16string_view data, int printOptimize, int scale,
-                                       UpperCaseUnit toUpper) {
+bool DrawBarsOnly(std::u16string_view data, int printOptimize, int scale, UpperCaseUnit toUpper,
+                  BarPicture& picture) {
     assert(scale >= 1);
-    if (data.empty()) return std::nullopt;
+    if (data.empty()) return false;
     for (const char16_t c : data) {
-        if (CharValue(toUpper(c), false) == kInvalidChar) return std::nullopt;
+        if (CharValue(toUpper(c), false) == kInvalidChar) return false;
     }
     const BarOptions options{printOptimize, 0, 0};
-    BarPicture picture;
     BarCanvas canvas(std::int32_t(SymbolWidthPx(std::int64_t(data.size()), options)),
                      SymbolHeightPx(options), scale, picture);
     DrawBarcode(canvas, data, options, toUpper);
-    return picture;
+    return true;
 }
 
 }  // namespace tarvelon

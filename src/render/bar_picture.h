@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,12 +26,13 @@ struct BarPicture {
 };
 
 /// Draws data's symbol with DrawBarcode, without the human-readable line or a check
-/// character, on a canvas of SymbolWidthPx x SymbolHeightPx pixels, each scale x scale
-/// picture pixels (scale >= 1): the pixels that the QImage canvas holds for the same drawing.
-/// Nothing is ever printed: nullopt, before any drawing, when data is empty or a code unit
-/// (upper-cased by toUpper) is not one of the 43 data characters. Precondition: the picture
-/// fits in memory (the caller checks its size first).
-std::optional<BarPicture> DrawBarsOnly(std::u16string_view data, int printOptimize, int scale,
-                                       UpperCaseUnit toUpper);
+/// character, into picture (its memory reused), on a canvas of SymbolWidthPx x SymbolHeightPx
+/// pixels, each scale x scale picture pixels (scale >= 1): the pixels that the QImage canvas
+/// holds for the same drawing. Nothing is ever printed: false, before any drawing and with
+/// picture unchanged, when data is empty or a code unit (upper-cased by toUpper) is not one
+/// of the 43 data characters. Precondition: the picture fits in memory (the caller checks
+/// its size first).
+bool DrawBarsOnly(std::u16string_view data, int printOptimize, int scale, UpperCaseUnit toUpper,
+                  BarPicture& picture);
 
 }  // namespace tarvelon
