@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/plain_output.h"
 #include "cli/quick_draw.h"
 #include "cli/quick_read.h"
 
@@ -23,8 +24,8 @@ std::string Beside(const char* program) {
 
 // No arguments opens the window; a verb or an option runs the command line. Both live in
 // programs of their own beside this one, which links no Qt: the commonest read, one picture
-// file, and the commonest draw, bars alone into one PNG, are answered here before any Qt
-// library loads.
+// file, the commonest draw, bars alone into one PNG, and the version are answered here
+// before any Qt library loads.
 int main(int argc, char** argv) {
     if (argc <= 1) {
         const std::string window = Beside("tarvelon-window");
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
                      std::strerror(errno));
         return 1;
     }
+    if (argc == 2 && (std::strcmp(argv[1], "-V") == 0 || std::strcmp(argv[1], "--version") == 0))
+        return tarvelon::PrintVersion();
     if (const std::optional<int> status = tarvelon::QuickRead(argc, argv)) return *status;
     if (const std::optional<int> status = tarvelon::QuickDraw(argc, argv)) return *status;
     const std::string commandLine = Beside("tarvelon-cli");

@@ -1,16 +1,11 @@
 #include "cli/command_line.h"
 
 #include <QStringList>
-#include <cstdio>
 
 #include "cli/cli_support.h"
 #include "cli/draw_command.h"
 #include "cli/help_text.h"
 #include "cli/read_command.h"
-
-#ifndef TARVELON_VERSION
-#define TARVELON_VERSION "unknown"
-#endif
 
 namespace tarvelon {
 
@@ -27,10 +22,7 @@ int RunCommandLine(int argc, char** argv) {
         PrintHelp();
         return FinishStandardOutput(kExitOk);
     }
-    if (command == u"-V" || command == u"--version") {
-        std::printf("tarvelon %s\n", TARVELON_VERSION);
-        return FinishStandardOutput(kExitOk);
-    }
+    if (command == u"-V" || command == u"--version") return PrintVersion();
     if (command.startsWith(u'-'))
         return UsageError(QStringLiteral("unknown option %1").arg(QuotedData(command)));
     return UsageError(

@@ -136,6 +136,11 @@ int FinishStandardOutput(int status) {
     return std::max(status, kExitUsage);
 }
 
+int PrintVersion() {
+    PrintLineUtf8(stdout, "tarvelon " TARVELON_VERSION);
+    return FinishStandardOutput(kExitOk);
+}
+
 int WriteStandardOutput(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && g_stdoutErrno == 0)
         g_stdoutErrno = errno ? errno : EIO;

@@ -31,6 +31,9 @@ void PrintErrorU16(std::u16string_view message);
 /// least kExitUsage, otherwise status.
 int FinishStandardOutput(int status);
 
+/// "tarvelon VERSION" on standard output, then FinishStandardOutput(kExitOk).
+int PrintVersion();
+
 /// Writes a whole file's bytes to standard output, then FinishStandardOutput(kExitOk).
 int WriteStandardOutput(std::string_view bytes);
 /// Writes a whole file's bytes to path (the name as the system takes it) with

@@ -219,5 +219,23 @@ TEST_F(QuickDrawTest, AnswersAsTheFullCommandLineDoes) {
     }
 }
 
+// The version, asked alone, is answered without the full command line too, the same line and
+// the same complaint when standard output takes nothing.
+TEST_F(QuickDrawTest, VersionAsTheFullCommandLineSaysIt) {
+    for (const char* option : {"--version", "-V"}) {
+        for (const QString& stdoutFile : {QString(), QStringLiteral("/dev/full")}) {
+            SCOPED_TRACE(std::string(option) + " " + stdoutFile.toStdString());
+            const QStringList args{QString::fromUtf8(option)};
+            const Result full = RunCase(QStringLiteral(TARVELON_CLI_BINARY),
+                                        WorkDir(QStringLiteral("v-full"), {}), args, stdoutFile);
+            const Result alone =
+                RunCase(m_alone, WorkDir(QStringLiteral("v-alone"), {}), args, stdoutFile);
+            EXPECT_EQ(alone.status, full.status);
+            EXPECT_EQ(alone.out.toStdString(), full.out.toStdString());
+            EXPECT_EQ(alone.errBytes.toStdString(), full.errBytes.toStdString());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvelon
