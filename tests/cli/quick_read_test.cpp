@@ -127,7 +127,7 @@ TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
         {"drawing",
          {QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("t.png"),
           QStringLiteral("A")}},
-        {"the version", {QStringLiteral("--version")}},
+        {"the help", {QStringLiteral("--help")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
