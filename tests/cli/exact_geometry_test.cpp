@@ -6,6 +6,7 @@
 
 #include "reader/decode_row.h"
 #include "support/memory_canvas.h"
+#include "support/pixel_rows.h"
 #include "support/symbol_elements.h"
 
 namespace tarvelon {
@@ -13,16 +14,8 @@ namespace {
 
 using testing::MemoryCanvas;
 using testing::PaintElements;
+using testing::RowsOf;
 using testing::SymbolElements;
-
-PixelRows RowsOf(const MemoryCanvas& canvas) {
-    PixelRows rows;
-    rows.pixels = reinterpret_cast<const std::uint32_t*>(canvas.Pixels());
-    rows.widthPx = canvas.Width();
-    rows.heightPx = canvas.Height();
-    rows.stridePx = canvas.Width();
-    return rows;
-}
 
 // The symbol `text` framed by start and stop characters, on rows top to bottom - 1.
 void PaintSymbol(MemoryCanvas& canvas, int column, int top, int bottom, std::u16string_view text) {

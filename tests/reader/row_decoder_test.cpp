@@ -11,6 +11,7 @@
 #include "reader/read_barcode.h"
 #include "render/draw_barcode.h"
 #include "support/memory_canvas.h"
+#include "support/pixel_rows.h"
 #include "support/symbol_elements.h"
 
 namespace tarvelon {
@@ -18,18 +19,10 @@ namespace {
 
 using testing::MemoryCanvas;
 using testing::PaintElements;
+using testing::RowsOf;
 using testing::SymbolElements;
 
 constexpr Colour kGrey = 0x00808080;
-
-PixelRows RowsOf(const MemoryCanvas& canvas) {
-    PixelRows rows;
-    rows.pixels = reinterpret_cast<const std::uint32_t*>(canvas.Pixels());
-    rows.widthPx = canvas.Width();
-    rows.heightPx = canvas.Height();
-    rows.stridePx = canvas.Width();
-    return rows;
-}
 
 // The search as it reads through Point: every start decoded on its own by the reader.
 std::u16string SearchThroughPoint(const Canvas& canvas, std::int32_t width, std::int32_t height) {
