@@ -1,7 +1,5 @@
 #include "cli/exact_geometry.h"
 
-#include <cassert>
-
 #include "reader/decode_row.h"
 #include "reader/row_decoder.h"
 
@@ -12,6 +10,7 @@ namespace {
 constexpr std::int32_t kMinQuietPx = 10;
 // The decoder looks this far right of its start column for the first bar.
 constexpr std::int32_t kSearchWindowPx = 75;
+
 // The picture's rows, one at a time, through a RowDecoder.
 class Rows {
   public:
@@ -80,25 +79,10 @@ std::optional<ScannedSymbol> FindExactSymbol(const PixelRows& picture) {
         const std::int64_t offset = i % 2 == 0 ? -(i / 2) : i / 2 + 1;
         const std::int64_t row = middle + offset;
         if (row < 0 || row >= heightPx) continue;
-        const std::uint32_t* pixels = rows.Row(std::int32_t(row));
-        decoder.Assign(pixels, widthPx, rows.Mask());
-        if (!decoder.FindInRow(kMinQuietPx, &text)) continue;
-        // The row decodes: its first start that does is the one FindInRow took, and the only
-        // one looked for again, so that the picture is searched once.
-        std::int32_t nonBlackRun = 0;
-        bool fromEdge = true;
-        for (std::int32_t column = 0; column < widthPx; ++column) {
-            if ((pixels[column] & rows.Mask()) != 0) {
-                ++nonBlackRun;
-                continue;
-            }
-            if ((fromEdge || nonBlackRun >= kMinQuietPx) && decoder.Decode(column - 1) == text)
-                return Measure(rows, column - 1, std::int32_t(row), text);
-            fromEdge = false;
-            nonBlackRun = 0;
-        }
-        assert(false && "FindInRow decoded a start that Decode does not");
-        return std::nullopt;
+        decoder.Assign(rows.Row(std::int32_t(row)), widthPx, rows.Mask());
+        std::int32_t startColumn = 0;
+        if (decoder.FindInRow(kMinQuietPx, &text, &startColumn))
+            return Measure(rows, startColumn, std::int32_t(row), text);
     }
     return std::nullopt;
 }

@@ -344,7 +344,8 @@ RowDecoder::Outcome RowDecoder::DecodeFrom(std::size_t r, std::int64_t firstBar,
     return Outcome::Decoded;
 }
 
-bool RowDecoder::FindInRow(std::int64_t minQuietPx, std::u16string* text) {
+bool RowDecoder::FindInRow(std::int64_t minQuietPx, std::u16string* text,
+                           std::int32_t* startColumn) {
     // Only black runs start a decode: from one to the next, every run between is non-black.
     // A row of nothing but the edge's value is the one run left of it.
     bool fromEdge = true;
@@ -353,7 +354,11 @@ bool RowDecoder::FindInRow(std::int64_t minQuietPx, std::u16string* text) {
         const std::size_t r = m_blackRuns[b];
         const std::int64_t nonBlack = m_start[r] - m_start[afterBlack];
         if ((fromEdge || nonBlack >= minQuietPx) && MayStartSymbol(r)) {
-            if (DecodeFrom(r, m_start[r], text) == Outcome::Decoded) return true;
+            if (DecodeFrom(r, m_start[r], text) == Outcome::Decoded) {
+                // Decode(x) reads from the first black run right of x, here run r.
+                if (startColumn) *startColumn = std::int32_t(m_start[r] - 1);
+                return true;
+            }
         }
         fromEdge = false;
         afterBlack = r + 1;

@@ -32,8 +32,10 @@ class RowDecoder {
 
     /// The search's starts on this row, left to right: one column left of every black run that
     /// follows at least minQuietPx non-black pixels or the left edge. Returns true with the
-    /// data of the first start that decodes; false when none does.
-    bool FindInRow(std::int64_t minQuietPx, std::u16string* text);
+    /// data of the first start that decodes, and its start column when startColumn is given
+    /// (Decode of that column returns the data); false when none does.
+    bool FindInRow(std::int64_t minQuietPx, std::u16string* text,
+                   std::int32_t* startColumn = nullptr);
 
     /// Work since construction, over every row assigned.
     const DecodeWork& Work() const { return m_work; }
