@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "canvas/picture_loader.h"
-#include "canvas/qimage_canvas.h"
-#include "cli/find_symbol.h"
+#include "cli/read_picture.h"
+#include "reader/row_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes =
@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!loaded.picture.isNull()) __builtin_trap();  // nothing is kept on failure
         return 0;
     }
-    tarvelon::QImageCanvas canvas;
-    canvas.SetPicture(loaded.picture);
-    (void)tarvelon::FindSymbol(canvas);
+    const QImage& picture = loaded.picture;
+    (void)tarvelon::SearchRows(tarvelon::RgbRows(
+        reinterpret_cast<const std::uint32_t*>(picture.constBits()), picture.width(),
+        picture.height(), picture.bytesPerLine() / qsizetype(sizeof(std::uint32_t))));
     return 0;
 }
