@@ -39,16 +39,28 @@ wait_for() {
     done
 }
 
-for tool in Xvfb xdotool xwininfo import compare xclip; do
+for tool in Xvfb xdpyinfo xdotool xwininfo import compare xclip; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
 done
 
 # Xvfb chooses a free display number itself and writes it to fd 3 once it accepts clients.
-Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -dpi 96 -nolisten tcp \
-    3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 30 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+# On a machine shared with other displays it has been seen to name one that no client could
+# then reach, so the display must answer a client before the program starts, or another
+# server is started.
+display_answers() { xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; }
+for attempt in 1 2 3; do
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -dpi 96 -nolisten tcp \
+        3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    wait_for 30 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    wait_for 10 display_answers && break
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=''
+    ((attempt < 3)) || fail "no Xvfb display answered: $(cat "$work/xvfb.log")"
+done
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 
