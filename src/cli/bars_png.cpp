@@ -4,11 +4,21 @@
 #include "cli/png_encoder.h"
 #include "picture/picture_decoder.h"
 #include "render/bar_picture.h"
+#include "render/text_face.h"
 
 namespace tarvelon {
 namespace {
 
 constexpr std::size_t kKeptPixels = std::size_t(1) << 18;
+
+std::vector<std::uint8_t> EncodePicture(BarPicture& picture, int scale) {
+    const RgbPixels pixels{picture.pixels.data(), picture.widthPx, picture.heightPx,
+                           picture.widthPx};
+    const int dotsPerMeter = kDotsPerMeterAt96Dpi * scale;
+    std::vector<std::uint8_t> png = EncodePng(pixels, PngOptions{dotsPerMeter, dotsPerMeter});
+    if (picture.pixels.capacity() > kKeptPixels) std::vector<std::uint32_t>().swap(picture.pixels);
+    return png;
+}
 
 }  // namespace
 
@@ -24,12 +34,23 @@ std::optional<std::vector<std::uint8_t>> EncodeBarsPng(std::u16string_view data,
     // each, it cost a tenth more processor time), but not that of a large one.
     thread_local BarPicture picture;
     if (!DrawBarsOnly(data, printOptimize, scale, toUpper, picture)) return std::nullopt;
-    const RgbPixels pixels{picture.pixels.data(), picture.widthPx, picture.heightPx,
-                           picture.widthPx};
-    const int dotsPerMeter = kDotsPerMeterAt96Dpi * scale;
-    std::vector<std::uint8_t> png = EncodePng(pixels, PngOptions{dotsPerMeter, dotsPerMeter});
-    if (picture.pixels.capacity() > kKeptPixels) std::vector<std::uint32_t>().swap(picture.pixels);
-    return png;
+    return EncodePicture(picture, scale);
+}
+
+std::optional<std::vector<std::uint8_t>> EncodeTextPng(std::u16string_view data, int printOptimize,
+                                                       int scale, UpperCaseUnit toUpper,
+                                                       const TextFace& face) {
+    const BarOptions options{printOptimize, 1, 0};
+    const std::int64_t widthPx = SymbolWidthPx(std::int64_t(data.size()), options) * scale;
+    // The line reaches at most a few of its heights below the bars.
+    const std::int64_t lineRows = (std::int64_t{face.ascent64} + face.descent64) / 64 + 2;
+    const std::int64_t heightPx = (std::int64_t{SymbolHeightPx(options)} * scale + lineRows);
+    if (widthPx > kMaxPictureSidePx || heightPx > kMaxPictureSidePx ||
+        widthPx * heightPx > kMaxPicturePixels)
+        return std::nullopt;
+    thread_local BarPicture picture;
+    if (!DrawWithText(data, printOptimize, scale, toUpper, face, picture)) return std::nullopt;
+    return EncodePicture(picture, scale);
 }
 
 }  // namespace tarvelon

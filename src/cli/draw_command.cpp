@@ -18,6 +18,7 @@
 #include "cli/help_text.h"
 #include "cli/print_options.h"
 #include "cli/symbol_file.h"
+#include "cli/text_face_record.h"
 #include "cli/usable_cores.h"
 #include "symbology/code39.h"
 
@@ -165,9 +166,15 @@ int DrawOne(const DrawRequest& request) {
         return kExitUsage;
     }
     const std::string_view bytes(symbol.bytes.constData(), std::size_t(symbol.bytes.size()));
-    if (toStdout) return WriteStandardOutput(bytes);
-    return WriteOutputFile(ToU16(request.output), QFile::encodeName(request.output).toStdString(),
-                           bytes);
+    const int status =
+        toStdout ? WriteStandardOutput(bytes)
+                 : WriteOutputFile(ToU16(request.output),
+                                   QFile::encodeName(request.output).toStdString(), bytes);
+    // The next draw of this kind can then print its line without Qt, in tarvelon.
+    if (status == kExitOk && format == SymbolFormat::Png && request.options.HumanReadable &&
+        !request.options.CheckChar)
+        KeepTextFaceFor(request.scale);
+    return status;
 }
 
 struct BatchLine {

@@ -11,6 +11,7 @@
 
 #include "cli/bars_png.h"
 #include "cli/plain_output.h"
+#include "cli/text_face_cache.h"
 #include "symbology/symbol_text.h"
 
 namespace tarvelon {
@@ -20,7 +21,7 @@ namespace {
 constexpr int kMinScale = 1;
 constexpr int kMaxScale = 20;
 
-struct BarsRequest {
+struct DrawRequest {
     bool noText = false;
     bool fullAscii = false;
     int printOptimize = 1;
@@ -44,8 +45,8 @@ bool ParseScale(std::string_view text, int* scale) {
 
 // The arguments after "draw", read as draw's own argument reader reads them (options in any
 // order before "--", a value as the next argument or after "=" of a long option), as far as
-// they are the options of bars alone; false for anything else.
-bool ParseBars(int argc, char** argv, BarsRequest* request) {
+// they are the options answered here; false for anything else.
+bool ParseDraw(int argc, char** argv, DrawRequest* request) {
     bool afterDashes = false;
     for (int i = 2; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -85,7 +86,7 @@ bool ParseBars(int argc, char** argv, BarsRequest* request) {
             return false;
         }
     }
-    return request->noText && request->output && request->data && *request->data;
+    return request->output && request->data && *request->data;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -125,8 +126,8 @@ bool WritablePngName(std::string_view output) {
 
 std::optional<int> QuickDraw(int argc, char** argv) {
     if (argc < 3 || std::strcmp(argv[1], "draw") != 0) return std::nullopt;
-    BarsRequest request;
-    if (!ParseBars(argc, argv, &request)) return std::nullopt;
+    DrawRequest request;
+    if (!ParseDraw(argc, argv, &request)) return std::nullopt;
     // The full command line takes arguments as UTF-8. Upper case beyond ASCII is its own,
     // and Full ASCII refuses it, so data is ASCII here.
     const std::optional<std::u16string> output = FromUtf8(request.output);
@@ -139,8 +140,12 @@ std::optional<int> QuickDraw(int argc, char** argv) {
 
     std::u16string symbol(data.begin(), data.end());
     if (request.fullAscii) symbol = EncodeFullAscii(symbol).symbol;
-    const std::optional<std::vector<std::uint8_t>> png =
-        EncodeBarsPng(symbol, request.printOptimize, request.scale, AsciiUpperCase);
+    std::optional<std::vector<std::uint8_t>> png;
+    if (request.noText) {
+        png = EncodeBarsPng(symbol, request.printOptimize, request.scale, AsciiUpperCase);
+    } else if (const std::optional<TextFace> face = LoadKeptFace(request.scale)) {
+        png = EncodeTextPng(symbol, request.printOptimize, request.scale, AsciiUpperCase, *face);
+    }
     if (!png) return std::nullopt;
     const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
     if (toStdout) return WriteStandardOutput(bytes);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdlib>
 
 #include "canvas/canvas.h"
+#include "render/text_face.h"
 #include "symbology/code39.h"
 
 namespace tarvelon {
@@ -20,13 +22,18 @@ constexpr int kQuietRowsBelow = 1;
 constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 
-// The canvas of a drawing that has bars only, on plain pixels. DrawBarsOnly gives the
-// renderer no human-readable line and no check character, and checks every character before
-// it draws, so the renderer has nothing to print here; Print is never reached.
+// The canvas of a drawing on plain pixels. Its callers check every character before the
+// renderer draws, so the renderer prints nothing but the human-readable line, and only when
+// a face to print it in is given.
 class BarCanvas : public Canvas {
   public:
-    BarCanvas(std::int32_t widthPx, std::int32_t heightPx, int scale, BarPicture& picture)
-        : m_widthPx(widthPx), m_heightPx(heightPx), m_scale(scale), m_picture(picture) {
+    BarCanvas(std::int32_t widthPx, std::int32_t heightPx, int scale, BarPicture& picture,
+              const TextFace* face = nullptr)
+        : m_widthPx(widthPx),
+          m_heightPx(heightPx),
+          m_scale(scale),
+          m_picture(picture),
+          m_face(face) {
         m_picture.widthPx = widthPx * scale;
         m_picture.heightPx = heightPx * scale;
     }
@@ -40,10 +47,30 @@ class BarCanvas : public Canvas {
     double CurrentY() const override { return m_y; }
     void SetCurrentX(double x) override { m_x = x; }
     void SetCurrentY(double y) override { m_y = y; }
-    void Print(std::u16string_view, PrintForm) override {
-        assert(false && "a drawing of bars only prints nothing");
-        std::abort();
+    void Print(std::u16string_view text, PrintForm form) override {
+        if (!m_face) {
+            assert(false && "a drawing of bars only prints nothing");
+            std::abort();
+        }
+        // As the QImage canvas prints: the text's top-left at the pen, the baseline one
+        // ascent lower, the line's height its ascent and descent. The pen lies on whole
+        // canvas pixels here, so both ends are exact in 1/64 picture pixel.
+        const double lineHeightPx = double(m_face->ascent64 + m_face->descent64) / 64 / m_scale;
+        if (!text.empty()) {
+            DrawTextLine(*m_face, text, std::llround(m_x * m_scale * 64),
+                         std::llround(m_y * m_scale * 64) + m_face->ascent64,
+                         m_picture.pixels.data(), m_picture.widthPx, m_picture.heightPx);
+            m_printedBottom = std::max(m_printedBottom, m_y + lineHeightPx);
+        }
+        if (form == PrintForm::StayOnLine) {
+            m_x += double(TextAdvance64(*m_face, text)) / 64 / m_scale;
+        } else {
+            m_x = 0;
+            m_y += lineHeightPx;
+        }
     }
+    /// The lowest edge of any printed line, in canvas pixels, or 0.
+    double PrintedBottom() const { return m_printedBottom; }
     void Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
               Colour colour) override {
         // The renderer draws only vertical lines, covering rows y1 up to but excluding y2, in
@@ -80,8 +107,15 @@ class BarCanvas : public Canvas {
     std::int32_t m_widthPx, m_heightPx;  // canvas pixels
     int m_scale;
     BarPicture& m_picture;
+    const TextFace* m_face;
     double m_x = 0, m_y = 0;
+    double m_printedBottom = 0;
 };
+
+bool AllDataCharacters(std::u16string_view data, UpperCaseUnit toUpper) {
+    return std::all_of(data.begin(), data.end(),
+                       [&](char16_t c) { return CharValue(toUpper(c), false) != kInvalidChar; });
+}
 
 }  // namespace
 
@@ -99,15 +133,39 @@ int SymbolHeightPx(const BarOptions& options) {
 bool DrawBarsOnly(std::u16string_view data, int printOptimize, int scale, UpperCaseUnit toUpper,
                   BarPicture& picture) {
     assert(scale >= 1);
-    if (data.empty()) return false;
-    for (const char16_t c : data) {
-        if (CharValue(toUpper(c), false) == kInvalidChar) return false;
-    }
+    if (data.empty() || !AllDataCharacters(data, toUpper)) return false;
     const BarOptions options{printOptimize, 0, 0};
     BarCanvas canvas(std::int32_t(SymbolWidthPx(std::int64_t(data.size()), options)),
                      SymbolHeightPx(options), scale, picture);
     DrawBarcode(canvas, data, options, toUpper);
     return true;
+}
+
+}  // namespace tarvelon
+
+namespace tarvelon {
+
+bool DrawWithText(std::u16string_view data, int printOptimize, int scale, UpperCaseUnit toUpper,
+                  const TextFace& face, BarPicture& picture) {
+    assert(scale >= 1);
+    if (data.empty() || !AllDataCharacters(data, toUpper)) return false;
+    std::u16string upper(data);
+    for (char16_t& c : upper) c = toUpper(c);
+    if (!FaceCovers(face, upper)) return false;
+    const BarOptions options{printOptimize, 1, 0};
+    const auto widthPx = std::int32_t(SymbolWidthPx(std::int64_t(data.size()), options));
+    // As the command line sizes it: the line's height is known once it is printed, and the
+    // picture keeps one white row under the lowest of bars and text.
+    std::int32_t heightPx = SymbolHeightPx(options);
+    for (;;) {
+        BarCanvas canvas(widthPx, heightPx, scale, picture, &face);
+        DrawBarcode(canvas, data, options, toUpper);
+        const std::int32_t needed =
+            std::max(SymbolHeightPx(options),
+                     std::int32_t(std::ceil(canvas.PrintedBottom())) + kQuietRowsBelow);
+        if (needed == heightPx) return true;
+        heightPx = needed;
+    }
 }
 
 }  // namespace tarvelon

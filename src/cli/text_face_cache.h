@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "render/text_face.h"
+
+// The human-readable line's font as the command line on Qt captured it, kept per scale in the
+// user's cache so that draw can print the line without Qt. A kept face stands only while
+// nothing that chose or drew it has changed: it names the files it came from (the Qt
+// program and every library it had loaded, fontconfig's configuration, font and cache
+// folders) with their inode, size and times, and the environment that steers Qt and
+// fontconfig; any difference and the face is not used.
+namespace tarvelon {
+
+/// What a kept face depends on, beside its own bytes.
+struct FaceProvenance {
+    std::vector<std::string> paths;  ///< files and folders, present or not
+};
+
+/// The environment variables that can change which font Qt picks or how it draws it, as
+/// "NAME=value", sorted. QT_QPA_PLATFORM is not among them: the command line sets it.
+std::vector<std::string> FontEnvironment();
+
+/// The face kept for scale, when the record is the user's own, whole, and everything it
+/// depends on is as it was when the face was kept. Never prints.
+std::optional<TextFace> LoadKeptFace(int scale);
+
+/// Keeps face for scale with what it depends on; false when it cannot be written. Never
+/// prints.
+bool KeepFace(int scale, const TextFace& face, const FaceProvenance& provenance);
+
+}  // namespace tarvelon

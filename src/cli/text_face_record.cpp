@@ -1,0 +1,125 @@
+#include "cli/text_face_record.h"
+
+#include <fontconfig/fontconfig.h>
+#include <link.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <QByteArray>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "canvas/text_face_capture.h"
+#include "cli/bars_png.h"
+#include "cli/symbol_file.h"
+#include "cli/text_face_cache.h"
+#include "symbology/code39.h"
+
+namespace tarvelon {
+namespace {
+
+// The 43 data characters: all that the human-readable line of valid data holds.
+std::u16string DataCharacters() {
+    std::u16string characters(Code39Chars);
+    characters.erase(characters.find(u'*'), 1);
+    return characters;
+}
+
+// Symbols whose lines put every character beside many others and at many pen phases.
+std::vector<std::u16string> CheckData(const std::u16string& characters) {
+    std::u16string reversed(characters.rbegin(), characters.rend());
+    std::u16string doubled;
+    for (const char16_t c : characters) doubled += {c, c};
+    std::u16string strided;
+    for (std::size_t step : {7u, 11u, 19u})
+        for (std::size_t i = 0; i < characters.size(); ++i)
+            strided += characters[(i * step) % characters.size()];
+    return {characters, reversed, doubled, strided};
+}
+
+bool DrawsAsCommandLine(const TextFace& face, int scale) {
+    for (const std::u16string& data : CheckData(face.characters)) {
+        for (const int printOptimize : {1, 0}) {
+            SymbolEncoder encoder(BarOptions{printOptimize, 1, 0}, scale, SymbolFormat::Png);
+            const EncodedSymbol own = encoder.Encode(data);
+            const std::optional<std::vector<std::uint8_t>> plain =
+                EncodeTextPng(data, printOptimize, scale, AsciiUpperCase, face);
+            if (!own.ok() || !plain ||
+                own.bytes != QByteArray(reinterpret_cast<const char*>(plain->data()),
+                                        qsizetype(plain->size())))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::string RealPath(const char* path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path, resolved) ? std::string(resolved) : std::string(path);
+}
+
+void AddStrings(FcStrList* list, std::vector<std::string>* paths) {
+    if (!list) return;
+    while (FcChar8* entry = FcStrListNext(list)) paths->emplace_back(reinterpret_cast<char*>(entry));
+    FcStrListDone(list);
+}
+
+// Everything that chose the font and drew its glyphs: this program, every library loaded
+// (Qt, its platform plugin, FreeType, HarfBuzz, fontconfig), fontconfig's configuration
+// files and the folders that hold them, its font and cache folders, and the user's own
+// configuration and font places, whether they exist or not.
+FaceProvenance Provenance() {
+    FaceProvenance provenance;
+    std::vector<std::string>& paths = provenance.paths;
+    paths.push_back(RealPath("/proc/self/exe"));
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            if (info->dlpi_name && info->dlpi_name[0] == '/')
+                static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &paths);
+    FcConfig* config = FcConfigGetCurrent();
+    std::vector<std::string> configFiles;
+    AddStrings(FcConfigGetConfigFiles(config), &configFiles);
+    for (const std::string& file : configFiles) {
+        paths.push_back(file);
+        if (const std::size_t slash = file.rfind('/'); slash != std::string::npos && slash > 0)
+            paths.push_back(file.substr(0, slash));
+    }
+    AddStrings(FcConfigGetFontDirs(config), &paths);
+    AddStrings(FcConfigGetCacheDirs(config), &paths);
+    if (const char* file = std::getenv("FONTCONFIG_FILE")) paths.push_back(file);
+    const char* home = std::getenv("HOME");
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const std::string homeDir = home && home[0] == '/' ? home : "";
+    const std::string configDir = configHome && configHome[0] == '/' ? std::string(configHome)
+                                  : homeDir.empty()                  ? std::string()
+                                                                     : homeDir + "/.config";
+    const std::string dataDir = dataHome && dataHome[0] == '/' ? std::string(dataHome)
+                                : homeDir.empty()                ? std::string()
+                                                                 : homeDir + "/.local/share";
+    if (!configDir.empty()) {
+        for (const char* place : {"/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
+            paths.push_back(configDir + place);
+    }
+    if (!dataDir.empty()) paths.push_back(dataDir + "/fonts");
+    if (!homeDir.empty()) {
+        for (const char* place : {"/.fonts", "/.fonts.conf", "/.fonts.conf.d"})
+            paths.push_back(homeDir + place);
+    }
+    return provenance;
+}
+
+}  // namespace
+
+void KeepTextFaceFor(int scale) {
+    if (LoadKeptFace(scale)) return;
+    const std::optional<TextFace> face = CaptureTextFace(scale, DataCharacters());
+    if (!face || !DrawsAsCommandLine(*face, scale)) return;
+    KeepFace(scale, *face, Provenance());
+}
+
+}  // namespace tarvelon
