@@ -60,7 +60,8 @@ std::optional<GlyphImage> CaptureGlyph(const QFont& font, QImage& image, int mar
     glyph.coverage.reserve(std::size_t(glyph.width) * std::size_t(glyph.height));
     for (int y = top; y <= bottom; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = left; x <= right; ++x) glyph.coverage.push_back(std::uint8_t(255 - qRed(row[x])));
+        for (int x = left; x <= right; ++x)
+            glyph.coverage.push_back(std::uint8_t(255 - qRed(row[x])));
     }
     return glyph;
 }
@@ -77,8 +78,8 @@ std::optional<TextFace> CaptureTextFace(int scale, std::u16string_view character
     probe.setDotsPerMeterX(dotsPerMeter);
     probe.setDotsPerMeterY(dotsPerMeter);
     const QFontMetricsF metrics(font, &probe);
-    const qreal pixelSize = font.pixelSize() > 0 ? font.pixelSize() * scale
-                                                 : font.pointSizeF() * 96.0 * scale / 72.0;
+    const qreal pixelSize =
+        font.pixelSize() > 0 ? font.pixelSize() * scale : font.pointSizeF() * 96.0 * scale / 72.0;
     if (!(pixelSize > 0) || pixelSize >= kLargestCachedGlyphPx) return std::nullopt;
 
     TextFace face;
@@ -112,7 +113,8 @@ std::optional<TextFace> CaptureTextFace(int scale, std::u16string_view character
     face.glyphs.reserve(n * kGlyphPhases);
     for (const char16_t c : characters) {
         for (int phase = 0; phase < kGlyphPhases; ++phase) {
-            std::optional<GlyphImage> glyph = CaptureGlyph(font, image, marginPx, baselineRow, c, phase);
+            std::optional<GlyphImage> glyph =
+                CaptureGlyph(font, image, marginPx, baselineRow, c, phase);
             if (!glyph) return std::nullopt;
             face.glyphs.push_back(std::move(*glyph));
         }

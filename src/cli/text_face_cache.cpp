@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -97,10 +98,15 @@ bool ReadOwnRecord(const std::string& path, std::vector<std::uint8_t>* bytes) {
     return ok;
 }
 
+std::uint32_t Checksum(std::span<const std::uint8_t> bytes) {
+    return std::uint32_t(crc32(0, bytes.data(), uInt(bytes.size())));
+}
+
 }  // namespace
 
 std::vector<std::string> FontEnvironment() {
-    static constexpr std::string_view kPrefixes[] = {"QT_", "QML", "FONTCONFIG", "FC_", "XDG_", "LC_"};
+    static constexpr std::string_view kPrefixes[] = {"QT_", "QML",  "FONTCONFIG",
+                                                     "FC_", "XDG_", "LC_"};
     static constexpr std::string_view kNames[] = {"LANG", "LANGUAGE", "HOME", "DESKTOP_SESSION"};
     std::vector<std::string> found;
     for (char** entry = environ; entry && *entry; ++entry) {
@@ -121,8 +127,13 @@ std::optional<TextFace> LoadKeptFace(int scale) {
     const std::string folder = CacheFolder();
     if (folder.empty()) return std::nullopt;
     std::vector<std::uint8_t> bytes;
-    if (!ReadOwnRecord(RecordPath(folder, scale), &bytes)) return std::nullopt;
-    ByteReader in(bytes);
+    if (!ReadOwnRecord(RecordPath(folder, scale), &bytes) || bytes.size() < 4) return std::nullopt;
+    // A record cut short or changed by a byte is not a record.
+    const std::span<const std::uint8_t> body(bytes.data(), bytes.size() - 4);
+    ByteReader trailer(std::span<const std::uint8_t>(bytes).subspan(body.size()));
+    std::int32_t checksum = 0;
+    if (!trailer.Int32(&checksum) || std::uint32_t(checksum) != Checksum(body)) return std::nullopt;
+    ByteReader in(body);
     std::string magic;
     std::int32_t keptScale = 0, count = 0;
     if (!in.String(&magic) || magic != kMagic || !in.Int32(&keptScale) || keptScale != scale)
@@ -165,12 +176,15 @@ bool KeepFace(int scale, const TextFace& face, const FaceProvenance& provenance)
         WriteStamp(out, StampOf(path));
     }
     out.Bytes(EncodeTextFace(face));
-    const std::vector<std::uint8_t> bytes = out.Take();
+    std::vector<std::uint8_t> bytes = out.Take();
+    ByteWriter trailer;
+    trailer.Int32(std::int32_t(Checksum(bytes)));
+    const std::vector<std::uint8_t> checksum = trailer.Take();
+    bytes.insert(bytes.end(), checksum.begin(), checksum.end());
     const std::string path = RecordPath(folder, scale);
-    if (!WriteFileAtomically(path,
-                             std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                              bytes.size()),
-                             false)
+    if (!WriteFileAtomically(
+             path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+             false)
              .empty())
         return false;
     return ::chmod(path.c_str(), 0644) == 0;

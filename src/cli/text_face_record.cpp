@@ -1,8 +1,8 @@
 #include "cli/text_face_record.h"
 
 #include <fontconfig/fontconfig.h>
-#include <link.h>
 #include <limits.h>
+#include <link.h>
 #include <stdlib.h>
 
 #include <QByteArray>
@@ -61,7 +61,8 @@ std::string RealPath(const char* path) {
 
 void AddStrings(FcStrList* list, std::vector<std::string>* paths) {
     if (!list) return;
-    while (FcChar8* entry = FcStrListNext(list)) paths->emplace_back(reinterpret_cast<char*>(entry));
+    while (FcChar8* entry = FcStrListNext(list))
+        paths->emplace_back(reinterpret_cast<char*>(entry));
     FcStrListDone(list);
 }
 
@@ -99,8 +100,8 @@ FaceProvenance Provenance() {
                                   : homeDir.empty()                  ? std::string()
                                                                      : homeDir + "/.config";
     const std::string dataDir = dataHome && dataHome[0] == '/' ? std::string(dataHome)
-                                : homeDir.empty()                ? std::string()
-                                                                 : homeDir + "/.local/share";
+                                : homeDir.empty()              ? std::string()
+                                                               : homeDir + "/.local/share";
     if (!configDir.empty()) {
         for (const char* place : {"/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
             paths.push_back(configDir + place);

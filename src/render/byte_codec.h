@@ -68,7 +68,8 @@ class ByteReader {
     bool Get(int size, std::uint64_t* value) {
         if (Left() < std::size_t(size)) return false;
         std::uint64_t u = 0;
-        for (int i = 0; i < size; ++i) u |= std::uint64_t(m_bytes[m_at + std::size_t(i)]) << (8 * i);
+        for (int i = 0; i < size; ++i)
+            u |= std::uint64_t(m_bytes[m_at + std::size_t(i)]) << (8 * i);
         m_at += std::size_t(size);
         *value = u;
         return true;

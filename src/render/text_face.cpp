@@ -1,9 +1,9 @@
 #include "render/text_face.h"
 
-#include "render/byte_codec.h"
-
 #include <algorithm>
 #include <cstdlib>
+
+#include "render/byte_codec.h"
 
 namespace tarvelon {
 namespace {
@@ -110,8 +110,8 @@ std::optional<TextFace> DecodeTextFace(std::span<const std::uint8_t> bytes) {
     ByteReader in(bytes);
     TextFace face;
     std::int32_t count = 0;
-    if (!in.Int32(&face.ascent64) || !in.Int32(&face.descent64) || !in.Int32(&count) || count <= 0 ||
-        std::uint32_t(count) > kMaxCharacters)
+    if (!in.Int32(&face.ascent64) || !in.Int32(&face.descent64) || !in.Int32(&count) ||
+        count <= 0 || std::uint32_t(count) > kMaxCharacters)
         return std::nullopt;
     const auto n = std::size_t(count);
     for (std::size_t i = 0; i < n; ++i) {

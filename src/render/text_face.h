@@ -27,7 +27,7 @@ struct GlyphImage {
 struct TextFace {
     std::int32_t ascent64 = 0;
     std::int32_t descent64 = 0;
-    std::u16string characters;            ///< those the face holds, each once
+    std::u16string characters;             ///< those the face holds, each once
     std::vector<std::int32_t> advances64;  ///< one per character
     /// Added between two characters: [first * characters.size() + second].
     std::vector<std::int32_t> kerning64;

@@ -1,6 +1,7 @@
-// The quick draw path of `tarvelon draw --no-text`, which runs without Qt, against the full
-// command line: the same files, output, messages and exit status, and the full command line
-// for everything the quick path does not answer.
+// The quick draw path of `tarvelon draw`, which runs without Qt, against the full command
+// line: the same files, output, messages and exit status, and the full command line for
+// everything the quick path does not answer. The human-readable line is drawn quickly only in
+// a face the full command line kept, and only while it stands.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,29 @@ class QuickDrawTest : public ::testing::Test {
         ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("bin"))));
         m_alone = m_dir.filePath(QStringLiteral("bin/tarvelon"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(TARVELON_BINARY), m_alone));
+        // Faces are kept in this test's own cache, and the user's font configuration is
+        // looked for in a folder of its own; a draw with text at scales 1 and 5 keeps a face
+        // for each.
+        m_cache = m_dir.filePath(QStringLiteral("cache"));
+        m_config = m_dir.filePath(QStringLiteral("config"));
+        ASSERT_TRUE(QDir().mkpath(m_config));
+        m_oldCache = qgetenv("XDG_CACHE_HOME");
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config));
+        for (const char* scale : {"1", "5"}) {
+            const Result kept =
+                RunCase(QStringLiteral(TARVELON_CLI_BINARY), WorkDir(QStringLiteral("keep"), {}),
+                        {"draw", "--scale", scale, "-o", "t.png", "A"}, {});
+            ASSERT_EQ(kept.status, 0) << kept.errBytes.toStdString();
+        }
+    }
+    void TearDown() override {
+        qputenv("XDG_CACHE_HOME", m_oldCache);
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    }
+    QString FacePath(int scale) const {
+        return m_cache + QStringLiteral("/tarvelon/text-face-%1").arg(scale);
     }
     // A fresh working directory of its own for each program and case, prepared alike.
     QString WorkDir(const QString& name, const std::function<void(const QString&)>& prepare) {
@@ -74,6 +98,8 @@ class QuickDrawTest : public ::testing::Test {
     }
     QTemporaryDir m_dir;
     QString m_alone;
+    QString m_cache, m_config;
+    QByteArray m_oldCache, m_oldConfig;
 };
 
 struct Case {
@@ -142,8 +168,20 @@ std::vector<Case> Cases() {
          L({"--no-text", "-o", "closed/t.png", "A1"}), true, closed},
         {"a directory of a file system that takes none",
          L({"--no-text", "-o", "/proc/t.png", "A1"}), true},
+        {"with text", L({"-o", "t.png", "A1"}), true},
+        {"with text, every data character",
+         L({"-o", "t.png", "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"}), true},
+        {"with text, lower case and Full ASCII",
+         L({"--full-ascii", "-o", "t.png", "Hello, World!~\t"}), true},
+        {"with text at scale 5, narrow spaces",
+         L({"--scale", "5", "--no-print-optimize", "-o", "t.png", "WAVE/TAV.LT"}), true},
+        {"with text to standard output", L({"-o", "-", "HELLO-1234"}), true},
+        {"with text into a subdirectory", L({"-o", "sub/t.png", "A1"}), true, subdirectory},
         // Everything else is the full command line's.
-        {"with text", L({"-o", "t.png", "A1"}), false},
+        {"with text at scale 6, drawn by Qt as outlines", L({"--scale", "6", "-o", "t.png", "A1"}),
+         false},
+        {"with text, an invalid character", L({"-o", "t.png", "A#1"}), false},
+        {"with text, a check character", L({"--check", "-o", "t.png", "A1"}), false},
         {"check character", L({"--no-text", "--check", "-o", "t.png", "A1"}), false},
         {"an invalid character", L({"--no-text", "-o", "t.png", "A#1"}), false},
         {"a control character", L({"--no-text", "-o", "t.png", "A\t1"}), false},
@@ -217,6 +255,67 @@ TEST_F(QuickDrawTest, AnswersAsTheFullCommandLineDoes) {
             EXPECT_EQ(Files(aloneDir), before);
         }
     }
+}
+
+// A kept face draws only while everything it came from is as it was, and only from a whole
+// record of the user's own; otherwise the full command line draws, and keeps a face again.
+TEST_F(QuickDrawTest, TextOnlyInAFaceThatStillStands) {
+    const QStringList args{QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("t.png"),
+                           QStringLiteral("HELLO-1234")};
+    int run = 0;
+    const auto quick = [&](const QStringList& environment = {}) {
+        testing::RunOptions options;
+        options.environment = environment;
+        const Result alone =
+            RunProgram(m_alone, WorkDir(QStringLiteral("s%1").arg(++run), {}), args, options);
+        EXPECT_TRUE(alone.status == 0 || alone.errBytes.contains("cannot start the command line"))
+            << alone.errBytes.toStdString();
+        return alone.status == 0;
+    };
+    ASSERT_TRUE(quick());
+
+    // A variable that steers Qt or fontconfig, set otherwise.
+    EXPECT_FALSE(quick({QStringLiteral("QT_FONT_DPI=120")}));
+    EXPECT_FALSE(quick({QStringLiteral("LC_ALL=de_DE.UTF-8")}));
+    EXPECT_FALSE(quick({QStringLiteral("FONTCONFIG_FILE=/dev/null")}));
+    EXPECT_TRUE(quick({QStringLiteral("QT_QPA_PLATFORM=xcb")}));  // the command line sets it
+
+    // The user's own font configuration appearing, then gone again.
+    ASSERT_TRUE(QDir(m_config).mkdir(QStringLiteral("fontconfig")));
+    EXPECT_FALSE(quick());
+    ASSERT_TRUE(QDir(m_config).rmdir(QStringLiteral("fontconfig")));
+    EXPECT_TRUE(quick());
+
+    // The record cut short, changed by one byte, grown, or writable by others.
+    QFile record(FacePath(1));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QByteArray bytes = record.readAll();
+    record.close();
+    const QByteArray flipped = QByteArray(bytes).replace(
+        bytes.size() / 2, 1, QByteArray(1, char(bytes[bytes.size() / 2] ^ 1)));
+    for (const QByteArray& changed :
+         {bytes.left(bytes.size() - 1), flipped, bytes + "x", QByteArray()}) {
+        WriteFile(FacePath(1), changed);
+        EXPECT_FALSE(quick());
+    }
+    WriteFile(FacePath(1), bytes);
+    ::chmod(QFile::encodeName(FacePath(1)).constData(), 0664);
+    EXPECT_FALSE(quick());
+    ::chmod(QFile::encodeName(FacePath(1)).constData(), 0644);
+    EXPECT_TRUE(quick());
+    if (::geteuid() == 0) {
+        // Not the user's own.
+        ASSERT_EQ(::chown(QFile::encodeName(FacePath(1)).constData(), 65534, 65534), 0);
+        EXPECT_FALSE(quick());
+    }
+
+    // Without a record the full command line draws, and keeps the face again.
+    ASSERT_TRUE(QFile::remove(FacePath(1)));
+    EXPECT_FALSE(quick());
+    const Result via =
+        RunCase(QStringLiteral(TARVELON_BINARY), WorkDir(QStringLiteral("via"), {}), args, {});
+    EXPECT_EQ(via.status, 0) << via.errBytes.toStdString();
+    EXPECT_TRUE(quick());
 }
 
 // The version, asked alone, is answered without the full command line too, the same line and
