@@ -12,7 +12,7 @@ packages=(
     fonts-wqy-microhei fonts-dejavu-core
     xvfb xauth x11-utils xdotool xclip imagemagick
     zint zbar-tools zxing-cpp-tools barcode ghostscript hyperfine python3
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev libfontconfig-dev
 )
 
 missing=()

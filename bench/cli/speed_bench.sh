@@ -141,6 +141,8 @@ size)
     ;;
 startup)
     echo "== start-up: one small symbol =="
+    # The first draw with text (handed to tarvelon-cli) keeps the font's face for the scale in
+    # the user's cache; every later one prints the line without Qt. The others are timed.
     "$tarvelon" draw -o small.png HELLO-1234
     # Bars alone (tarvelon's quick path, without Qt) against zint without its text.
     hyperfine -N --warmup 5 --runs "${RUNS_STARTUP:-100}" --export-json startup_bars.json \
@@ -150,6 +152,7 @@ startup)
     hyperfine -N --warmup 5 --runs "${RUNS_STARTUP:-100}" --export-json startup.json \
         -n "zint -o z.png HELLO-1234" "zint -b CODE39 -o z.png -d HELLO-1234" \
         -n "tarvelon draw" "$tarvelon draw -o t.png HELLO-1234" \
+        -n "tarvelon-cli draw (on Qt)" "${tarvelon}-cli draw -o t.png HELLO-1234" \
         -n "tarvelon --version" "$tarvelon --version" >/dev/null
     summary startup.json
     hyperfine -N --warmup 5 --runs "${RUNS_STARTUP:-100}" --export-json startup_read.json \

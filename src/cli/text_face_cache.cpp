@@ -105,9 +105,23 @@ std::uint32_t Checksum(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 std::vector<std::string> FontEnvironment() {
-    static constexpr std::string_view kPrefixes[] = {"QT_", "QML",  "FONTCONFIG",
-                                                     "FC_", "XDG_", "LC_"};
-    static constexpr std::string_view kNames[] = {"LANG", "LANGUAGE", "HOME", "DESKTOP_SESSION"};
+    // Qt's own settings, fontconfig's, the locale (which orders fontconfig's choices), where
+    // configuration, fonts and caches are looked for, and the desktop, by which Qt may take
+    // hinting from the desktop's settings.
+    static constexpr std::string_view kPrefixes[] = {"QT_", "QML", "FONTCONFIG", "FC_", "LC_"};
+    static constexpr std::string_view kNames[] = {"LANG",
+                                                  "LANGUAGE",
+                                                  "HOME",
+                                                  "XDG_CONFIG_HOME",
+                                                  "XDG_CONFIG_DIRS",
+                                                  "XDG_DATA_HOME",
+                                                  "XDG_DATA_DIRS",
+                                                  "XDG_CACHE_HOME",
+                                                  "XDG_CURRENT_DESKTOP",
+                                                  "XDG_SESSION_DESKTOP",
+                                                  "DESKTOP_SESSION",
+                                                  "KDE_FULL_SESSION",
+                                                  "GNOME_DESKTOP_SESSION_ID"};
     std::vector<std::string> found;
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string_view variable = *entry;
@@ -123,7 +137,10 @@ std::vector<std::string> FontEnvironment() {
     return found;
 }
 
-std::optional<TextFace> LoadKeptFace(int scale) {
+namespace {
+
+// A standing record's face bytes (empty when it keeps that there is none), or nullopt.
+std::optional<std::vector<std::uint8_t>> StandingRecord(int scale) {
     const std::string folder = CacheFolder();
     if (folder.empty()) return std::nullopt;
     std::vector<std::uint8_t> bytes;
@@ -152,10 +169,21 @@ std::optional<TextFace> LoadKeptFace(int scale) {
         if (!in.String(&path) || !ReadStamp(in, &kept) || !(StampOf(path) == kept))
             return std::nullopt;
     }
-    return DecodeTextFace(in.Rest());
+    const std::span<const std::uint8_t> face = in.Rest();
+    return std::vector<std::uint8_t>(face.begin(), face.end());
 }
 
-bool KeepFace(int scale, const TextFace& face, const FaceProvenance& provenance) {
+}  // namespace
+
+std::optional<TextFace> LoadKeptFace(int scale) {
+    const std::optional<std::vector<std::uint8_t>> face = StandingRecord(scale);
+    if (!face || face->empty()) return std::nullopt;
+    return DecodeTextFace(*face);
+}
+
+bool KeptRecordStands(int scale) { return StandingRecord(scale).has_value(); }
+
+bool KeepFace(int scale, const TextFace* face, const FaceProvenance& provenance) {
     const std::string folder = CacheFolder();
     if (folder.empty()) return false;
     const std::string parent = folder.substr(0, folder.rfind('/'));
@@ -175,7 +203,7 @@ bool KeepFace(int scale, const TextFace& face, const FaceProvenance& provenance)
         out.String(path);
         WriteStamp(out, StampOf(path));
     }
-    out.Bytes(EncodeTextFace(face));
+    if (face) out.Bytes(EncodeTextFace(*face));
     std::vector<std::uint8_t> bytes = out.Take();
     ByteWriter trailer;
     trailer.Int32(std::int32_t(Checksum(bytes)));

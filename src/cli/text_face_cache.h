@@ -27,8 +27,11 @@ std::vector<std::string> FontEnvironment();
 /// depends on is as it was when the face was kept. Never prints.
 std::optional<TextFace> LoadKeptFace(int scale);
 
-/// Keeps face for scale with what it depends on; false when it cannot be written. Never
-/// prints.
-bool KeepFace(int scale, const TextFace& face, const FaceProvenance& provenance);
+/// Whether a record for scale stands (as for LoadKeptFace), with a face or with none.
+bool KeptRecordStands(int scale);
+
+/// Keeps face for scale with what it depends on, or, with face null, that there is none for
+/// as long as that stands; false when it cannot be written. Never prints.
+bool KeepFace(int scale, const TextFace* face, const FaceProvenance& provenance);
 
 }  // namespace tarvelon

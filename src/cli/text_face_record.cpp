@@ -39,17 +39,18 @@ std::vector<std::u16string> CheckData(const std::u16string& characters) {
 }
 
 bool DrawsAsCommandLine(const TextFace& face, int scale) {
+    // The line's pen starts on a whole pixel whatever the spaces' widths, so one setting of
+    // them checks the text.
+    const BarOptions options{1, 1, 0};
     for (const std::u16string& data : CheckData(face.characters)) {
-        for (const int printOptimize : {1, 0}) {
-            SymbolEncoder encoder(BarOptions{printOptimize, 1, 0}, scale, SymbolFormat::Png);
-            const EncodedSymbol own = encoder.Encode(data);
-            const std::optional<std::vector<std::uint8_t>> plain =
-                EncodeTextPng(data, printOptimize, scale, AsciiUpperCase, face);
-            if (!own.ok() || !plain ||
-                own.bytes != QByteArray(reinterpret_cast<const char*>(plain->data()),
-                                        qsizetype(plain->size())))
-                return false;
-        }
+        SymbolEncoder encoder(options, scale, SymbolFormat::Png);
+        const EncodedSymbol own = encoder.Encode(data);
+        const std::optional<std::vector<std::uint8_t>> plain =
+            EncodeTextPng(data, options.PrintOptimize, scale, AsciiUpperCase, face);
+        if (!own.ok() || !plain ||
+            own.bytes !=
+                QByteArray(reinterpret_cast<const char*>(plain->data()), qsizetype(plain->size())))
+            return false;
     }
     return true;
 }
@@ -117,10 +118,12 @@ FaceProvenance Provenance() {
 }  // namespace
 
 void KeepTextFaceFor(int scale) {
-    if (LoadKeptFace(scale)) return;
-    const std::optional<TextFace> face = CaptureTextFace(scale, DataCharacters());
-    if (!face || !DrawsAsCommandLine(*face, scale)) return;
-    KeepFace(scale, *face, Provenance());
+    if (KeptRecordStands(scale)) return;
+    // A capture that does not draw as the command line does is kept as none, so that the
+    // next draws do not capture again until something it depends on changes.
+    std::optional<TextFace> face = CaptureTextFace(scale, DataCharacters());
+    if (face && !DrawsAsCommandLine(*face, scale)) face.reset();
+    KeepFace(scale, face ? &*face : nullptr, Provenance());
 }
 
 }  // namespace tarvelon
