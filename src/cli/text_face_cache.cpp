@@ -183,12 +183,18 @@ std::optional<TextFace> LoadKeptFace(int scale) {
 
 bool KeptRecordStands(int scale) { return StandingRecord(scale).has_value(); }
 
-bool KeepFace(int scale, const TextFace* face, const FaceProvenance& provenance) {
+bool FacesCanBeKept() {
     const std::string folder = CacheFolder();
     if (folder.empty()) return false;
     const std::string parent = folder.substr(0, folder.rfind('/'));
     ::mkdir(parent.c_str(), 0700);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return ::access(folder.c_str(), W_OK) == 0;
+}
+
+bool KeepFace(int scale, const TextFace* face, const FaceProvenance& provenance) {
+    if (!FacesCanBeKept()) return false;
+    const std::string folder = CacheFolder();
     ByteWriter out;
     out.String(kMagic);
     out.Int32(scale);

@@ -27,6 +27,9 @@ std::vector<std::string> FontEnvironment();
 /// depends on is as it was when the face was kept. Never prints.
 std::optional<TextFace> LoadKeptFace(int scale);
 
+/// Whether the folder for kept faces exists (made if need be) and takes new files.
+bool FacesCanBeKept();
+
 /// Whether a record for scale stands (as for LoadKeptFace), with a face or with none.
 bool KeptRecordStands(int scale);
 

@@ -118,7 +118,8 @@ FaceProvenance Provenance() {
 }  // namespace
 
 void KeepTextFaceFor(int scale) {
-    if (KeptRecordStands(scale)) return;
+    // Capturing costs up to a quarter of a second: not for a face that could not be kept.
+    if (KeptRecordStands(scale) || !FacesCanBeKept()) return;
     // A capture that does not draw as the command line does is kept as none, so that the
     // next draws do not capture again until something it depends on changes.
     std::optional<TextFace> face = CaptureTextFace(scale, DataCharacters());
