@@ -18,6 +18,7 @@
 #include "cli/help_text.h"
 #include "cli/print_options.h"
 #include "cli/symbol_file.h"
+#include "cli/text_face_cache.h"
 #include "cli/text_face_record.h"
 #include "cli/usable_cores.h"
 #include "symbology/code39.h"
@@ -309,6 +310,14 @@ int DrawBatch(const DrawRequest& request) {
         request.batchList == u"-" ? QStringLiteral("standard input") : request.batchList;
 
     HeadlessApp app;
+    // The line is printed from the font's kept face where it has one (keeping it first), on
+    // plain pixels: the same files at less processor time per symbol than Qt's text.
+    std::optional<TextFace> face;
+    if (format == SymbolFormat::Png && request.options.HumanReadable &&
+        !request.options.CheckChar) {
+        KeepTextFaceFor(request.scale);
+        face = LoadKeptFace(request.scale);
+    }
     std::vector<BatchLine> lines;
     std::vector<QString> refusals;
     std::atomic<std::size_t> nextLine{0};
@@ -359,6 +368,7 @@ int DrawBatch(const DrawRequest& request) {
     // Each thread draws on its own canvas; the files are the same whichever thread draws.
     auto work = [&] {
         SymbolEncoder encoder(request.options, request.scale, format);
+        encoder.PrintLineIn(face ? &*face : nullptr);
         std::vector<std::pair<QString, QByteArray>> drawn;
         std::vector<PreparedFile> prepared;
         // Writes the drawn files without names (that takes no lock on the directory, so every

@@ -15,6 +15,7 @@
 #include "cli/bars_png.h"
 #include "cli/png_writer.h"
 #include "render/bar_picture.h"
+#include "render/text_face.h"
 
 namespace tarvelon {
 namespace {
@@ -223,10 +224,15 @@ EncodedSymbol SymbolEncoder::Encode(std::u16string_view data) {
         if (QString refusal = check.Refusal(); !refusal.isEmpty()) return {{}, refusal};
         return tooLargeError(m_heightPx);
     }
-    // Bars alone are drawn on plain pixels, as draw's quick path without Qt draws them.
-    if (m_format == SymbolFormat::Png && m_options.HumanReadable == 0 && m_options.CheckChar == 0) {
-        if (const std::optional<std::vector<std::uint8_t>> png =
-                EncodeBarsPng(data, m_options.PrintOptimize, m_scale, QtUpperCaseUnit)) {
+    // Bars alone are drawn on plain pixels, as draw's quick path without Qt draws them, and so
+    // are bars with the line when there is a face to print it in.
+    if (m_format == SymbolFormat::Png && m_options.CheckChar == 0 &&
+        (m_options.HumanReadable == 0 || m_face)) {
+        const std::optional<std::vector<std::uint8_t>> png =
+            m_options.HumanReadable == 0
+                ? EncodeBarsPng(data, m_options.PrintOptimize, m_scale, QtUpperCaseUnit)
+                : EncodeTextPng(data, m_options.PrintOptimize, m_scale, QtUpperCaseUnit, *m_face);
+        if (png) {
             return {QByteArray(reinterpret_cast<const char*>(png->data()), qsizetype(png->size())),
                     {}};
         }

@@ -28,6 +28,8 @@ struct EncodedSymbol {
 
 /// Draws symbols with DrawBarcode on a QImageCanvas sized to fit them and encodes the
 /// canvas as a file. One encoder serves one thread; it reuses its canvas between symbols.
+struct TextFace;
+
 class SymbolEncoder {
   public:
     /// scale: 1..20 output pixels per canvas pixel (SVG keeps canvas units and scales its
@@ -40,12 +42,19 @@ class SymbolEncoder {
     /// Empty data is refused too: the renderer draws nothing for it.
     EncodedSymbol Encode(std::u16string_view data);
 
+    /// From now on, draws PNG symbols with the human-readable line (and no check character)
+    /// on plain pixels with the line printed in face, the canvas font's face kept for this
+    /// scale (text_face_cache.h), which must outlive its use; null: on the canvas again. The
+    /// files are the same; data the face cannot draw goes to the canvas.
+    void PrintLineIn(const TextFace* face) { m_face = face; }
+
   private:
     BarOptions m_options;
     int m_scale;
     SymbolFormat m_format;
     int m_heightPx;
     std::unique_ptr<QImageCanvas> m_canvas;
+    const TextFace* m_face = nullptr;
 };
 
 }  // namespace tarvelon

@@ -24,23 +24,30 @@ constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 
 // The canvas of a drawing on plain pixels. Its callers check every character before the
 // renderer draws, so the renderer prints nothing but the human-readable line, and only when
-// a face to print it in is given.
+// a face to print it in is given. A canvas that only measures paints nothing and leaves the
+// picture alone: it keeps the pen and where printed lines reach.
 class BarCanvas : public Canvas {
   public:
+    enum class Mode { Paint, Measure };
+
     BarCanvas(std::int32_t widthPx, std::int32_t heightPx, int scale, BarPicture& picture,
-              const TextFace* face = nullptr)
+              const TextFace* face = nullptr, Mode mode = Mode::Paint)
         : m_widthPx(widthPx),
           m_heightPx(heightPx),
           m_scale(scale),
           m_picture(picture),
-          m_face(face) {
+          m_face(face),
+          m_paints(mode == Mode::Paint) {
+        if (!m_paints) return;
         m_picture.widthPx = widthPx * scale;
         m_picture.heightPx = heightPx * scale;
     }
 
     void Cls() override {
-        m_picture.pixels.assign(std::size_t(m_picture.widthPx) * std::size_t(m_picture.heightPx),
-                                kOpaqueWhite);
+        if (m_paints) {
+            m_picture.pixels.assign(
+                std::size_t(m_picture.widthPx) * std::size_t(m_picture.heightPx), kOpaqueWhite);
+        }
         m_x = m_y = 0;
     }
     double CurrentX() const override { return m_x; }
@@ -57,9 +64,10 @@ class BarCanvas : public Canvas {
         // canvas pixels here, so both ends are exact in 1/64 picture pixel.
         const double lineHeightPx = double(m_face->ascent64 + m_face->descent64) / 64 / m_scale;
         if (!text.empty()) {
-            DrawTextLine(*m_face, text, std::llround(m_x * m_scale * 64),
-                         std::llround(m_y * m_scale * 64) + m_face->ascent64,
-                         m_picture.pixels.data(), m_picture.widthPx, m_picture.heightPx);
+            if (m_paints)
+                DrawTextLine(*m_face, text, std::llround(m_x * m_scale * 64),
+                             std::llround(m_y * m_scale * 64) + m_face->ascent64,
+                             m_picture.pixels.data(), m_picture.widthPx, m_picture.heightPx);
             m_printedBottom = std::max(m_printedBottom, m_y + lineHeightPx);
         }
         if (form == PrintForm::StayOnLine) {
@@ -78,6 +86,7 @@ class BarCanvas : public Canvas {
         assert(x1 == x2 && y1 <= y2 && colour == kBlack);
         (void)x2;
         (void)colour;
+        if (!m_paints) return;
         if (x1 < 0 || x1 >= m_widthPx) return;
         const std::int32_t top = std::max(y1, 0), bottom = std::min(y2, m_heightPx);
         if (top >= bottom) return;
@@ -108,6 +117,7 @@ class BarCanvas : public Canvas {
     int m_scale;
     BarPicture& m_picture;
     const TextFace* m_face;
+    bool m_paints;
     double m_x = 0, m_y = 0;
     double m_printedBottom = 0;
 };
@@ -156,16 +166,15 @@ bool DrawWithText(std::u16string_view data, int printOptimize, int scale, UpperC
     const auto widthPx = std::int32_t(SymbolWidthPx(std::int64_t(data.size()), options));
     // As the command line sizes it: the line's height is known once it is printed, and the
     // picture keeps one white row under the lowest of bars and text.
-    std::int32_t heightPx = SymbolHeightPx(options);
-    for (;;) {
-        BarCanvas canvas(widthPx, heightPx, scale, picture, &face);
-        DrawBarcode(canvas, data, options, toUpper);
-        const std::int32_t needed =
-            std::max(SymbolHeightPx(options),
-                     std::int32_t(std::ceil(canvas.PrintedBottom())) + kQuietRowsBelow);
-        if (needed == heightPx) return true;
-        heightPx = needed;
-    }
+    BarCanvas measure(widthPx, SymbolHeightPx(options), scale, picture, &face,
+                      BarCanvas::Mode::Measure);
+    DrawBarcode(measure, data, options, toUpper);
+    const std::int32_t heightPx =
+        std::max(SymbolHeightPx(options),
+                 std::int32_t(std::ceil(measure.PrintedBottom())) + kQuietRowsBelow);
+    BarCanvas canvas(widthPx, heightPx, scale, picture, &face);
+    DrawBarcode(canvas, data, options, toUpper);
+    return true;
 }
 
 }  // namespace tarvelon

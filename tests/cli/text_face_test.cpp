@@ -2,11 +2,15 @@
 // on Qt: the same PNG bytes for every scale a face is captured at, over many lines.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <random>
 
 #include "canvas/text_face_capture.h"
 #include "cli/bars_png.h"
 #include "cli/symbol_file.h"
+#include "support/run_program.h"
 #include "symbology/code39.h"
 
 namespace tarvelon {
@@ -69,6 +73,58 @@ TEST(TextFace, DataOutsideTheFaceIsNotDrawn) {
     EXPECT_TRUE(EncodeTextPng(u"CAB", 1, 1, AsciiUpperCase, *face));
     EXPECT_FALSE(EncodeTextPng(u"CAD", 1, 1, AsciiUpperCase, *face));
     EXPECT_FALSE(EncodeTextPng(u"", 1, 1, AsciiUpperCase, *face));
+}
+
+// A batch prints the line from the kept face on plain pixels, and from Qt where none can be
+// kept: the same files and messages either way, refused lines included.
+TEST(TextFace, BatchWritesTheSameFilesWithAKeptFace) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::mt19937 random(43);
+    const std::string characters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%abcxyz";
+    QByteArray list = "A#B\n\xC4\xB1\n\n";  // refused, a dotless i Qt upper-cases to I, empty
+    for (int i = 0; i < 120; ++i) {
+        const std::size_t n = std::uniform_int_distribution<std::size_t>(1, 20)(random);
+        for (std::size_t k = 0; k < n; ++k)
+            list += characters[std::uniform_int_distribution<std::size_t>(
+                0, characters.size() - 1)(random)];
+        list += '\n';
+    }
+    QFile file(dir.filePath(QStringLiteral("list.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(list);
+    file.close();
+    for (const char* scale : {"1", "3"}) {
+        SCOPED_TRACE(std::string("scale ") + scale);
+        std::map<QString, QByteArray> files[2];
+        QByteArray errors[2];
+        for (int kept = 0; kept < 2; ++kept) {
+            const QString out = dir.filePath(QStringLiteral("out%1-%2").arg(kept).arg(scale));
+            ASSERT_TRUE(QDir().mkpath(out));
+            testing::RunOptions options;
+            // A cache folder that cannot be made keeps no face.
+            options.environment = {kept ? QStringLiteral("XDG_CACHE_HOME=") +
+                                              dir.filePath(QStringLiteral("cache"))
+                                        : QStringLiteral("XDG_CACHE_HOME=/proc/no-cache")};
+            const testing::ProgramResult result = testing::RunProgram(
+                QStringLiteral(TARVELON_CLI_BINARY), dir.path(),
+                {QStringLiteral("draw"), QStringLiteral("--scale"), QString::fromLatin1(scale),
+                 QStringLiteral("--batch"), QStringLiteral("list.txt"), QStringLiteral("-o"), out},
+                options);
+            EXPECT_EQ(result.status, 1);  // the refused line
+            errors[kept] = result.errBytes;
+            for (const QString& name : QDir(out).entryList(QDir::Files)) {
+                QFile drawn(out + u'/' + name);
+                EXPECT_TRUE(drawn.open(QIODevice::ReadOnly));
+                files[kept][name] = drawn.readAll();
+            }
+        }
+        EXPECT_TRUE(
+            QFile::exists(dir.filePath(QStringLiteral("cache/tarvelon/text-face-")) + scale));
+        EXPECT_EQ(files[0].size(), 121u);  // the random lines and the dotless i
+        EXPECT_TRUE(files[0] == files[1]);
+        EXPECT_EQ(errors[0].toStdString(), errors[1].toStdString());
+    }
 }
 
 }  // namespace
