@@ -45,34 +45,50 @@ done
 
 # Xvfb chooses a free display number itself and writes it to fd 3 once it accepts clients.
 # On a machine shared with other displays it has been seen to name one that no client could
-# then reach, so the display must answer a client before the program starts, or another
-# server is started.
+# then reach, and once, under load, to stop answering between a first client and the
+# program; so the display must answer a client before the program starts, and a program
+# that finds no display there is started again on another server, up to three times.
 display_answers() { xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; }
-for attempt in 1 2 3; do
+start_display() {
     rm -f "$work/display"
     Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -dpi 96 -nolisten tcp \
         3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     wait_for 30 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n 1 "$work/display")"
-    wait_for 10 display_answers && break
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=''
-    ((attempt < 3)) || fail "no Xvfb display answered: $(cat "$work/xvfb.log")"
-done
+    wait_for 10 display_answers
+}
+stop() {
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 
-"$binary" >"$work/app.log" 2>&1 &
-app_pid=$!
-
+app_ended=''
 find_window() {
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before showing its window"
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+        app_ended=1
+        return 0
+    fi
     window=$(xdotool search --onlyvisible --name '^Tarvelon$' 2>/dev/null | head -n 1)
     [ -n "$window" ]
 }
-wait_for 30 find_window || fail "no window named Tarvelon appeared"
+for attempt in 1 2 3; do
+    if start_display; then
+        app_ended=''
+        "$binary" >"$work/app.log" 2>&1 &
+        app_pid=$!
+        wait_for 30 find_window || fail "no window named Tarvelon appeared"
+        [ -z "$app_ended" ] && break
+        grep -q 'does not answer' "$work/app.log" ||
+            fail "the program ended before showing its window"
+        app_pid=''
+    fi
+    stop "$xvfb_pid"
+    xvfb_pid=''
+    ((attempt < 3)) || fail "no Xvfb display answered the program: $(cat "$work/xvfb.log")"
+done
 
 info=$(xwininfo -id "$window")
 field() { sed -n "s/^ *$1: *//p" <<<"$info"; }
