@@ -37,10 +37,10 @@ std::optional<std::vector<std::uint8_t>> EncodeBarsPng(std::u16string_view data,
     return EncodePicture(picture, scale);
 }
 
-std::optional<std::vector<std::uint8_t>> EncodeTextPng(std::u16string_view data, int printOptimize,
-                                                       int scale, UpperCaseUnit toUpper,
+std::optional<std::vector<std::uint8_t>> EncodeTextPng(std::u16string_view data,
+                                                       const BarOptions& options, int scale,
+                                                       UpperCaseUnit toUpper,
                                                        const TextFace& face) {
-    const BarOptions options{printOptimize, 1, 0};
     const std::int64_t widthPx = SymbolWidthPx(std::int64_t(data.size()), options) * scale;
     // The line reaches at most a few of its heights below the bars.
     const std::int64_t lineRows = (std::int64_t{face.ascent64} + face.descent64) / 64 + 2;
@@ -49,7 +49,7 @@ std::optional<std::vector<std::uint8_t>> EncodeTextPng(std::u16string_view data,
         widthPx * heightPx > kMaxPicturePixels)
         return std::nullopt;
     thread_local BarPicture picture;
-    if (!DrawWithText(data, printOptimize, scale, toUpper, face, picture)) return std::nullopt;
+    if (!DrawWithText(data, options, scale, toUpper, face, picture)) return std::nullopt;
     return EncodePicture(picture, scale);
 }
 

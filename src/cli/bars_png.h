@@ -20,12 +20,12 @@ std::optional<std::vector<std::uint8_t>> EncodeBarsPng(std::u16string_view data,
 
 struct TextFace;
 
-/// The PNG file that draw writes for data with its human-readable line (no check
-/// character), the line printed in face (the canvas font at this scale, see DrawWithText).
-/// nullopt as for EncodeBarsPng, also when face lacks a character of the data, and for
-/// any picture near the size limits, which only the full command line tells.
-std::optional<std::vector<std::uint8_t>> EncodeTextPng(std::u16string_view data, int printOptimize,
-                                                       int scale, UpperCaseUnit toUpper,
-                                                       const TextFace& face);
+/// The PNG file that draw writes for data with options, what the renderer prints printed in
+/// face (the canvas font at this scale, see DrawWithText). nullopt as for EncodeBarsPng, also
+/// when face lacks a character to print, and for any picture near the size limits, which
+/// only the full command line tells.
+std::optional<std::vector<std::uint8_t>> EncodeTextPng(std::u16string_view data,
+                                                       const BarOptions& options, int scale,
+                                                       UpperCaseUnit toUpper, const TextFace& face);
 
 }  // namespace tarvelon

@@ -172,8 +172,8 @@ int DrawOne(const DrawRequest& request) {
                  : WriteOutputFile(ToU16(request.output),
                                    QFile::encodeName(request.output).toStdString(), bytes);
     // The next draw of this kind can then print its line without Qt, in tarvelon.
-    if (status == kExitOk && format == SymbolFormat::Png && request.options.HumanReadable &&
-        !request.options.CheckChar)
+    if (status == kExitOk && format == SymbolFormat::Png &&
+        (request.options.HumanReadable || request.options.CheckChar))
         KeepTextFaceFor(request.scale);
     return status;
 }
@@ -313,8 +313,8 @@ int DrawBatch(const DrawRequest& request) {
     // The line is printed from the font's kept face where it has one (keeping it first), on
     // plain pixels: the same files at less processor time per symbol than Qt's text.
     std::optional<TextFace> face;
-    if (format == SymbolFormat::Png && request.options.HumanReadable &&
-        !request.options.CheckChar) {
+    if (format == SymbolFormat::Png &&
+        (request.options.HumanReadable || request.options.CheckChar)) {
         KeepTextFaceFor(request.scale);
         face = LoadKeptFace(request.scale);
     }

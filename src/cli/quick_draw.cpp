@@ -23,6 +23,7 @@ constexpr int kMaxScale = 20;
 
 struct DrawRequest {
     bool noText = false;
+    bool check = false;
     bool fullAscii = false;
     int printOptimize = 1;
     int scale = 1;
@@ -71,9 +72,11 @@ bool ParseDraw(int argc, char** argv, DrawRequest* request) {
             if (inlineValue) return inlineValue;
             return i + 1 < argc ? argv[++i] : nullptr;
         };
-        if (name == "--no-text" || name == "--no-print-optimize" || name == "--full-ascii") {
+        if (name == "--no-text" || name == "--check" || name == "--no-print-optimize" ||
+            name == "--full-ascii") {
             if (inlineValue) return false;
             if (name == "--no-text") request->noText = true;
+            if (name == "--check") request->check = true;
             if (name == "--no-print-optimize") request->printOptimize = 0;
             if (name == "--full-ascii") request->fullAscii = true;
         } else if (name == "--scale") {
@@ -141,10 +144,11 @@ std::optional<int> QuickDraw(int argc, char** argv) {
     std::u16string symbol(data.begin(), data.end());
     if (request.fullAscii) symbol = EncodeFullAscii(symbol).symbol;
     std::optional<std::vector<std::uint8_t>> png;
-    if (request.noText) {
+    const BarOptions options{request.printOptimize, request.noText ? 0 : 1, request.check ? 1 : 0};
+    if (!options.HumanReadable && !options.CheckChar) {
         png = EncodeBarsPng(symbol, request.printOptimize, request.scale, AsciiUpperCase);
     } else if (const std::optional<TextFace> face = LoadKeptFace(request.scale)) {
-        png = EncodeTextPng(symbol, request.printOptimize, request.scale, AsciiUpperCase, *face);
+        png = EncodeTextPng(symbol, options, request.scale, AsciiUpperCase, *face);
     }
     if (!png) return std::nullopt;
     const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());

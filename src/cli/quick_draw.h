@@ -5,12 +5,12 @@
 namespace tarvelon {
 
 /// `tarvelon draw -o FILE.png DATA` (or `-o -`, standard output), with any of --no-text,
-/// --no-print-optimize, --full-ascii and --scale N, in any order, answered without Qt: the
-/// same file, output, messages and exit status as the full command line's. The
-/// human-readable line is printed only in a face the full command line has kept for the
-/// scale and that still stands (text_face_cache.h). nullopt, with nothing printed or
-/// changed, for any other command line, for one that needs a face not kept, and for any
-/// that the full command line refuses: the full command line answers those.
+/// --check, --no-print-optimize, --full-ascii and --scale N, in any order, answered without
+/// Qt: the same file, output, messages and exit status as the full command line's. Text (the
+/// human-readable line, the check character's "_C") is printed only in a face the full
+/// command line has kept for the scale and that still stands (text_face_cache.h). nullopt, with
+/// nothing printed or changed, for any other command line, for one that needs a face not kept, and
+/// for any that the full command line refuses: the full command line answers those.
 std::optional<int> QuickDraw(int argc, char** argv);
 
 }  // namespace tarvelon

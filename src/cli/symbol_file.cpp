@@ -226,12 +226,11 @@ EncodedSymbol SymbolEncoder::Encode(std::u16string_view data) {
     }
     // Bars alone are drawn on plain pixels, as draw's quick path without Qt draws them, and so
     // are bars with the line when there is a face to print it in.
-    if (m_format == SymbolFormat::Png && m_options.CheckChar == 0 &&
-        (m_options.HumanReadable == 0 || m_face)) {
+    const bool printsText = m_options.HumanReadable || m_options.CheckChar;
+    if (m_format == SymbolFormat::Png && (!printsText || m_face)) {
         const std::optional<std::vector<std::uint8_t>> png =
-            m_options.HumanReadable == 0
-                ? EncodeBarsPng(data, m_options.PrintOptimize, m_scale, QtUpperCaseUnit)
-                : EncodeTextPng(data, m_options.PrintOptimize, m_scale, QtUpperCaseUnit, *m_face);
+            printsText ? EncodeTextPng(data, m_options, m_scale, QtUpperCaseUnit, *m_face)
+                       : EncodeBarsPng(data, m_options.PrintOptimize, m_scale, QtUpperCaseUnit);
         if (png) {
             return {QByteArray(reinterpret_cast<const char*>(png->data()), qsizetype(png->size())),
                     {}};

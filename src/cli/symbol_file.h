@@ -42,10 +42,10 @@ class SymbolEncoder {
     /// Empty data is refused too: the renderer draws nothing for it.
     EncodedSymbol Encode(std::u16string_view data);
 
-    /// From now on, draws PNG symbols with the human-readable line (and no check character)
-    /// on plain pixels with the line printed in face, the canvas font's face kept for this
-    /// scale (text_face_cache.h), which must outlive its use; null: on the canvas again. The
-    /// files are the same; data the face cannot draw goes to the canvas.
+    /// From now on, draws PNG symbols with text (the human-readable line, the check
+    /// character's "_C") on plain pixels with the text printed in face, the canvas font's face kept
+    /// for this scale (text_face_cache.h), which must outlive its use; null: on the canvas again.
+    /// The files are the same; data the face cannot draw goes to the canvas.
     void PrintLineIn(const TextFace* face) { m_face = face; }
 
   private:

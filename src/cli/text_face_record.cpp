@@ -26,6 +26,9 @@ std::u16string DataCharacters() {
     return characters;
 }
 
+// All that the renderer prints for valid data: the line, and "_" before the check character.
+std::u16string PrintedCharacters() { return DataCharacters() + u'_'; }
+
 // Symbols whose lines put every character beside many others and at many pen phases.
 std::vector<std::u16string> CheckData(const std::u16string& characters) {
     std::u16string reversed(characters.rbegin(), characters.rend());
@@ -38,18 +41,29 @@ std::vector<std::u16string> CheckData(const std::u16string& characters) {
     return {characters, reversed, doubled, strided};
 }
 
+bool DrawsAs(const TextFace& face, int scale, std::u16string_view data, const BarOptions& options) {
+    SymbolEncoder encoder(options, scale, SymbolFormat::Png);
+    const EncodedSymbol own = encoder.Encode(data);
+    const std::optional<std::vector<std::uint8_t>> plain =
+        EncodeTextPng(data, options, scale, AsciiUpperCase, face);
+    return own.ok() && plain &&
+           own.bytes ==
+               QByteArray(reinterpret_cast<const char*>(plain->data()), qsizetype(plain->size()));
+}
+
 bool DrawsAsCommandLine(const TextFace& face, int scale) {
     // The line's pen starts on a whole pixel whatever the spaces' widths, so one setting of
     // them checks the text.
-    const BarOptions options{1, 1, 0};
-    for (const std::u16string& data : CheckData(face.characters)) {
-        SymbolEncoder encoder(options, scale, SymbolFormat::Png);
-        const EncodedSymbol own = encoder.Encode(data);
-        const std::optional<std::vector<std::uint8_t>> plain =
-            EncodeTextPng(data, options.PrintOptimize, scale, AsciiUpperCase, face);
-        if (!own.ok() || !plain ||
-            own.bytes !=
-                QByteArray(reinterpret_cast<const char*>(plain->data()), qsizetype(plain->size())))
+    const std::u16string characters = DataCharacters();
+    for (const std::u16string& data : CheckData(characters)) {
+        if (!DrawsAs(face, scale, data, BarOptions{1, 1, 0})) return false;
+    }
+    // Every check character's "_C": after a line of one character, each ending at its own
+    // fraction of a pixel, and alone at the top-left.
+    for (const char16_t c : characters) {
+        const std::u16string data(1, c);
+        if (!DrawsAs(face, scale, data, BarOptions{1, 1, 1}) ||
+            !DrawsAs(face, scale, data, BarOptions{1, 0, 1}))
             return false;
     }
     return true;
@@ -122,7 +136,7 @@ void KeepTextFaceFor(int scale) {
     if (KeptRecordStands(scale) || !FacesCanBeKept()) return;
     // A capture that does not draw as the command line does is kept as none, so that the
     // next draws do not capture again until something it depends on changes.
-    std::optional<TextFace> face = CaptureTextFace(scale, DataCharacters());
+    std::optional<TextFace> face = CaptureTextFace(scale, PrintedCharacters());
     if (face && !DrawsAsCommandLine(*face, scale)) face.reset();
     KeepFace(scale, face ? &*face : nullptr, Provenance());
 }

@@ -2,7 +2,8 @@
 
 namespace tarvelon {
 
-/// After draw has written a PNG with the human-readable line at scale, keeps the canvas
+/// After draw has written a PNG with text (the human-readable line or the check character) at
+/// scale, keeps the canvas
 /// font's face for that scale (see text_face_cache.h), unless a kept one still stands, so
 /// that the next such draw can run without Qt. The capture is kept only when symbols drawn
 /// from it give the command line's own PNG files byte for byte. Never prints: a face not

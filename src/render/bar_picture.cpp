@@ -60,13 +60,18 @@ class BarCanvas : public Canvas {
             std::abort();
         }
         // As the QImage canvas prints: the text's top-left at the pen, the baseline one
-        // ascent lower, the line's height its ascent and descent. The pen lies on whole
-        // canvas pixels here, so both ends are exact in 1/64 picture pixel.
+        // ascent lower, the line's height its ascent and descent. Qt takes the baseline's
+        // point, in picture pixels, in 1/64 pixel cut toward zero: after a line, which ends
+        // at a fraction of a canvas pixel, the check character's pen is not exact.
         const double lineHeightPx = double(m_face->ascent64 + m_face->descent64) / 64 / m_scale;
+        if (!FaceCovers(*m_face, text)) {
+            m_printedAll = false;
+            return;
+        }
         if (!text.empty()) {
             if (m_paints)
-                DrawTextLine(*m_face, text, std::llround(m_x * m_scale * 64),
-                             std::llround(m_y * m_scale * 64) + m_face->ascent64,
+                DrawTextLine(*m_face, text, std::int64_t(m_x * m_scale * 64),
+                             std::int64_t((m_y * m_scale + m_face->ascent64 / 64.0) * 64),
                              m_picture.pixels.data(), m_picture.widthPx, m_picture.heightPx);
             m_printedBottom = std::max(m_printedBottom, m_y + lineHeightPx);
         }
@@ -79,6 +84,8 @@ class BarCanvas : public Canvas {
     }
     /// The lowest edge of any printed line, in canvas pixels, or 0.
     double PrintedBottom() const { return m_printedBottom; }
+    /// False once a text held a character the face lacks (and was not printed).
+    bool PrintedAll() const { return m_printedAll; }
     void Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
               Colour colour) override {
         // The renderer draws only vertical lines, covering rows y1 up to but excluding y2, in
@@ -120,6 +127,7 @@ class BarCanvas : public Canvas {
     bool m_paints;
     double m_x = 0, m_y = 0;
     double m_printedBottom = 0;
+    bool m_printedAll = true;
 };
 
 bool AllDataCharacters(std::u16string_view data, UpperCaseUnit toUpper) {
@@ -155,20 +163,17 @@ bool DrawBarsOnly(std::u16string_view data, int printOptimize, int scale, UpperC
 
 namespace tarvelon {
 
-bool DrawWithText(std::u16string_view data, int printOptimize, int scale, UpperCaseUnit toUpper,
-                  const TextFace& face, BarPicture& picture) {
+bool DrawWithText(std::u16string_view data, const BarOptions& options, int scale,
+                  UpperCaseUnit toUpper, const TextFace& face, BarPicture& picture) {
     assert(scale >= 1);
     if (data.empty() || !AllDataCharacters(data, toUpper)) return false;
-    std::u16string upper(data);
-    for (char16_t& c : upper) c = toUpper(c);
-    if (!FaceCovers(face, upper)) return false;
-    const BarOptions options{printOptimize, 1, 0};
     const auto widthPx = std::int32_t(SymbolWidthPx(std::int64_t(data.size()), options));
     // As the command line sizes it: the line's height is known once it is printed, and the
     // picture keeps one white row under the lowest of bars and text.
     BarCanvas measure(widthPx, SymbolHeightPx(options), scale, picture, &face,
                       BarCanvas::Mode::Measure);
     DrawBarcode(measure, data, options, toUpper);
+    if (!measure.PrintedAll()) return false;
     const std::int32_t heightPx =
         std::max(SymbolHeightPx(options),
                  std::int32_t(std::ceil(measure.PrintedBottom())) + kQuietRowsBelow);

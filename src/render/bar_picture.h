@@ -37,11 +37,12 @@ bool DrawBarsOnly(std::u16string_view data, int printOptimize, int scale, UpperC
 
 struct TextFace;
 
-/// As DrawBarsOnly, with the human-readable line printed in face (the canvas font at this
-/// scale): the picture as tall as the command line makes it for the line. False, with
-/// picture unchanged, also when face lacks a character of the upper-cased data. The picture
-/// is then (SymbolWidthPx x its height) times the scale.
-bool DrawWithText(std::u16string_view data, int printOptimize, int scale, UpperCaseUnit toUpper,
-                  const TextFace& face, BarPicture& picture);
+/// As DrawBarsOnly, with any options: what the renderer prints (the human-readable line, the
+/// check character's "_C") printed in face, the canvas font at this scale, and the picture as
+/// tall as the command line makes it for that. False, with picture unchanged, also when face
+/// lacks a character to print. The picture is then (SymbolWidthPx x its height) times the
+/// scale.
+bool DrawWithText(std::u16string_view data, const BarOptions& options, int scale,
+                  UpperCaseUnit toUpper, const TextFace& face, BarPicture& picture);
 
 }  // namespace tarvelon

@@ -177,12 +177,16 @@ std::vector<Case> Cases() {
          L({"--scale", "5", "--no-print-optimize", "-o", "t.png", "WAVE/TAV.LT"}), true},
         {"with text to standard output", L({"-o", "-", "HELLO-1234"}), true},
         {"with text into a subdirectory", L({"-o", "sub/t.png", "A1"}), true, subdirectory},
+        {"with text and a check character", L({"--check", "-o", "t.png", "HELLO-1234"}), true},
+        {"a check character at scale 5, narrow spaces",
+         L({"--check", "--scale", "5", "--no-print-optimize", "-o", "t.png", "W.1"}), true},
+        {"a check character without text", L({"--no-text", "--check", "-o", "t.png", "A1"}), true},
+        {"--check=1", L({"--check=1", "-o", "t.png", "A1"}), false},
         // Everything else is the full command line's.
         {"with text at scale 6, drawn by Qt as outlines", L({"--scale", "6", "-o", "t.png", "A1"}),
          false},
         {"with text, an invalid character", L({"-o", "t.png", "A#1"}), false},
-        {"with text, a check character", L({"--check", "-o", "t.png", "A1"}), false},
-        {"check character", L({"--no-text", "--check", "-o", "t.png", "A1"}), false},
+
         {"an invalid character", L({"--no-text", "-o", "t.png", "A#1"}), false},
         {"a control character", L({"--no-text", "-o", "t.png", "A\t1"}), false},
         {"the start character", L({"--no-text", "-o", "t.png", "A*"}), false},

@@ -22,6 +22,11 @@ std::u16string DataCharacters() {
     return characters;
 }
 
+// What the renderer prints for valid data.
+std::u16string PrintedCharacters() { return DataCharacters() + u'_'; }
+
+// Lines with and without the check character's "_C" after them, and "_C" alone at the
+// top-left, narrow and wide spaces in turn.
 TEST(TextFace, DrawsLinesAsTheCommandLineOnQtDoes) {
     const std::u16string characters = DataCharacters();
     std::mt19937 random(39);
@@ -32,7 +37,7 @@ TEST(TextFace, DrawsLinesAsTheCommandLineOnQtDoes) {
         for (const char16_t second : characters) line += {first, second};
         lines.push_back(line);
     }
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 250; ++i) {
         std::u16string line(std::uniform_int_distribution<std::size_t>(1, 30)(random), u'0');
         for (char16_t& c : line)
             c = characters[std::uniform_int_distribution<std::size_t>(
@@ -41,15 +46,15 @@ TEST(TextFace, DrawsLinesAsTheCommandLineOnQtDoes) {
     }
     for (int scale = 1; scale <= 5; ++scale) {
         SCOPED_TRACE("scale " + std::to_string(scale));
-        const std::optional<TextFace> face = CaptureTextFace(scale, characters);
+        const std::optional<TextFace> face = CaptureTextFace(scale, PrintedCharacters());
         ASSERT_TRUE(face);
         int mismatches = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const int printOptimize = int(i % 2);
-            SymbolEncoder encoder(BarOptions{printOptimize, 1, 0}, scale, SymbolFormat::Png);
+            const BarOptions options{int(i % 2), i % 5 == 4 ? 0 : 1, int(i / 2 % 2)};
+            SymbolEncoder encoder(options, scale, SymbolFormat::Png);
             const EncodedSymbol own = encoder.Encode(lines[i]);
             ASSERT_TRUE(own.ok());
-            const auto plain = EncodeTextPng(lines[i], printOptimize, scale, AsciiUpperCase, *face);
+            const auto plain = EncodeTextPng(lines[i], options, scale, AsciiUpperCase, *face);
             ASSERT_TRUE(plain);
             if (own.bytes != QByteArray(reinterpret_cast<const char*>(plain->data()),
                                         qsizetype(plain->size())) &&
@@ -70,13 +75,16 @@ TEST(TextFace, NoCaptureWhereQtFillsOutlines) {
 TEST(TextFace, DataOutsideTheFaceIsNotDrawn) {
     const std::optional<TextFace> face = CaptureTextFace(1, u"ABC");
     ASSERT_TRUE(face);
-    EXPECT_TRUE(EncodeTextPng(u"CAB", 1, 1, AsciiUpperCase, *face));
-    EXPECT_FALSE(EncodeTextPng(u"CAD", 1, 1, AsciiUpperCase, *face));
-    EXPECT_FALSE(EncodeTextPng(u"", 1, 1, AsciiUpperCase, *face));
+    const BarOptions line{1, 1, 0}, check{1, 1, 1};
+    EXPECT_TRUE(EncodeTextPng(u"CAB", line, 1, AsciiUpperCase, *face));
+    EXPECT_FALSE(EncodeTextPng(u"CAD", line, 1, AsciiUpperCase, *face));
+    EXPECT_FALSE(EncodeTextPng(u"", line, 1, AsciiUpperCase, *face));
+    EXPECT_FALSE(EncodeTextPng(u"CAB", check, 1, AsciiUpperCase, *face));  // no "_"
 }
 
-// A batch prints the line from the kept face on plain pixels, and from Qt where none can be
-// kept: the same files and messages either way, refused lines included.
+// A batch prints the line (and the check character) from the kept face on plain pixels, and
+// from Qt where none can be kept: the same files and messages either way, refused lines
+// included.
 TEST(TextFace, BatchWritesTheSameFilesWithAKeptFace) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -106,11 +114,17 @@ TEST(TextFace, BatchWritesTheSameFilesWithAKeptFace) {
             options.environment = {kept ? QStringLiteral("XDG_CACHE_HOME=") +
                                               dir.filePath(QStringLiteral("cache"))
                                         : QStringLiteral("XDG_CACHE_HOME=/proc/no-cache")};
-            const testing::ProgramResult result = testing::RunProgram(
-                QStringLiteral(TARVELON_CLI_BINARY), dir.path(),
-                {QStringLiteral("draw"), QStringLiteral("--scale"), QString::fromLatin1(scale),
-                 QStringLiteral("--batch"), QStringLiteral("list.txt"), QStringLiteral("-o"), out},
-                options);
+            QStringList args{QStringLiteral("draw"),
+                             QStringLiteral("--scale"),
+                             QString::fromLatin1(scale),
+                             QStringLiteral("--batch"),
+                             QStringLiteral("list.txt"),
+                             QStringLiteral("-o"),
+                             out};
+            // At scale 3 the check character's pen falls between 1/64 pixels.
+            if (scale == std::string_view("3")) args << QStringLiteral("--check");
+            const testing::ProgramResult result =
+                testing::RunProgram(QStringLiteral(TARVELON_CLI_BINARY), dir.path(), args, options);
             EXPECT_EQ(result.status, 1);  // the refused line
             errors[kept] = result.errBytes;
             for (const QString& name : QDir(out).entryList(QDir::Files)) {
