@@ -124,9 +124,9 @@ TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
          {QStringLiteral("read"), QStringLiteral("--all"), QStringLiteral("label.png")}},
         {"two files",
          {QStringLiteral("read"), QStringLiteral("label.png"), QStringLiteral("label.png")}},
-        {"drawing with a check character",
-         {QStringLiteral("draw"), QStringLiteral("--check"), QStringLiteral("-o"),
-          QStringLiteral("t.png"), QStringLiteral("A")}},
+        {"drawing a BMP",
+         {QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("t.bmp"),
+          QStringLiteral("A")}},
         {"the help", {QStringLiteral("--help")}},
     };
     for (const Case& c : cases) {
