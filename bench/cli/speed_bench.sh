@@ -152,6 +152,7 @@ startup)
     hyperfine -N --warmup 5 --runs "${RUNS_STARTUP:-100}" --export-json startup.json \
         -n "zint -o z.png HELLO-1234" "zint -b CODE39 -o z.png -d HELLO-1234" \
         -n "tarvelon draw" "$tarvelon draw -o t.png HELLO-1234" \
+        -n "tarvelon draw --check" "$tarvelon draw --check -o t.png HELLO-1234" \
         -n "tarvelon-cli draw (on Qt)" "${tarvelon}-cli draw -o t.png HELLO-1234" \
         -n "tarvelon --version" "$tarvelon --version" >/dev/null
     summary startup.json

@@ -19,16 +19,6 @@
 namespace tarvelon {
 namespace {
 
-// The 43 data characters: all that the human-readable line of valid data holds.
-std::u16string DataCharacters() {
-    std::u16string characters(Code39Chars);
-    characters.erase(characters.find(u'*'), 1);
-    return characters;
-}
-
-// All that the renderer prints for valid data: the line, and "_" before the check character.
-std::u16string PrintedCharacters() { return DataCharacters() + u'_'; }
-
 // Symbols whose lines put every character beside many others and at many pen phases.
 std::vector<std::u16string> CheckData(const std::u16string& characters) {
     std::u16string reversed(characters.rbegin(), characters.rend());
@@ -54,7 +44,7 @@ bool DrawsAs(const TextFace& face, int scale, std::u16string_view data, const Ba
 bool DrawsAsCommandLine(const TextFace& face, int scale) {
     // The line's pen starts on a whole pixel whatever the spaces' widths, so one setting of
     // them checks the text.
-    const std::u16string characters = DataCharacters();
+    const std::u16string characters(Code39DataChars);
     for (const std::u16string& data : CheckData(characters)) {
         if (!DrawsAs(face, scale, data, BarOptions{1, 1, 0})) return false;
     }
@@ -130,6 +120,8 @@ FaceProvenance Provenance() {
 }
 
 }  // namespace
+
+std::u16string PrintedCharacters() { return std::u16string(Code39DataChars) + u'_'; }
 
 void KeepTextFaceFor(int scale) {
     // Capturing costs up to a quarter of a second: not for a face that could not be kept.

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <string>
+
 namespace tarvelon {
+
+/// All that the renderer prints for valid data, and so all that a kept face holds: the 43
+/// data characters of the line, and "_" before the check character.
+std::u16string PrintedCharacters();
 
 /// After draw has written a PNG with text (the human-readable line or the check character) at
 /// scale, keeps the canvas

@@ -9,6 +9,9 @@ namespace tarvelon {
 /// start and stop character and never a data character.
 inline constexpr std::u16string_view Code39Chars = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*";
 
+/// The 43 data characters: all but "*".
+inline constexpr std::u16string_view Code39DataChars = Code39Chars.substr(0, 43);
+
 inline constexpr int kCode39CharCount = 44;
 inline constexpr int kStartStopValue = 43;
 inline constexpr int kCheckModulus = 43;
@@ -27,6 +30,8 @@ inline constexpr int kInvalidChar = -1;
 int CharValue(char16_t c, bool allowStar);
 
 /// The modulo-43 check value of data whose character values sum to valueSum (never 43).
-inline constexpr int CheckValue(long long valueSum) { return static_cast<int>(valueSum % kCheckModulus); }
+inline constexpr int CheckValue(long long valueSum) {
+    return static_cast<int>(valueSum % kCheckModulus);
+}
 
 }  // namespace tarvelon

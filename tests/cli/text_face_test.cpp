@@ -10,20 +10,14 @@
 #include "canvas/text_face_capture.h"
 #include "cli/bars_png.h"
 #include "cli/symbol_file.h"
+#include "cli/text_face_record.h"
 #include "support/run_program.h"
 #include "symbology/code39.h"
 
 namespace tarvelon {
 namespace {
 
-std::u16string DataCharacters() {
-    std::u16string characters(Code39Chars);
-    characters.erase(characters.find(u'*'), 1);
-    return characters;
-}
-
-// What the renderer prints for valid data.
-std::u16string PrintedCharacters() { return DataCharacters() + u'_'; }
+std::u16string DataCharacters() { return std::u16string(Code39DataChars); }
 
 // Lines with and without the check character's "_C" after them, and "_C" alone at the
 // top-left, narrow and wide spaces in turn.
