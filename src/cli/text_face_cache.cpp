@@ -19,7 +19,7 @@ extern char** environ;
 namespace tarvelon {
 namespace {
 
-constexpr std::string_view kMagic = "tarvelon text face 1\n";
+constexpr std::string_view kMagic = "tarvelon text face 2\n";
 // Far above any real record (five scales of 43 glyphs in four phases).
 constexpr off_t kMaxRecordBytes = 16 << 20;
 
@@ -140,7 +140,7 @@ std::vector<std::string> FontEnvironment() {
 namespace {
 
 // A standing record's face bytes (empty when it keeps that there is none), or nullopt.
-std::optional<std::vector<std::uint8_t>> StandingRecord(int scale) {
+std::optional<std::vector<std::uint8_t>> StandingRecord(int scale, std::string* maker) {
     const std::string folder = CacheFolder();
     if (folder.empty()) return std::nullopt;
     std::vector<std::uint8_t> bytes;
@@ -153,7 +153,8 @@ std::optional<std::vector<std::uint8_t>> StandingRecord(int scale) {
     ByteReader in(body);
     std::string magic;
     std::int32_t keptScale = 0, count = 0;
-    if (!in.String(&magic) || magic != kMagic || !in.Int32(&keptScale) || keptScale != scale)
+    if (!in.String(&magic) || magic != kMagic || !in.Int32(&keptScale) || keptScale != scale ||
+        !in.String(maker))
         return std::nullopt;
     if (!in.Int32(&count) || count < 0) return std::nullopt;
     const std::vector<std::string> environment = FontEnvironment();
@@ -176,12 +177,16 @@ std::optional<std::vector<std::uint8_t>> StandingRecord(int scale) {
 }  // namespace
 
 std::optional<TextFace> LoadKeptFace(int scale) {
-    const std::optional<std::vector<std::uint8_t>> face = StandingRecord(scale);
+    std::string maker;
+    const std::optional<std::vector<std::uint8_t>> face = StandingRecord(scale, &maker);
     if (!face || face->empty()) return std::nullopt;
     return DecodeTextFace(*face);
 }
 
-bool KeptRecordStands(int scale) { return StandingRecord(scale).has_value(); }
+bool KeptRecordStands(int scale, const std::string& maker) {
+    std::string keptBy;
+    return StandingRecord(scale, &keptBy) && keptBy == maker;
+}
 
 bool FacesCanBeKept() {
     const std::string folder = CacheFolder();
@@ -198,6 +203,7 @@ bool KeepFace(int scale, const TextFace* face, const FaceProvenance& provenance)
     ByteWriter out;
     out.String(kMagic);
     out.Int32(scale);
+    out.String(provenance.maker);
     const std::vector<std::string> environment = FontEnvironment();
     out.Int32(std::int32_t(environment.size()));
     for (const std::string& variable : environment) out.String(variable);

@@ -16,6 +16,7 @@ namespace tarvelon {
 
 /// What a kept face depends on, beside its own bytes.
 struct FaceProvenance {
+    std::string maker;               ///< the program that captured it
     std::vector<std::string> paths;  ///< files and folders, present or not
 };
 
@@ -30,8 +31,9 @@ std::optional<TextFace> LoadKeptFace(int scale);
 /// Whether the folder for kept faces exists (made if need be) and takes new files.
 bool FacesCanBeKept();
 
-/// Whether a record for scale stands (as for LoadKeptFace), with a face or with none.
-bool KeptRecordStands(int scale);
+/// Whether a record for scale that maker made stands (as for LoadKeptFace), with a face or
+/// with none. Another program (another version, which may capture more) keeps its own.
+bool KeptRecordStands(int scale, const std::string& maker);
 
 /// Keeps face for scale with what it depends on, or, with face null, that there is none for
 /// as long as that stands; false when it cannot be written. Never prints.

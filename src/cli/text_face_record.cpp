@@ -77,8 +77,9 @@ void AddStrings(FcStrList* list, std::vector<std::string>* paths) {
 // configuration and font places, whether they exist or not.
 FaceProvenance Provenance() {
     FaceProvenance provenance;
+    provenance.maker = RealPath("/proc/self/exe");
     std::vector<std::string>& paths = provenance.paths;
-    paths.push_back(RealPath("/proc/self/exe"));
+    paths.push_back(provenance.maker);
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
             if (info->dlpi_name && info->dlpi_name[0] == '/')
@@ -125,7 +126,7 @@ std::u16string PrintedCharacters() { return std::u16string(Code39DataChars) + u'
 
 void KeepTextFaceFor(int scale) {
     // Capturing costs up to a quarter of a second: not for a face that could not be kept.
-    if (KeptRecordStands(scale) || !FacesCanBeKept()) return;
+    if (KeptRecordStands(scale, RealPath("/proc/self/exe")) || !FacesCanBeKept()) return;
     // A capture that does not draw as the command line does is kept as none, so that the
     // next draws do not capture again until something it depends on changes.
     std::optional<TextFace> face = CaptureTextFace(scale, PrintedCharacters());

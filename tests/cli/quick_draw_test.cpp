@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <map>
@@ -319,6 +320,21 @@ TEST_F(QuickDrawTest, TextOnlyInAFaceThatStillStands) {
     const Result via =
         RunCase(QStringLiteral(TARVELON_BINARY), WorkDir(QStringLiteral("via"), {}), args, {});
     EXPECT_EQ(via.status, 0) << via.errBytes.toStdString();
+    EXPECT_TRUE(quick());
+
+    // Another build of the full command line, which may capture more, keeps its own face in
+    // place of one that still stands; the quick path draws from either.
+    const QString other = m_dir.filePath(QStringLiteral("other/tarvelon-cli"));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("other"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVELON_CLI_BINARY), other));
+    const auto keptBy = [&](const QString& program) {
+        QFile kept(FacePath(1));
+        return kept.open(QIODevice::ReadOnly) &&
+               kept.readAll().contains(QFile::encodeName(QFileInfo(program).canonicalFilePath()));
+    };
+    ASSERT_TRUE(keptBy(QStringLiteral(TARVELON_CLI_BINARY)));
+    EXPECT_EQ(RunCase(other, WorkDir(QStringLiteral("other-run"), {}), args, {}).status, 0);
+    EXPECT_TRUE(keptBy(other));
     EXPECT_TRUE(quick());
 }
 
