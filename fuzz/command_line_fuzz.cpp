@@ -1,4 +1,5 @@
-// The command line called in-process with any arguments, in a directory of its own with a
+// The command line called in-process with any arguments, as tarvelon takes them (its quick
+// read and draw first, then the full command line), in a directory of its own with a
 // picture (a.png), a batch list (list.txt) and an output directory (out). No argument may
 // hold "/", so that nothing is read or written outside that directory.
 #include <dirent.h>
@@ -17,6 +18,8 @@
 
 #include "canvas/qimage_canvas.h"
 #include "cli/command_line.h"
+#include "cli/quick_draw.h"
+#include "cli/quick_read.h"
 #include "render/draw_barcode.h"
 
 namespace {
@@ -90,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    (void)tarvelon::RunCommandLine(int(args.size()), argv.data());
+    const int argc = int(args.size());
+    if (!tarvelon::QuickRead(argc, argv.data()) && !tarvelon::QuickDraw(argc, argv.data()))
+        (void)tarvelon::RunCommandLine(argc, argv.data());
     Tidy(".");
     Tidy("out");
     return 0;
