@@ -338,6 +338,65 @@ TEST_F(QuickDrawTest, TextOnlyInAFaceThatStillStands) {
     EXPECT_TRUE(quick());
 }
 
+// Under other font configurations (another default font, other hinting, no antialiasing)
+// tarvelon writes the command line's files, from a face where one is kept: with the CJK font
+// as the default, one is.
+TEST_F(QuickDrawTest, TextAsTheFullCommandLineUnderOtherFontConfigurations) {
+    struct Configuration {
+        const char* name;
+        const char* rule;
+        bool quick;
+    };
+    const Configuration configurations[] = {
+        {"WenQuanYi Micro Hei as the default font",
+         "<match target=\"pattern\"><test name=\"family\"><string>Sans Serif</string></test>"
+         "<edit name=\"family\" mode=\"prepend\" binding=\"strong\">"
+         "<string>WenQuanYi Micro Hei</string></edit></match>",
+         true},
+        {"full hinting",
+         "<match target=\"font\"><edit name=\"hintstyle\" mode=\"assign\">"
+         "<const>hintfull</const></edit></match>",
+         false},
+        {"no antialiasing",
+         "<match target=\"font\"><edit name=\"antialias\" mode=\"assign\">"
+         "<bool>false</bool></edit></match>",
+         false},
+    };
+    int run = 0;
+    for (const Configuration& configuration : configurations) {
+        SCOPED_TRACE(configuration.name);
+        // In a folder of its own: the folder that holds a configuration file is stamped too.
+        const QString folder = m_dir.filePath(QStringLiteral("fontconfig-%1").arg(run));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/fonts.conf");
+        WriteFile(file,
+                  QByteArray("<?xml version=\"1.0\"?><fontconfig><include>/etc/fonts/fonts.conf"
+                             "</include>") +
+                      configuration.rule + "</fontconfig>");
+        testing::RunOptions options;
+        options.environment = {QStringLiteral("FONTCONFIG_FILE=") + file};
+        for (const char* scale : {"1", "3"}) {
+            SCOPED_TRACE(std::string("scale ") + scale);
+            const QStringList args{QStringLiteral("draw"),    QStringLiteral("--check"),
+                                   QStringLiteral("--scale"), QString::fromLatin1(scale),
+                                   QStringLiteral("-o"),      QStringLiteral("t.png"),
+                                   QStringLiteral("WAVE.1")};
+            const QString tag = QString::number(++run);
+            const QString fullDir = WorkDir(tag + QStringLiteral("-full"), {});
+            ASSERT_EQ(
+                RunProgram(QStringLiteral(TARVELON_CLI_BINARY), fullDir, args, options).status, 0);
+            const QString viaDir = WorkDir(tag + QStringLiteral("-via"), {});
+            EXPECT_EQ(RunProgram(QStringLiteral(TARVELON_BINARY), viaDir, args, options).status, 0);
+            EXPECT_EQ(Files(viaDir), Files(fullDir));
+            if (configuration.quick) {
+                const QString aloneDir = WorkDir(tag + QStringLiteral("-alone"), {});
+                EXPECT_EQ(RunProgram(m_alone, aloneDir, args, options).status, 0);
+                EXPECT_EQ(Files(aloneDir), Files(fullDir));
+            }
+        }
+    }
+}
+
 // The version, asked alone, is answered without the full command line too, the same line and
 // the same complaint when standard output takes nothing.
 TEST_F(QuickDrawTest, VersionAsTheFullCommandLineSaysIt) {
