@@ -18,7 +18,6 @@
 #include "cli/help_text.h"
 #include "cli/print_options.h"
 #include "cli/symbol_file.h"
-#include "cli/text_face_cache.h"
 #include "cli/text_face_record.h"
 #include "cli/usable_cores.h"
 #include "symbology/code39.h"
@@ -174,7 +173,7 @@ int DrawOne(const DrawRequest& request) {
     // The next draw of this kind can then print its line without Qt, in tarvelon.
     if (status == kExitOk && format == SymbolFormat::Png &&
         (request.options.HumanReadable || request.options.CheckChar))
-        KeepTextFaceFor(request.scale);
+        (void)KeepTextFaceFor(request.scale);
     return status;
 }
 
@@ -315,8 +314,7 @@ int DrawBatch(const DrawRequest& request) {
     std::optional<TextFace> face;
     if (format == SymbolFormat::Png &&
         (request.options.HumanReadable || request.options.CheckChar)) {
-        KeepTextFaceFor(request.scale);
-        face = LoadKeptFace(request.scale);
+        face = KeepTextFaceFor(request.scale);
     }
     std::vector<BatchLine> lines;
     std::vector<QString> refusals;

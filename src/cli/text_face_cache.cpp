@@ -137,10 +137,7 @@ std::vector<std::string> FontEnvironment() {
     return found;
 }
 
-namespace {
-
-// A standing record's face bytes (empty when it keeps that there is none), or nullopt.
-std::optional<std::vector<std::uint8_t>> StandingRecord(int scale, std::string* maker) {
+std::optional<KeptRecord> LoadKeptRecord(int scale) {
     const std::string folder = CacheFolder();
     if (folder.empty()) return std::nullopt;
     std::vector<std::uint8_t> bytes;
@@ -153,8 +150,9 @@ std::optional<std::vector<std::uint8_t>> StandingRecord(int scale, std::string* 
     ByteReader in(body);
     std::string magic;
     std::int32_t keptScale = 0, count = 0;
+    KeptRecord record;
     if (!in.String(&magic) || magic != kMagic || !in.Int32(&keptScale) || keptScale != scale ||
-        !in.String(maker))
+        !in.String(&record.maker))
         return std::nullopt;
     if (!in.Int32(&count) || count < 0) return std::nullopt;
     const std::vector<std::string> environment = FontEnvironment();
@@ -170,22 +168,17 @@ std::optional<std::vector<std::uint8_t>> StandingRecord(int scale, std::string* 
         if (!in.String(&path) || !ReadStamp(in, &kept) || !(StampOf(path) == kept))
             return std::nullopt;
     }
-    const std::span<const std::uint8_t> face = in.Rest();
-    return std::vector<std::uint8_t>(face.begin(), face.end());
+    if (!in.AtEnd()) {
+        record.face = DecodeTextFace(in.Rest());
+        if (!record.face) return std::nullopt;
+    }
+    return record;
 }
-
-}  // namespace
 
 std::optional<TextFace> LoadKeptFace(int scale) {
-    std::string maker;
-    const std::optional<std::vector<std::uint8_t>> face = StandingRecord(scale, &maker);
-    if (!face || face->empty()) return std::nullopt;
-    return DecodeTextFace(*face);
-}
-
-bool KeptRecordStands(int scale, const std::string& maker) {
-    std::string keptBy;
-    return StandingRecord(scale, &keptBy) && keptBy == maker;
+    std::optional<KeptRecord> record = LoadKeptRecord(scale);
+    if (!record) return std::nullopt;
+    return std::move(record->face);
 }
 
 bool FacesCanBeKept() {

@@ -24,16 +24,22 @@ struct FaceProvenance {
 /// "NAME=value", sorted. QT_QPA_PLATFORM is not among them: the command line sets it.
 std::vector<std::string> FontEnvironment();
 
-/// The face kept for scale, when the record is the user's own, whole, and everything it
-/// depends on is as it was when the face was kept. Never prints.
+/// A record that stands: the program that kept it, and its face (none when it keeps that
+/// there is none).
+struct KeptRecord {
+    std::string maker;
+    std::optional<TextFace> face;
+};
+
+/// The record kept for scale, when it is the user's own, whole, and everything it depends
+/// on is as it was when it was kept. Never prints.
+std::optional<KeptRecord> LoadKeptRecord(int scale);
+
+/// The face of LoadKeptRecord, whichever program kept it.
 std::optional<TextFace> LoadKeptFace(int scale);
 
 /// Whether the folder for kept faces exists (made if need be) and takes new files.
 bool FacesCanBeKept();
-
-/// Whether a record for scale that maker made stands (as for LoadKeptFace), with a face or
-/// with none. Another program (another version, which may capture more) keeps its own.
-bool KeptRecordStands(int scale, const std::string& maker);
 
 /// Keeps face for scale with what it depends on, or, with face null, that there is none for
 /// as long as that stands; false when it cannot be written. Never prints.

@@ -75,9 +75,9 @@ void AddStrings(FcStrList* list, std::vector<std::string>* paths) {
 // (Qt, its platform plugin, FreeType, HarfBuzz, fontconfig), fontconfig's configuration
 // files and the folders that hold them, its font and cache folders, and the user's own
 // configuration and font places, whether they exist or not.
-FaceProvenance Provenance() {
+FaceProvenance Provenance(const std::string& self) {
     FaceProvenance provenance;
-    provenance.maker = RealPath("/proc/self/exe");
+    provenance.maker = self;
     std::vector<std::string>& paths = provenance.paths;
     paths.push_back(provenance.maker);
     dl_iterate_phdr(
@@ -124,14 +124,19 @@ FaceProvenance Provenance() {
 
 std::u16string PrintedCharacters() { return std::u16string(Code39DataChars) + u'_'; }
 
-void KeepTextFaceFor(int scale) {
+std::optional<TextFace> KeepTextFaceFor(int scale) {
+    const std::string self = RealPath("/proc/self/exe");
+    std::optional<KeptRecord> kept = LoadKeptRecord(scale);
+    // Another build or version may capture more: it keeps its own record.
+    if (kept && kept->maker == self) return std::move(kept->face);
     // Capturing costs up to a quarter of a second: not for a face that could not be kept.
-    if (KeptRecordStands(scale, RealPath("/proc/self/exe")) || !FacesCanBeKept()) return;
+    if (!FacesCanBeKept()) return kept ? std::move(kept->face) : std::nullopt;
     // A capture that does not draw as the command line does is kept as none, so that the
     // next draws do not capture again until something it depends on changes.
     std::optional<TextFace> face = CaptureTextFace(scale, PrintedCharacters());
     if (face && !DrawsAsCommandLine(*face, scale)) face.reset();
-    KeepFace(scale, face ? &*face : nullptr, Provenance());
+    KeepFace(scale, face ? &*face : nullptr, Provenance(self));
+    return face;
 }
 
 }  // namespace tarvelon

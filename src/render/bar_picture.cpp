@@ -23,9 +23,9 @@ constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 
 // The canvas of a drawing on plain pixels. Its callers check every character before the
-// renderer draws, so the renderer prints nothing but the human-readable line, and only when
-// a face to print it in is given. A canvas that only measures paints nothing and leaves the
-// picture alone: it keeps the pen and where printed lines reach.
+// renderer draws, so the renderer prints nothing but the human-readable line and the check
+// character's "_C", and only when a face to print them in is given. A canvas that only measures
+// paints nothing and leaves the picture alone: it keeps the pen and where printed lines reach.
 class BarCanvas : public Canvas {
   public:
     enum class Mode { Paint, Measure };
@@ -158,10 +158,6 @@ bool DrawBarsOnly(std::u16string_view data, int printOptimize, int scale, UpperC
     DrawBarcode(canvas, data, options, toUpper);
     return true;
 }
-
-}  // namespace tarvelon
-
-namespace tarvelon {
 
 bool DrawWithText(std::u16string_view data, const BarOptions& options, int scale,
                   UpperCaseUnit toUpper, const TextFace& face, BarPicture& picture) {

@@ -30,8 +30,6 @@ inline constexpr int kInvalidChar = -1;
 int CharValue(char16_t c, bool allowStar);
 
 /// The modulo-43 check value of data whose character values sum to valueSum (never 43).
-inline constexpr int CheckValue(long long valueSum) {
-    return static_cast<int>(valueSum % kCheckModulus);
-}
+inline constexpr int CheckValue(long long valueSum) { return static_cast<int>(valueSum % kCheckModulus); }
 
 }  // namespace tarvelon
