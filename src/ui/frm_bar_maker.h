@@ -104,6 +104,8 @@ class FrmBarMaker : public QWidget {
 
     /// Title of the Save as... file dialog.
     static const QString kSaveTitle;
+    /// path with the extension of filter ("PNG (*.png)") added when its name has none.
+    static QString WithFilterExtension(const QString& path, const QString& filter);
     /// Replaces the dialogs behind Print... and Save as...; the window owns them.
     /// Precondition: not null.
     void SetPrintDialogs(std::unique_ptr<PrintDialogs> dialogs);
