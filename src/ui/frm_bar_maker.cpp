@@ -5,9 +5,12 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +19,7 @@
 #include <QPolygonF>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyle>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -23,6 +27,7 @@
 #include <cmath>
 #include <limits>
 
+#include "canvas/document_pages.h"
 #include "canvas/luma_picture.h"
 #include "canvas/qt_text.h"
 #include "reader/decode_row.h"
@@ -91,7 +96,8 @@ bool IsCtrlV(const QKeyEvent& key) {
 
 // Files or a picture: what a drop or a paste can open.
 bool CarriesPicture(const QMimeData* data) {
-    return data && (!PictureFiles(*data).isEmpty() || HasPictureData(*data));
+    return data && (!PictureFiles(*data).isEmpty() || HasPictureData(*data) ||
+                    !DocumentFormats(*data).isEmpty());
 }
 
 QString Reason(const LoadedPicture& failure) {
@@ -260,6 +266,14 @@ void FrmBarMaker::CreateActions() {
     connect(ActionZoomIn, &QAction::triggered, Picture1, &PictureBox::ZoomIn);
     connect(ActionZoomOut, &QAction::triggered, Picture1, &PictureBox::ZoomOut);
     connect(ActionZoomReset, &QAction::triggered, this, &FrmBarMaker::ZoomReset);
+    ActionPreviousPage = NewAction(this, QStringLiteral("上一页"), QKeySequence(Qt::Key_PageUp));
+    ActionNextPage = NewAction(this, QStringLiteral("下一页"), QKeySequence(Qt::Key_PageDown));
+    for (QAction* page : {ActionPreviousPage, ActionNextPage}) {
+        page->setEnabled(false);
+        addAction(page);
+    }
+    connect(ActionPreviousPage, &QAction::triggered, this, [this] { ShowPage(m_page - 1); });
+    connect(ActionNextPage, &QAction::triggered, this, [this] { ShowPage(m_page + 1); });
 
     // Pictures dropped anywhere on the window open, the text box included; the text box
     // keeps Ctrl+V for text, and leaves it to ActionPaste when the clipboard holds none.
@@ -400,29 +414,176 @@ BarOptions FrmBarMaker::Options() const {
                       Check1[2]->isChecked() ? 1 : 0};
 }
 
-bool FrmBarMaker::OpenPicture(const QString& path) {
+void FrmBarMaker::CreatePageBar() {
+    // Made at the first document: until then the window holds the designed controls only.
+    if (PageBar) return;
+    PageBar = new QWidget(this);
+    auto* layout = new QHBoxLayout(PageBar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* caption = new QLabel(QStringLiteral("页:"), PageBar);
+    PageSpin = new QSpinBox(PageBar);
+    PageSpin->setKeyboardTracking(false);
+    PageSpin->installEventFilter(this);
+    if (auto* edit = PageSpin->findChild<QLineEdit*>()) edit->installEventFilter(this);
+    PageCountLabel = new QLabel(PageBar);
+    layout->addWidget(caption);
+    layout->addWidget(PageSpin);
+    layout->addWidget(PageCountLabel);
+    caption->setAccessibleName(QStringLiteral("页码说明"));
+    caption->setAccessibleDescription(QStringLiteral("文档的页码"));
+    PageSpin->setAccessibleName(QStringLiteral("页码"));
+    PageSpin->setAccessibleDescription(
+        QStringLiteral("显示文档的这一页（PgUp 上一页，PgDn 下一页）"));
+    if (auto* edit = PageSpin->findChild<QLineEdit*>()) {
+        edit->setAccessibleName(QStringLiteral("页码输入"));
+        edit->setAccessibleDescription(QStringLiteral("输入要显示的页码"));
+    }
+    PageCountLabel->setAccessibleName(QStringLiteral("总页数"));
+    PageCountLabel->setAccessibleDescription(QStringLiteral("文档一共有多少页"));
+    PageBar->setAccessibleName(QStringLiteral("页码栏"));
+    PageBar->setAccessibleDescription(QStringLiteral("选择文档中显示的页"));
+    PageBar->hide();
+    connect(PageSpin, &QSpinBox::valueChanged, this, [this](int page) { ShowPage(page - 1); });
+}
+
+void FrmBarMaker::PlacePageBar() {
+    const QSize hint = PageBar->sizeHint();
+    // Just under the canvas, in the room the window keeps below it; never over the buttons.
+    int y = Picture1->geometry().bottom() + 4;
+    const QRect buttons =
+        Command1->geometry() | Command2->geometry() | Command3->geometry() | Command4->geometry();
+    if (y + hint.height() > buttons.top() && y <= buttons.bottom()) y = buttons.bottom() + 4;
+    PageBar->setGeometry(Picture1->x(), y, hint.width(), hint.height());
+    PageBar->show();
+    PageBar->raise();
+    if (PageBar->geometry().bottom() + 4 > height())
+        resize(width(), PageBar->geometry().bottom() + 4);
+}
+
+void FrmBarMaker::CloseDocument() {
+    m_document.reset();
+    m_page = 0;
+    if (PageBar) PageBar->hide();
+    ActionPreviousPage->setEnabled(false);
+    ActionNextPage->setEnabled(false);
+}
+
+int FrmBarMaker::PageCount() const { return m_document ? m_document->PageCount() : 0; }
+
+bool FrmBarMaker::ShowPage(int index) {
+    if (!m_document || index < 0 || index >= m_document->PageCount()) return false;
+    if (index != m_page) {
+        const LoadedPicture page = m_document->LoadPage(index);
+        if (!page.ok()) {
+            const QSignalBlocker blocker(PageSpin);
+            PageSpin->setValue(m_page + 1);
+            m_messageBox->Show(
+                this,
+                QStringLiteral("无法显示文档的第 %1 页：%2。")
+                    .arg(index + 1)
+                    .arg(Reason(page) + (page.detail.isEmpty()
+                                             ? QString()
+                                             : QStringLiteral("（%1）").arg(page.detail))),
+                kCaption);
+            return false;
+        }
+        m_page = index;
+        ShowPicture(page.picture);
+    }
+    const QSignalBlocker blocker(PageSpin);
+    PageSpin->setValue(m_page + 1);
+    ActionPreviousPage->setEnabled(true);
+    ActionNextPage->setEnabled(true);
+    PlacePageBar();
+    return true;
+}
+
+bool FrmBarMaker::OpenFile(const QString& path, QString* failure) {
+    // A TIFF or a PDF by its first bytes, whatever its name; anything else is a picture.
+    QFile file(path);
+    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && IsDocument(file.read(1024))) {
+        if (file.size() > kMaxPictureFileBytes) {
+            *failure = OpenFailureText(
+                path, {QImage(), PictureError::TooLarge,
+                       QStringLiteral("more than %1 MB").arg(kMaxPictureFileBytes >> 20)});
+            return false;
+        }
+        file.seek(0);
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            *failure =
+                OpenFailureText(path, {QImage(), PictureError::Unreadable, file.errorString()});
+            return false;
+        }
+        return OpenDocumentBytes(bytes, QStringLiteral("“%1”").arg(QDir::toNativeSeparators(path)),
+                                 failure);
+    }
     const LoadedPicture loaded = LoadPicture(path);
     if (!loaded.ok()) {
-        m_messageBox->Show(this, OpenFailureText(path, loaded), kCaption);
+        *failure = OpenFailureText(path, loaded);
         return false;
     }
+    CloseDocument();
     ShowPicture(loaded.picture);
     return true;
+}
+
+bool FrmBarMaker::OpenDocumentBytes(const QByteArray& bytes, const QString& name,
+                                    QString* failure) {
+    OpenedDocument opened = OpenDocument(bytes);
+    if (!opened.pages) {
+        *failure = QStringLiteral("无法打开文档%1：文件已损坏、不完整或者加密（%2）。")
+                       .arg(name, opened.error);
+        return false;
+    }
+    const LoadedPicture first = opened.pages->LoadPage(0);
+    if (!first.ok()) {
+        *failure =
+            QStringLiteral("无法打开文档%1的第 1 页：%2。")
+                .arg(name, Reason(first) + (first.detail.isEmpty()
+                                                ? QString()
+                                                : QStringLiteral("（%1）").arg(first.detail)));
+        return false;
+    }
+    CloseDocument();
+    ShowPicture(first.picture);
+    if (opened.pages->PageCount() > 1) {
+        m_document = std::move(opened.pages);
+        CreatePageBar();
+        const QSignalBlocker blocker(PageSpin);
+        PageSpin->setRange(1, m_document->PageCount());
+        PageCountLabel->setText(QStringLiteral("/ %1").arg(m_document->PageCount()));
+        ShowPage(0);
+    }
+    return true;
+}
+
+bool FrmBarMaker::OpenPicture(const QString& path) {
+    QString failure;
+    if (OpenFile(path, &failure)) return true;
+    m_messageBox->Show(this, failure, kCaption);
+    return false;
 }
 
 bool FrmBarMaker::OpenPictureData(const QMimeData& data, const QString& source) {
     QStringList failures;
     for (const QString& path : PictureFiles(data)) {
-        const LoadedPicture loaded = LoadPicture(path);
-        if (loaded.ok()) {
-            ShowPicture(loaded.picture);
-            return true;
-        }
-        failures << OpenFailureText(path, loaded);
+        QString failure;
+        if (OpenFile(path, &failure)) return true;
+        failures << failure;
     }
-    if (HasPictureData(data)) {
+    // A PDF or a TIFF as data opens as a document, as its file would.
+    for (const QString& format : DocumentFormats(data)) {
+        const QByteArray bytes = data.data(format);
+        if (!IsDocument(bytes)) continue;
+        QString failure;
+        if (OpenDocumentBytes(bytes, source, &failure)) return true;
+        failures << failure;
+    }
+    if (failures.isEmpty() && HasPictureData(data)) {
         const LoadedPicture loaded = LoadMimePicture(data);
         if (loaded.ok()) {
+            CloseDocument();
             ShowPicture(loaded.picture);
             return true;
         }
@@ -504,6 +665,7 @@ void FrmBarMaker::Redraw() {
 }
 
 void FrmBarMaker::NewDrawing() {
+    CloseDocument();
     m_sizeBeforeGrowth = QSize();
     m_pictureHasGreys = false;
     Picture1->SetBlankCanvas(QImageCanvas::kDesignSizePx);
@@ -589,7 +751,7 @@ void FrmBarMaker::CopyResult() {
 
 void FrmBarMaker::PastePicture() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !HasPictureData(*data)) return;
+    if (!data || (!HasPictureData(*data) && DocumentFormats(*data).isEmpty())) return;
     OpenPictureData(*data, kClipboardPicture);
 }
 
@@ -612,13 +774,23 @@ void FrmBarMaker::dropEvent(QDropEvent* event) {
 }
 
 bool FrmBarMaker::eventFilter(QObject* watched, QEvent* event) {
+    if (PageSpin && (watched == PageSpin || watched == PageSpin->findChild<QLineEdit*>()) &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        // PgUp and PgDn turn the page, in the spin box too, which would step by ten.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            event->ignore();
+            return true;
+        }
+    }
     if (watched != Text1) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::ShortcutOverride: {
             // Unclaimed, Ctrl+V goes on to ActionPaste's shortcut.
             const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
             if (IsCtrlV(*static_cast<QKeyEvent*>(event)) && !(clipboard && clipboard->hasText()) &&
-                clipboard && HasPictureData(*clipboard)) {
+                clipboard &&
+                (HasPictureData(*clipboard) || !DocumentFormats(*clipboard).isEmpty())) {
                 event->ignore();
                 return true;
             }

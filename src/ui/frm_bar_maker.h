@@ -20,9 +20,11 @@ class QLineEdit;
 class QMimeData;
 class QPaintDevice;
 class QPushButton;
+class QSpinBox;
 
 namespace tarvelon {
 
+class DocumentPages;
 class FileDialog;
 class MessageBox;
 class PictureBox;
@@ -65,10 +67,20 @@ class FrmBarMaker : public QWidget {
     /// Precondition: not null.
     void SetMessageBox(std::unique_ptr<MessageBox> box);
 
-    /// Loads the picture at path into Picture1 and sizes the window around the canvas.
-    /// When the file cannot be loaded, a message names it and the reason, nothing changes
-    /// and false comes back.
+    /// Loads the picture at path into Picture1 and sizes the window around the canvas; a
+    /// TIFF or PDF shows its first page, and with more than one page the page bar. When the
+    /// file cannot be loaded, a message names it and the reason, nothing changes and false
+    /// comes back.
     bool OpenPicture(const QString& path);
+
+    /// The pages of the opened document: 0 without one (a picture, a drawing, a document
+    /// of one page).
+    int PageCount() const;
+    /// The page shown, 0-based; 0 without a document.
+    int CurrentPage() const { return m_page; }
+    /// Shows page index of the opened document (PgUp, PgDn, the page bar's spin box). A page
+    /// that cannot be shown is reported in a message and the page shown stays; false then.
+    bool ShowPage(int index);
 
     /// The message shown when the picture at path could not be loaded: it names the file and
     /// the reason of failure, in Chinese. Precondition: failure is not ok().
@@ -158,6 +170,13 @@ class FrmBarMaker : public QWidget {
     QAction* ActionZoomIn = nullptr;      ///< Ctrl++
     QAction* ActionZoomOut = nullptr;     ///< Ctrl+-
     QAction* ActionZoomReset = nullptr;   ///< Ctrl+0: 100 %, or from 100 % to fit
+    QAction* ActionPreviousPage = nullptr;  ///< PgUp: the document's page before
+    QAction* ActionNextPage = nullptr;      ///< PgDn: the document's next page
+    // The page bar under the canvas, shown only for a document of several pages; made when
+    // the first one opens.
+    QWidget* PageBar = nullptr;
+    QSpinBox* PageSpin = nullptr;  ///< the page shown, 1-based
+    QLabel* PageCountLabel = nullptr;
 
   signals:
     /// A whole-picture read's result is on Label2 and the canvas.
@@ -192,6 +211,11 @@ class FrmBarMaker : public QWidget {
     QSize DrawingSizePx(std::u16string_view data, const BarOptions& options, bool* tooWide) const;
     void ZoomReset();
     void StartPressRead(int x, int y);
+    void CreatePageBar();
+    void PlacePageBar();
+    void CloseDocument();
+    bool OpenFile(const QString& path, QString* failure);
+    bool OpenDocumentBytes(const QByteArray& bytes, const QString& name, QString* failure);
 
     void Text1_Change();
     void Check1_Click(int index);
@@ -229,6 +253,9 @@ class FrmBarMaker : public QWidget {
     // The window's client size before long data or a zoom grew it around the drawing.
     QSize m_sizeBeforeGrowth;
     QStringList m_readData;
+    // The document whose page the canvas shows; null for anything else.
+    std::unique_ptr<DocumentPages> m_document;
+    int m_page = 0;
 };
 
 }  // namespace tarvelon
