@@ -40,6 +40,9 @@ constexpr double kMarginPx = 32;
 // When the region's direction is a little off, a long symbol's lines drift off its bars;
 // these turns (degrees) are tried in order until one reads.
 constexpr double kTurnsDeg[] = {0, 1.5, -1.5, 3, -3};
+// The pyramid of halved pictures goes on while its pictures keep at least this much.
+constexpr std::int32_t kMinLevelSidePx = 4;
+constexpr std::int32_t kMinLevelLengthPx = 48;
 
 struct Found {
     ScannedSymbol symbol;
@@ -64,11 +67,12 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
                    std::vector<PlacedRead>* placed) {
     const double vx = -axis.uy, vy = axis.ux;
     const PointPx mid{axis.centre.x + offset * vx, axis.centre.y + offset * vy};
-    const scan::ScanLine line =
-        scan::ClippedLine(picture, {mid.x - halfSpan * axis.ux, mid.y - halfSpan * axis.uy},
-                          {mid.x + halfSpan * axis.ux, mid.y + halfSpan * axis.uy});
+    const PointPx from{mid.x - halfSpan * axis.ux, mid.y - halfSpan * axis.uy};
+    const PointPx to{mid.x + halfSpan * axis.ux, mid.y + halfSpan * axis.uy};
+    scan::ScanLine line = scan::ClippedLine(picture, from, to);
     if (line.count < 16) return ReadStage::Nothing;
     scan::SampleLine(picture, line, profile);
+    scan::PadCutEnds(from, to, &line, profile);
     const double base =
         (line.origin.x - axis.centre.x) * axis.ux + (line.origin.y - axis.centre.y) * axis.uy;
     ReadStage furthest = ReadStage::Nothing;
@@ -320,17 +324,27 @@ std::u16string FailureText(const Attempt& attempt) {
     return std::u16string(kErrorBlank);
 }
 
-}  // namespace
-
-ScanResult ScanPicture(const LumaView& picture) {
-    ScanResult result;
-    if (!picture.pixels || picture.widthPx < 8 || picture.heightPx < 1 ||
-        picture.strideBytes < picture.widthPx) {
-        result.failure = std::u16string(kErrorBlank);
-        return result;
+// Halves a picture by averaging each square of four pixels (a last odd row or column is
+// dropped) into out, whose room is reused; returns the view of out.
+LumaView Halved(const LumaView& picture, std::vector<std::uint8_t>* out) {
+    const std::int32_t w = picture.widthPx / 2, h = picture.heightPx / 2;
+    std::vector<std::uint8_t> halved(std::size_t(w) * std::size_t(h));
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::uint8_t* r0 = picture.pixels + 2 * y * picture.strideBytes;
+        const std::uint8_t* r1 = r0 + picture.strideBytes;
+        std::uint8_t* o = halved.data() + std::size_t(y) * std::size_t(w);
+        for (std::int32_t x = 0; x < w; ++x)
+            o[x] = std::uint8_t((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + 2) / 4);
     }
+    out->swap(halved);
+    return LumaView{out->data(), w, h, w};
+}
+
+// The scan of one picture of the pyramid, its symbols placed in the full picture by scale.
+void ScanLevel(const LumaView& picture, double scale, std::vector<Found>* foundOut,
+               Attempt* attemptOut) {
     std::vector<Found> found;
-    Attempt attempt;
+    Attempt& attempt = *attemptOut;
     std::vector<float> profile;
     std::vector<Candidate> scanned;
     bool onlyTexture = false;
@@ -349,6 +363,39 @@ ScanResult ScanPicture(const LumaView& picture) {
         const Candidate columns{{w / 2, h / 2}, 0, 1, h / 2, w / 2, 0};
         ScanRegion(picture, rows, scope, 0, &found, &attempt, &profile);
         if (found.empty()) ScanRegion(picture, columns, scope, 0, &found, &attempt, &profile);
+    }
+    for (Found& f : found) {
+        for (PointPx& p : f.symbol.corners) p = {p.x * scale, p.y * scale};
+        f.centre = {f.centre.x * scale, f.centre.y * scale};
+        f.lengthPx *= scale;
+        foundOut->push_back(std::move(f));
+    }
+}
+
+}  // namespace
+
+ScanResult ScanPicture(const LumaView& picture) {
+    ScanResult result;
+    if (!picture.pixels || picture.widthPx < 8 || picture.heightPx < 1 ||
+        picture.strideBytes < picture.widthPx) {
+        result.failure = std::u16string(kErrorBlank);
+        return result;
+    }
+    std::vector<Found> found;
+    Attempt attempt;
+    ScanLevel(picture, 1, &found, &attempt);
+    // Bars many times wider than the blocks, the probes' windows and the edges' neighbourhoods
+    // are read in the picture halved, as often as it takes: each level costs a quarter of the
+    // one before, and its modules are half as wide.
+    std::vector<std::uint8_t> buffers[2];
+    LumaView level = picture;
+    double scale = 1;
+    for (int k = 0; found.empty() && std::min(level.widthPx, level.heightPx) / 2 >= kMinLevelSidePx &&
+                    std::max(level.widthPx, level.heightPx) / 2 >= kMinLevelLengthPx;
+         ++k) {
+        level = Halved(level, &buffers[k % 2]);
+        scale *= 2;
+        ScanLevel(level, scale, &found, &attempt);
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;
