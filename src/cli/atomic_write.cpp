@@ -258,7 +258,7 @@ std::string DirectoryOf(const std::string& path) {
 
 // A new file in dir without a name, holding bytes; -1 when it cannot be made or written.
 int WrittenNameless(const std::string& dir, std::string_view bytes, bool syncFile, int* error) {
-    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = errno;
         return -1;
