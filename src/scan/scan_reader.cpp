@@ -40,6 +40,10 @@ constexpr double kMarginPx = 32;
 // When the region's direction is a little off, a long symbol's lines drift off its bars;
 // these turns (degrees) are tried in order until one reads.
 constexpr double kTurnsDeg[] = {0, 1.5, -1.5, 3, -3};
+// A line with at least this many elements narrower than this many samples is also cut by
+// the darkness of its elements.
+constexpr double kFineElementPx = 2.5;
+constexpr int kMinFineElements = 10;
 // The pyramid of halved pictures goes on while its pictures keep at least this much.
 constexpr std::int32_t kMinLevelSidePx = 4;
 constexpr std::int32_t kMinLevelLengthPx = 48;
@@ -79,11 +83,20 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     // Buffers that live on: every line needs them again.
     thread_local std::vector<LineRead> reads;
     thread_local std::vector<Element> elements, reversed;
-    for (int cut = 0; cut < cuts; ++cut) {
-        if (cut == 0)
+    // Narrow elements of a pixel or two: also cut by their darkness, when the gradient's
+    // cut shows many of them.
+    bool fine = false;
+    for (int cut = 0; cut < cuts + (fine ? 1 : 0); ++cut) {
+        if (cut == 0) {
             scan::FindElements(*profile, &elements);
-        else
+            int narrow = 0;
+            for (const Element& e : elements) narrow += e.width < kFineElementPx;
+            fine = cuts >= 2 && narrow >= kMinFineElements;
+        } else if (cut == 1) {
             scan::FindElementsByLevel(*profile, &elements);
+        } else {
+            scan::FindElementsByArea(*profile, &elements);
+        }
         if (elements.size() < 20) {
             if (elements.size() >= 10) furthest = std::max(furthest, ReadStage::Edges);
             continue;
@@ -221,6 +234,44 @@ void AddFound(std::vector<Found>* found, ScannedSymbol symbol) {
         }
     }
     found->push_back({std::move(symbol), centre, length});
+}
+
+// Whether a point lies over a symbol's bars or just above or below them: within its length,
+// and within its height grown by half on each side.
+bool Beside(const ScannedSymbol& s, PointPx p) {
+    const PointPx& a = s.corners[0];
+    const double length = std::hypot(s.corners[1].x - a.x, s.corners[1].y - a.y);
+    const double height = std::hypot(s.corners[3].x - a.x, s.corners[3].y - a.y);
+    if (length <= 0) return false;
+    const double ux = (s.corners[1].x - a.x) / length, uy = (s.corners[1].y - a.y) / length;
+    const PointPx c = Centre(s);
+    const double along = (p.x - c.x) * ux + (p.y - c.y) * uy;
+    const double across = -(p.x - c.x) * uy + (p.y - c.y) * ux;
+    return std::fabs(along) <= length / 2 && std::fabs(across) <= height;
+}
+
+// A wide space inside a symbol can pass for a quiet zone: then the symbol's head or tail reads
+// as a shorter symbol of its own, which another region or line may confirm. A symbol whose text
+// begins or ends another one's, and which lies inside that one, is a part of it.
+void DropInnerParts(std::vector<Found>* found) {
+    std::vector<bool> part(found->size(), false);
+    for (std::size_t i = 0; i < found->size(); ++i) {
+        const std::u16string& text = (*found)[i].symbol.text;
+        for (std::size_t j = 0; j < found->size() && !part[i]; ++j) {
+            const std::u16string& whole = (*found)[j].symbol.text;
+            if (j == i || whole.size() <= text.size()) continue;
+            const bool head = whole.compare(0, text.size(), text) == 0;
+            const bool tail = whole.compare(whole.size() - text.size(), text.size(), text) == 0;
+            if ((head || tail) && Beside((*found)[j].symbol, (*found)[i].centre)) part[i] = true;
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < found->size(); ++i) {
+        if (part[i]) continue;
+        if (kept != i) (*found)[kept] = std::move((*found)[i]);
+        ++kept;
+    }
+    found->resize(kept);
 }
 
 struct Attempt {
@@ -364,6 +415,7 @@ void ScanLevel(const LumaView& picture, double scale, std::vector<Found>* foundO
         ScanRegion(picture, rows, scope, 0, &found, &attempt, &profile);
         if (found.empty()) ScanRegion(picture, columns, scope, 0, &found, &attempt, &profile);
     }
+    DropInnerParts(&found);
     for (Found& f : found) {
         for (PointPx& p : f.symbol.corners) p = {p.x * scale, p.y * scale};
         f.centre = {f.centre.x * scale, f.centre.y * scale};
