@@ -10,6 +10,7 @@
 
 #include "cli/plain_output.h"
 #include "cli/read_picture.h"
+#include "picture/page_document.h"
 #include "picture/picture_decoder.h"
 
 namespace tarvelon {
@@ -47,7 +48,9 @@ std::optional<int> QuickRead(int argc, char** argv) {
     const std::optional<std::u16string> name = FromUtf8(argv[2]);
     if (!name) return std::nullopt;
     const std::vector<std::uint8_t> data = ReadPictureFile(argv[2]);
-    if (data.empty() || FormatOf(data) == PictureFormat::Other) return std::nullopt;
+    if (data.empty() || FormatOf(data) == PictureFormat::Other ||
+        DocumentKindOf(data) != DocumentKind::None)
+        return std::nullopt;
     const DecodedPicture picture = DecodePicture(data);
     if (!picture.ok()) return std::nullopt;
 

@@ -106,7 +106,7 @@ TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
     write(QStringLiteral("cut.png"), png.left(png.size() / 2));
     write(QStringLiteral("empty.png"), {});
     ASSERT_TRUE(
-        QImage(Path(QStringLiteral("label.png"))).save(Path(QStringLiteral("label.bmp")), "BMP"));
+        QImage(Path(QStringLiteral("label.png"))).save(Path(QStringLiteral("label.ppm")), "PPM"));
     ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("folder"))));
 
     struct Case {
@@ -118,7 +118,7 @@ TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
         {"an empty file", {QStringLiteral("read"), QStringLiteral("empty.png")}},
         {"a missing file", {QStringLiteral("read"), QStringLiteral("gone.png")}},
         {"a folder", {QStringLiteral("read"), QStringLiteral("folder")}},
-        {"a format read through Qt", {QStringLiteral("read"), QStringLiteral("label.bmp")}},
+        {"a format read through Qt", {QStringLiteral("read"), QStringLiteral("label.ppm")}},
         {"standard input", {QStringLiteral("read"), QStringLiteral("-")}},
         {"an option",
          {QStringLiteral("read"), QStringLiteral("--all"), QStringLiteral("label.png")}},
