@@ -68,42 +68,8 @@ OpenedPages OpenPages(const QByteArray& bytes, PagedKind kind, int dpi) {
     return opened;
 }
 
-bool PageRanges::Contains(int page) const {
-    for (const auto& [first, last] : ranges)
-        if (page >= first && page <= last) return true;
-    return false;
-}
-
-int PageRanges::FirstMissing(int pageCount) const {
-    int missing = 0;
-    for (const auto& [first, last] : ranges) {
-        // "N-" asks for what there is from N on; it misses only when N itself is beyond.
-        const int asked = last == INT_MAX ? first : last;
-        if (asked > pageCount) {
-            const int page = std::max(first, pageCount + 1);
-            if (missing == 0 || page < missing) missing = page;
-        }
-    }
-    return missing;
-}
-
 bool ParsePageRanges(const QString& text, PageRanges* ranges) {
-    ranges->ranges.clear();
-    for (const QString& part : text.split(u',')) {
-        const qsizetype dash = part.indexOf(u'-');
-        const QString firstText = dash < 0 ? part : part.left(dash);
-        const QString lastText = dash < 0 ? part : part.mid(dash + 1);
-        bool ok = false;
-        const int first = firstText.toInt(&ok);
-        if (!ok || first < 1 || firstText.startsWith(u'+')) return false;
-        int last = INT_MAX;
-        if (dash < 0 || !lastText.isEmpty()) {
-            last = lastText.toInt(&ok);
-            if (!ok || last < first || lastText.startsWith(u'+')) return false;
-        }
-        ranges->ranges.emplace_back(first, last);
-    }
-    return !ranges->ranges.empty();
+    return ParsePageRanges(text.toStdString(), ranges);
 }
 
 }  // namespace tarvelon
