@@ -445,7 +445,7 @@ TEST(PictureDecoder, BadDataIsRefusedWithItsReason) {
     };
     const Case cases[] = {
         {"nothing", {}, PictureError::NotAPicture, ""},
-        {"some other format", {'G', 'I', 'F', '8', '9', 'a'}, PictureError::NotAPicture, ""},
+        {"some other format", {'/', '*', ' ', 'X', 'P', 'M'}, PictureError::NotAPicture, ""},
         {"PNG signature alone", Cut(png, 8), PictureError::Corrupt, cutShort},
         {"PNG cut in its header", Cut(png, 30), PictureError::Corrupt, unreadable},
         {"PNG cut in its pixel data", Cut(png, pixelData + 40), PictureError::Corrupt, unreadable},
