@@ -530,7 +530,7 @@ bool FrmBarMaker::OpenFile(const QString& path, QString* failure) {
 
 bool FrmBarMaker::OpenDocumentBytes(const QByteArray& bytes, const QString& name,
                                     QString* failure) {
-    OpenedDocument opened = OpenDocument(bytes);
+    OpenedDocumentPages opened = OpenDocumentPages(bytes);
     if (!opened.pages) {
         *failure = QStringLiteral("无法打开文档%1：文件已损坏、不完整或者加密（%2）。")
                        .arg(name, opened.error);
