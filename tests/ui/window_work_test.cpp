@@ -115,7 +115,9 @@ TEST_F(WindowWorkTest, LongDataGrowsTheCanvasAndCopiesTheWholeSymbol) {
         ExpectSamePixels(copied, canvas.Image());
         EXPECT_EQ(ScannedTexts(copied), QStringList{data});
         const QString zbar = Zbar(copied, m_dir.filePath("copied.png"));
-        if (!zbar.isNull()) EXPECT_EQ(zbar, "CODE-39:" + data);
+        if (!zbar.isNull()) {
+            EXPECT_EQ(zbar, "CODE-39:" + data);
+        }
         EXPECT_TRUE(m_log.messages.empty());
     }
 }
@@ -273,7 +275,9 @@ TEST_F(WindowWorkTest, RefusedCharacterShowsItsWholeGlyph) {
         atCorner.SetCurrentY(drop);
         atCorner.Print(ToU16(row.shown), PrintForm::EndLine);
         ExpectSamePixels(canvasImage, atCorner.Image());
-        if (row.shown.startsWith(u'#')) EXPECT_EQ(drop, 0);
+        if (row.shown.startsWith(u'#')) {
+            EXPECT_EQ(drop, 0);
+        }
     }
 }
 
