@@ -737,6 +737,139 @@ TEST_F(ReadPages, DpiAndPagesOutsideTheirRangesAreUsageErrors) {
     }
 }
 
+// A range that names its last page is held to it whatever its size: the largest int used
+// to be taken for "to the end" and pass in silence where a smaller number past the end was
+// an error.
+TEST_F(ReadPages, PagesPastTheEndAreAnErrorHoweverLarge) {
+    Write(QStringLiteral("three.tif"), BilevelTiff({{Drawing(QStringLiteral("ONE")), {}},
+                                                    {Drawing(QStringLiteral("TWO")), {}},
+                                                    {Drawing(QStringLiteral("THREE")), {}}}));
+    for (const char* range : {"2-99999999", "2-2147483647"}) {
+        SCOPED_TRACE(range);
+        const Result read = Run({QStringLiteral("read"), QStringLiteral("--pages"),
+                                 QLatin1String(range), QStringLiteral("three.tif")});
+        EXPECT_EQ(read.status, 2);
+        EXPECT_EQ(read.out, "three.tif:2\tTWO\nthree.tif:3\tTHREE\n");
+        EXPECT_EQ(read.err,
+                  QStringLiteral("tarvelon: cannot read 'three.tif': no page 4 (it has 3 pages)\n"));
+    }
+    const Result over = Run({QStringLiteral("read"), QStringLiteral("--pages"),
+                             QStringLiteral("2-2147483648"), QStringLiteral("three.tif")});
+    EXPECT_EQ(over.status, 2);
+    EXPECT_TRUE(over.err.contains(QStringLiteral("--pages"))) << over.err.toStdString();
+}
+
+// A chain of page directories whose last points back to the first ends where it comes back:
+// it used to be followed to 65,536 pages, all but the first few reported corrupt.
+TEST_F(ReadPages, TiffWhosePagesLoopEndsWhereTheLoopBegins) {
+    QByteArray looped = BilevelTiff({{Drawing(QStringLiteral("ONE")), {}},
+                                     {Drawing(QStringLiteral("TWO")), {}}});
+    // The last directory is the file's end, its last four bytes the next directory's place.
+    std::copy_n(looped.constData() + 4, 4, looped.data() + looped.size() - 4);
+    Write(QStringLiteral("loop.tif"), looped);
+    const Result read = Run({QStringLiteral("read"), QStringLiteral("loop.tif")});
+    EXPECT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out, "loop.tif:1\tONE\nloop.tif:2\tTWO\n");
+}
+
+// A page whose directory libtiff refuses is reported alone and the others read, the same on
+// one core as on many and from standard input as from the file: on one core the pages after
+// it used to be lost with it.
+TEST_F(ReadPages, CorruptTiffPageIsReportedAloneOnAnyNumberOfCores) {
+    QByteArray damaged = BilevelTiff({{Drawing(QStringLiteral("ONE")), {}},
+                                      {Drawing(QStringLiteral("TWO")), {}},
+                                      {Drawing(QStringLiteral("THREE")), {}}});
+    // Page 1's width entry made an unknown tag: its directory lacks a required field.
+    const quint32 first = qFromLittleEndian<quint32>(damaged.constData() + 4);
+    ASSERT_EQ(qFromLittleEndian<quint16>(damaged.constData() + first + 2), 256);
+    qToLittleEndian(quint16(50000), damaged.data() + first + 2);
+    Write(QStringLiteral("damaged.tif"), damaged);
+    const QByteArray out = "damaged.tif:2\tTWO\ndamaged.tif:3\tTHREE\n";
+    const QString err = QStringLiteral(
+        "tarvelon: cannot read 'damaged.tif:1': corrupt or truncated picture (Unable to read "
+        "image data)\n");
+    struct Way {
+        const char* name;
+        QString program;
+        QStringList args;
+        QByteArray input;
+    };
+    const QString tarvelon = QStringLiteral(TARVELON_BINARY);
+    const Way ways[] = {
+        {"all cores", tarvelon, {QStringLiteral("read"), QStringLiteral("damaged.tif")}, {}},
+        {"one core",
+         QStringLiteral("taskset"),
+         {QStringLiteral("-c"), QStringLiteral("0"), tarvelon, QStringLiteral("read"),
+          QStringLiteral("damaged.tif")},
+         {}},
+        {"standard input, one core",
+         QStringLiteral("taskset"),
+         {QStringLiteral("-c"), QStringLiteral("0"), tarvelon, QStringLiteral("read"),
+          QStringLiteral("-")},
+         damaged},
+        {"the full command line, one core",
+         QStringLiteral("taskset"),
+         {QStringLiteral("-c"), QStringLiteral("0"), QStringLiteral(TARVELON_CLI_BINARY),
+          QStringLiteral("read"), QStringLiteral("damaged.tif")},
+         {}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const Result read = RunProgram(way.program, m_dir, way.args, WithoutDisplay(way.input));
+        EXPECT_EQ(read.status, 2);
+        const bool fromInput = !way.input.isEmpty();
+        EXPECT_EQ(read.out, fromInput ? QByteArray(out).replace("damaged.tif", "-") : out);
+        EXPECT_EQ(read.err, fromInput ? QString(err).replace(QStringLiteral("damaged.tif"),
+                                                             QStringLiteral("-"))
+                                      : err);
+    }
+}
+
+// A hundred pages of 64 megapixels each in a few megabytes (every page's directory names the
+// same white strip): the file's pages may decode to 1,024 megapixels in all, counted in page
+// order, and a page past that is refused with the figure, whichever pages are chosen.
+TEST_F(ReadPages, TiffPagesPastTheFilesPixelBudgetAreRefused) {
+    constexpr int kSide = 8192, kPages = 100;
+    constexpr quint32 kRowBytes = kSide / 8;
+    QByteArray file("II*\0\0\0\0\0", 8);
+    const quint32 dataAt = 8;
+    file += QByteArray(qsizetype(kRowBytes) * kSide, '\0');  // WhiteIsZero: all white
+    qsizetype nextAt = 4;
+    for (int page = 0; page < kPages; ++page) {
+        const quint16 tags[][2] = {{256, 4}, {257, 4}, {258, 3}, {259, 3}, {262, 3},
+                                   {273, 4}, {277, 3}, {278, 4}, {279, 4}};
+        const quint32 values[] = {kSide, kSide, 1, 1, 0, dataAt, 1, kSide, kRowBytes * kSide};
+        qToLittleEndian(quint32(file.size()), file.data() + nextAt);
+        QByteArray ifd(2 + 12 * 9 + 4, '\0');
+        qToLittleEndian(quint16(9), ifd.data());
+        for (int i = 0; i < 9; ++i) {
+            char* at = ifd.data() + 2 + 12 * i;
+            qToLittleEndian(tags[i][0], at);
+            qToLittleEndian(tags[i][1], at + 2);
+            qToLittleEndian(quint32(1), at + 4);
+            if (tags[i][1] == 3)
+                qToLittleEndian(quint16(values[i]), at + 8);
+            else
+                qToLittleEndian(values[i], at + 8);
+        }
+        file += ifd;
+        nextAt = file.size() - 4;
+    }
+    Write(QStringLiteral("bomb.tif"), file);
+    const Result read = Run({QStringLiteral("read"), QStringLiteral("--pages"),
+                             QStringLiteral("16-17,100"), QStringLiteral("bomb.tif")});
+    EXPECT_EQ(read.status, 2);
+    EXPECT_EQ(read.out, "");
+    EXPECT_EQ(read.err,
+              QStringLiteral("tarvelon: bomb.tif:16: 错误: 条码区域空白\n"
+                             "tarvelon: cannot read 'bomb.tif:17': picture too large (the file's "
+                             "pages up to this one hold 1088 megapixels, more than the 1024 "
+                             "read from one file)\n"
+                             "tarvelon: cannot read 'bomb.tif:100': picture too large (the "
+                             "file's pages up to this one hold 6400 megapixels, more than the "
+                             "1024 read from one file)\n"));
+}
+
 // WebP, lossless, as phones and web pages hand it over.
 TEST_F(ReadPages, WebpReads) {
     ASSERT_TRUE(Drawing(QStringLiteral("WEB-P")).save(Path(QStringLiteral("w.webp")), "webp", 100));
