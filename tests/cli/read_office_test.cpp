@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -653,25 +654,36 @@ TEST_F(ReadPages, EncryptedDamagedTruncatedAndEmptyPdfsAreNamed) {
     EXPECT_EQ(open.out, "owner.pdf:1\tOPEN\n");
 }
 
-// Poppler and its libraries load only for a PDF: the dynamic linker's own list of what it
-// loads (LD_DEBUG=libs) names no poppler for a PNG. Catches linking poppler into the program.
+// Poppler and its libraries load only for a PDF, in the renderer's process: the dynamic
+// linker's own lists of what each process loads (LD_DEBUG=libs, one file a process) name no
+// poppler for a PNG. Catches linking poppler into the program.
 TEST_F(ReadPages, OnlyAPdfLoadsPoppler) {
     Draw(QStringLiteral("a.png"), QStringLiteral("A1"));
     WritePdf(Path(QStringLiteral("a.pdf")), {{QImage(Path(QStringLiteral("a.png"))), {}}});
-    const QStringList debug{QStringLiteral("LD_DEBUG=libs")};
-    const Result png =
-        RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
-                   {QStringLiteral("read"), QStringLiteral("a.png")}, WithoutDisplay({}, debug));
-    EXPECT_EQ(png.status, 0);
-    EXPECT_TRUE(png.err.contains(QStringLiteral("libc.so"))) << "LD_DEBUG gave no list";
-    EXPECT_FALSE(png.err.contains(QStringLiteral("libpoppler")));
+    // What every process of one read loaded, by the lists the linker wrote.
+    const auto loaded = [&](const QString& file) {
+        const QString lists = Path(QStringLiteral("lists-") + file);
+        EXPECT_TRUE(QDir().mkpath(lists));
+        const QStringList debug{QStringLiteral("LD_DEBUG=libs"),
+                                QStringLiteral("LD_DEBUG_OUTPUT=") + lists + QStringLiteral("/ld")};
+        const Result read = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
+                                       {QStringLiteral("read"), file}, WithoutDisplay({}, debug));
+        EXPECT_EQ(read.status, 0) << read.err.toStdString();
+        QString all;
+        for (const QFileInfo& list : QDir(lists).entryInfoList(QDir::Files)) {
+            QFile in(list.filePath());
+            if (in.open(QIODevice::ReadOnly)) all += QString::fromUtf8(in.readAll());
+        }
+        return all;
+    };
+    const QString png = loaded(QStringLiteral("a.png"));
+    EXPECT_TRUE(png.contains(QStringLiteral("libc.so"))) << "LD_DEBUG gave no list";
+    EXPECT_FALSE(png.contains(QStringLiteral("libpoppler")));
     // One PNG is read before any Qt library loads.
-    EXPECT_FALSE(png.err.contains(QStringLiteral("libQt6")));
-    const Result pdf =
-        RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
-                   {QStringLiteral("read"), QStringLiteral("a.pdf")}, WithoutDisplay({}, debug));
-    EXPECT_EQ(pdf.status, 0);
-    EXPECT_TRUE(pdf.err.contains(QStringLiteral("libpoppler-cpp")));
+    EXPECT_FALSE(png.contains(QStringLiteral("libQt6")));
+    const QString pdf = loaded(QStringLiteral("a.pdf"));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("libpoppler-cpp")));
+    EXPECT_FALSE(pdf.contains(QStringLiteral("libQt6")));
 }
 
 // A sheet of labels that draw lays out as a PDF reads back whole: every label on its page,
@@ -868,6 +880,64 @@ TEST_F(ReadPages, TiffPagesPastTheFilesPixelBudgetAreRefused) {
                              "tarvelon: cannot read 'bomb.tif:100': picture too large (the "
                              "file's pages up to this one hold 6400 megapixels, more than the "
                              "1024 read from one file)\n"));
+}
+
+// PDF pages that would take the renderer seconds or gigabytes: a content stream that
+// inflates to a gigabyte (12.7 s before it was refused), and four pages sharing one stream of
+// graphics states saved 300,000 deep (6.6 GB on all cores, 1.7 GB on one). Each page is
+// refused as too complex, with the budget it went over, on one core and on many; the renderer
+// is a process of its own, started again for the next page.
+TEST_F(ReadPages, PdfPagesOverTheirBudgetAreRefusedAsTooComplex) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized renderer's memory is the sanitizer's, not the budget's";
+#endif
+    const QString bombs = QStringLiteral(TARVELON_BOMBS_DIR);
+    struct Row {
+        const char* file;
+        int pages;
+        QString reason;
+    };
+    const Row rows[] = {
+        {"inflating-1gb.pdf", 1, QStringLiteral("page too complex (more than 1.5 s to render)")},
+        {"nested-300000.pdf", 4, QStringLiteral("page too complex (more than 224 MB to render)")},
+    };
+    for (const Row& row : rows) {
+        const QString path = bombs + u'/' + QLatin1String(row.file);
+        ASSERT_TRUE(QFileInfo::exists(path)) << "run ctest -R cli.make_bombs";
+        QString expected;
+        for (int page = 1; page <= row.pages; ++page) {
+            expected += QStringLiteral("tarvelon: cannot read '%1:%2': %3\n")
+                            .arg(path).arg(page).arg(row.reason);
+        }
+        for (bool oneCore : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << row.file << (oneCore ? ", one core" : ""));
+            QStringList args{QStringLiteral("read"), path};
+            QString program = QStringLiteral(TARVELON_BINARY);
+            if (oneCore) {
+                args.prepend(program);
+                args = QStringList{QStringLiteral("-c"), QStringLiteral("0")} + args;
+                program = QStringLiteral("taskset");
+            }
+            const Result read = RunProgram(program, m_dir, args, WithoutDisplay());
+            EXPECT_EQ(read.status, 2);
+            EXPECT_EQ(read.out, "");
+            EXPECT_EQ(read.err, expected);
+        }
+    }
+}
+
+// A PDF whose text names a font it does not hold: poppler looks the font up through
+// fontconfig, which keeps what it found until the process ends (the sanitizer suite knows).
+TEST_F(ReadPages, PdfWithoutItsFontsReads) {
+    const QString path = QStringLiteral(TARVELON_BOMBS_DIR "/unembedded-font.pdf");
+    ASSERT_TRUE(QFileInfo::exists(path)) << "run ctest -R cli.make_bombs";
+    const Result read = Run({QStringLiteral("read"), QStringLiteral("--json"), path});
+    EXPECT_EQ(read.status, 1);
+    const std::vector<QJsonObject> lines = JsonLines(read.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][u"page"].toInt(), 1);
+    EXPECT_TRUE(lines[0][u"symbols"].toArray().isEmpty());
+    EXPECT_FALSE(read.err.contains(QStringLiteral("cannot read"))) << read.err.toStdString();
 }
 
 // WebP, lossless, as phones and web pages hand it over.
