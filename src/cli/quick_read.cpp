@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/plain_output.h"
-#include "cli/read_picture.h"
+#include "cli/symbol_lines.h"
 #include "picture/picture_decoder.h"
 
 namespace tarvelon {
