@@ -35,7 +35,12 @@ def make_pictures(folder, count):
 
 
 def main():
+    import logging
+
     from dask.distributed import Client, LocalCluster
+
+    # A worker still beating its heart while its cluster closes logs the closed connection.
+    logging.getLogger("distributed").setLevel(logging.CRITICAL)
 
     repo = pathlib.Path(__file__).resolve().parents[2]
     folder = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else repo / "build" / "bench-dask"

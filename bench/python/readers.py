@@ -135,7 +135,9 @@ def main():
                 folders = [base / "samples/real", base / "samples/code32"]
                 break
     if folders:
-        measure("sample photos", sample_photos(folders), rounds)
+        photos = sample_photos(folders)
+        measure("sample photos", photos, rounds)
+        threads_against_one(photos * 8)
     cases = generated(int(os.environ.get("COUNT", "1000")))
     measure("generated pictures", cases, rounds)
     threads_against_one(cases)
