@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const tarvelon::ReadResult read = tarvelon::ReadBytes(std::span(data, size));
-    if (read.ok() && read.symbols.empty()) __builtin_trap();  // a read that counts has a symbol
+    if (read.ok() && read.symbols.empty()) __builtin_trap();   // a read that counts has a symbol
     if (!read.ok() && read.message.empty()) __builtin_trap();  // every failure says why
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));

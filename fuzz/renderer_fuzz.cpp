@@ -1,9 +1,9 @@
 // The renderer on any UTF-16 text: data it accepts must read back exactly through DecodeRow,
 // and text it refuses must leave no bars. The library's Draw on the same bytes as UTF-8: what
 // it draws, its Read reads back exactly, and what it refuses it names.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (valid ? read != expected : !tarvelon::IsReadError(read)) __builtin_trap();
 
     // Bars only: the text line's font would bring fontconfig's caches, which outlive a run.
-    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), std::min<std::size_t>(size - 1, 80));
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1),
+                                 std::min<std::size_t>(size - 1, 80));
     tarvelon::DrawOptions drawOptions;
     drawOptions.humanReadable = false;
     drawOptions.printOptimize = options.PrintOptimize;

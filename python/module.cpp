@@ -80,8 +80,9 @@ PYBIND11_MODULE(_tarvelon, m) {
         .value("INVALID", CheckState::Invalid);
 
     py::class_<Symbol>(m, "Symbol", "One Code 39 symbol found in a picture.")
-        .def_readonly("text", &Symbol::text, "The data: check character removed when valid, "
-                                             "Full ASCII decoded when asked.")
+        .def_readonly("text", &Symbol::text,
+                      "The data: check character removed when valid, "
+                      "Full ASCII decoded when asked.")
         .def_readonly("raw", &Symbol::raw, "The symbol characters as read.")
         .def_property_readonly(
             "corners",
@@ -107,42 +108,46 @@ PYBIND11_MODULE(_tarvelon, m) {
         .def_readonly("error", &ReadResult::error)
         .def_readonly("message", &ReadResult::message);
 
-    m.def("read_array",
-          [](const py::array& array, bool all, bool check, bool fullAscii) {
-              return ReadArray(array, OptionsOf(all, check, fullAscii, {}, 300, 0));
-          },
-          py::arg("array"), py::arg("all"), py::arg("check"), py::arg("full_ascii"));
-    m.def("read_file",
-          [](const std::string& path, bool all, bool check, bool fullAscii, std::vector<int> pages,
-             int dpi) {
-              const ReadOptions options = OptionsOf(all, check, fullAscii, std::move(pages), dpi, 0);
-              const py::gil_scoped_release release;
-              return ReadFile(path, options);
-          },
-          py::arg("path"), py::arg("all"), py::arg("check"), py::arg("full_ascii"),
-          py::arg("pages"), py::arg("dpi"));
-    m.def("read_bytes",
-          [](const py::bytes& data, bool all, bool check, bool fullAscii, std::vector<int> pages,
-             int dpi) {
-              const ReadOptions options = OptionsOf(all, check, fullAscii, std::move(pages), dpi, 0);
-              const std::string_view bytes = data;
-              const py::gil_scoped_release release;
-              return ReadBytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                         bytes.size()),
-                               options);
-          },
-          py::arg("data"), py::arg("all"), py::arg("check"), py::arg("full_ascii"),
-          py::arg("pages"), py::arg("dpi"));
-    m.def("read_files",
-          [](const std::vector<std::string>& paths, bool all, bool check, bool fullAscii,
-             std::vector<int> pages, int dpi, int threads) {
-              const ReadOptions options =
-                  OptionsOf(all, check, fullAscii, std::move(pages), dpi, threads);
-              const py::gil_scoped_release release;
-              return ReadFiles(paths, options);
-          },
-          py::arg("paths"), py::arg("all"), py::arg("check"), py::arg("full_ascii"),
-          py::arg("pages"), py::arg("dpi"), py::arg("threads"));
+    m.def(
+        "read_array",
+        [](const py::array& array, bool all, bool check, bool fullAscii) {
+            return ReadArray(array, OptionsOf(all, check, fullAscii, {}, 300, 0));
+        },
+        py::arg("array"), py::arg("all"), py::arg("check"), py::arg("full_ascii"));
+    m.def(
+        "read_file",
+        [](const std::string& path, bool all, bool check, bool fullAscii, std::vector<int> pages,
+           int dpi) {
+            const ReadOptions options = OptionsOf(all, check, fullAscii, std::move(pages), dpi, 0);
+            const py::gil_scoped_release release;
+            return ReadFile(path, options);
+        },
+        py::arg("path"), py::arg("all"), py::arg("check"), py::arg("full_ascii"), py::arg("pages"),
+        py::arg("dpi"));
+    m.def(
+        "read_bytes",
+        [](const py::bytes& data, bool all, bool check, bool fullAscii, std::vector<int> pages,
+           int dpi) {
+            const ReadOptions options = OptionsOf(all, check, fullAscii, std::move(pages), dpi, 0);
+            const std::string_view bytes = data;
+            const py::gil_scoped_release release;
+            return ReadBytes(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                options);
+        },
+        py::arg("data"), py::arg("all"), py::arg("check"), py::arg("full_ascii"), py::arg("pages"),
+        py::arg("dpi"));
+    m.def(
+        "read_files",
+        [](const std::vector<std::string>& paths, bool all, bool check, bool fullAscii,
+           std::vector<int> pages, int dpi, int threads) {
+            const ReadOptions options =
+                OptionsOf(all, check, fullAscii, std::move(pages), dpi, threads);
+            const py::gil_scoped_release release;
+            return ReadFiles(paths, options);
+        },
+        py::arg("paths"), py::arg("all"), py::arg("check"), py::arg("full_ascii"), py::arg("pages"),
+        py::arg("dpi"), py::arg("threads"));
 
     py::class_<DrawOptions>(m, "DrawOptions")
         .def(py::init<>())
@@ -176,15 +181,17 @@ PYBIND11_MODULE(_tarvelon, m) {
             const py::gil_scoped_release release;
             drawing = Draw(data, options);
         }
-        if (!drawing.ok()) return py::make_tuple(drawing.error, drawing.message, py::none(), py::none());
+        if (!drawing.ok())
+            return py::make_tuple(drawing.error, drawing.message, py::none(), py::none());
         auto* owner = new std::vector<std::uint8_t>(std::move(drawing.pixels));
         py::capsule free(owner, [](void* p) { delete static_cast<std::vector<std::uint8_t>*>(p); });
-        py::array_t<std::uint8_t> pixels({py::ssize_t(drawing.heightPx), py::ssize_t(drawing.widthPx)},
-                                         {py::ssize_t(drawing.widthPx), py::ssize_t(1)},
-                                         owner->data(), free);
+        py::array_t<std::uint8_t> pixels(
+            {py::ssize_t(drawing.heightPx), py::ssize_t(drawing.widthPx)},
+            {py::ssize_t(drawing.widthPx), py::ssize_t(1)}, owner->data(), free);
         py::object bytes = py::none();
         if (!drawing.bytes.empty())
-            bytes = py::bytes(reinterpret_cast<const char*>(drawing.bytes.data()), drawing.bytes.size());
+            bytes = py::bytes(reinterpret_cast<const char*>(drawing.bytes.data()),
+                              drawing.bytes.size());
         return py::make_tuple(ErrorKind::None, std::string(), pixels, bytes);
     });
     m.def("version", [] { return std::string(Version()); });

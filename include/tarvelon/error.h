@@ -18,16 +18,16 @@ enum class ErrorKind {
     StartWithoutStop,     ///< "错误: 条码无效": not framed by start and stop characters
     CheckCharacterWrong,  ///< "错误: 条码校验": symbols read, none with a right check character
     // Files.
-    NoSuchFile,    ///< "no such file"
-    IsDirectory,   ///< "is a directory"
-    Unreadable,    ///< "cannot be opened for reading"
-    EmptyFile,     ///< "empty file"
-    NotAPicture,   ///< "not a picture": no format read here (without Qt, for now)
-    Truncated,     ///< "corrupt or truncated picture"
-    TooLarge,      ///< "picture too large": over 64 megapixels or a million pixels a side
-    NoSuchPage,    ///< "no such page": a page asked for that the file does not have
-    WriteFailed,   ///< the file could not be written; nothing was left in its place
-    OutOfMemory,   ///< "out of memory": the picture's working copy could not be had
+    NoSuchFile,   ///< "no such file"
+    IsDirectory,  ///< "is a directory"
+    Unreadable,   ///< "cannot be opened for reading"
+    EmptyFile,    ///< "empty file"
+    NotAPicture,  ///< "not a picture": no format read here (without Qt, for now)
+    Truncated,    ///< "corrupt or truncated picture"
+    TooLarge,     ///< "picture too large": over 64 megapixels or a million pixels a side
+    NoSuchPage,   ///< "no such page": a page asked for that the file does not have
+    WriteFailed,  ///< the file could not be written; nothing was left in its place
+    OutOfMemory,  ///< "out of memory": the picture's working copy could not be had
     // Arguments.
     InvalidPicture,    ///< a view with no pixels, a size below 1, or 0/2/5+ channels
     InvalidOption,     ///< an option out of its range

@@ -75,7 +75,8 @@ std::optional<TextFace> CairoTextFace(double pixelSize, std::u16string_view char
                 glyph.width = right - left + 1;
                 glyph.height = bottom - top + 1;
                 for (int y = top; y <= bottom; ++y)
-                    for (int x = left; x <= right; ++x) glyph.coverage.push_back(data[y * stride + x]);
+                    for (int x = left; x <= right; ++x)
+                        glyph.coverage.push_back(data[y * stride + x]);
             }
             face.glyphs.push_back(std::move(glyph));
         }

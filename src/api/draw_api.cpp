@@ -10,9 +10,9 @@
 
 #include "api/api_support.h"
 #include "api/cairo_face.h"
+#include "canvas/canvas.h"
 #include "cli/atomic_write.h"
 #include "cli/png_encoder.h"
-#include "canvas/canvas.h"
 #include "picture/luma.h"
 #include "picture/picture_decoder.h"
 #include "render/bar_picture.h"
@@ -47,8 +47,8 @@ Drawing Refused(ErrorKind kind) { return Refused(kind, MessageOf(kind)); }
 // A number as C's %.*g writes it in the "C" locale, whatever the process's locale.
 std::string Number(double value, int precision = 10) {
     char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                   std::chars_format::general, precision);
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
     return std::string(buffer, end.ptr);
 }
 
@@ -63,11 +63,20 @@ std::string XmlEscaped(const std::string& text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -79,8 +88,8 @@ std::u16string FirstInvalid(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (CharValue(AsciiUpperCase(text[i]), false) != kInvalidChar) continue;
         std::size_t length = 1;
-        if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() &&
-            text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+        if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000)
             length = 2;
         return std::u16string(text.substr(i, length));
     }
@@ -112,18 +121,19 @@ const TextFace* CanvasFace(int scale) {
 
 Drawing DrawCanvas(std::u16string_view symbolData, const DrawOptions& options) {
     if (options.scale < kMinScale || options.scale > kMaxScale)
-        return Refused(ErrorKind::InvalidOption, "scale " + std::to_string(options.scale) +
-                                                     ": not from 1 to 20");
+        return Refused(ErrorKind::InvalidOption,
+                       "scale " + std::to_string(options.scale) + ": not from 1 to 20");
     if (options.format != DrawFormat::Pixels && options.format != DrawFormat::Png)
         return Refused(ErrorKind::InvalidOption, "svg, pdf and eps are drawn in print geometry");
     const BarOptions bar{options.printOptimize ? 1 : 0, options.humanReadable ? 1 : 0,
                          options.checkChar ? 1 : 0};
-    const std::int64_t widthPx = SymbolWidthPx(std::int64_t(symbolData.size()), bar) * options.scale;
+    const std::int64_t widthPx =
+        SymbolWidthPx(std::int64_t(symbolData.size()), bar) * options.scale;
     // The text adds a line's height at most: well within twice the bars' height.
     const std::int64_t heightPx = std::int64_t(SymbolHeightPx(bar)) * 2 * options.scale;
     if (widthPx > kMaxPictureSidePx || widthPx * heightPx > kMaxPicturePixels)
-        return Refused(ErrorKind::TooLarge, MessageOf(ErrorKind::TooLarge,
-                                                      std::to_string(widthPx) + " pixels wide"));
+        return Refused(ErrorKind::TooLarge,
+                       MessageOf(ErrorKind::TooLarge, std::to_string(widthPx) + " pixels wide"));
     BarPicture picture;
     bool drawn = false;
     if (!bar.HumanReadable && !bar.CheckChar) {
@@ -137,7 +147,8 @@ Drawing DrawCanvas(std::u16string_view symbolData, const DrawOptions& options) {
     Drawing drawing;
     drawing.widthPx = picture.widthPx;
     drawing.heightPx = picture.heightPx;
-    drawing.pixels = Grey(picture.pixels.data(), picture.widthPx, picture.heightPx, picture.widthPx);
+    drawing.pixels =
+        Grey(picture.pixels.data(), picture.widthPx, picture.heightPx, picture.widthPx);
     if (options.format == DrawFormat::Png) {
         const int dotsPerMeter = kDotsPerMeterAt96Dpi * options.scale;
         drawing.bytes = EncodePng(
@@ -164,8 +175,8 @@ void PaintLayout(cairo_t* cr, const PrintLayout& layout, double k, bool antialia
     if (layout.text.empty()) return;
     const std::string text = ToUtf8Text(layout.text);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, antialias ? layout.textSize * k
-                                      : std::max(1.0, std::round(layout.textSize * k)));
+    cairo_set_font_size(
+        cr, antialias ? layout.textSize * k : std::max(1.0, std::round(layout.textSize * k)));
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text.c_str(), &extents);
     cairo_move_to(cr, layout.textCentreX * k - extents.x_advance / 2, layout.textBaseline * k);
@@ -181,8 +192,10 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 std::vector<std::uint8_t> PdfOf(const PrintLayout& layout) {
     std::vector<std::uint8_t> bytes;
     {
-        std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_pdf_surface_create_for_stream(
-            AppendBytes, &bytes, layout.labelWidth * kPointsPerMm, layout.labelHeight * kPointsPerMm));
+        std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+            cairo_pdf_surface_create_for_stream(AppendBytes, &bytes,
+                                                layout.labelWidth * kPointsPerMm,
+                                                layout.labelHeight * kPointsPerMm));
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Tarvelon");
         std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
         cairo_set_source_rgb(cr.get(), 1, 1, 1);
@@ -211,11 +224,10 @@ std::string SvgOf(const PrintLayout& layout) {
     }
     svg += "</g>\n";
     if (!layout.text.empty()) {
-        svg += "<text x=\"" + Number(layout.textCentreX) + "\" y=\"" +
-               Number(layout.textBaseline) +
-               "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"" +
-               Number(layout.textSize) + "\" text-anchor=\"middle\" fill=\"#000000\">" +
-               XmlEscaped(ToUtf8Text(layout.text)) + "</text>\n";
+        svg += "<text x=\"" + Number(layout.textCentreX) + "\" y=\"" + Number(layout.textBaseline) +
+               "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"" + Number(layout.textSize) +
+               "\" text-anchor=\"middle\" fill=\"#000000\">" + XmlEscaped(ToUtf8Text(layout.text)) +
+               "</text>\n";
     }
     svg += "</svg>\n";
     return svg;
@@ -244,8 +256,8 @@ std::string EpsOf(const PrintLayout& layout) {
         }
         literal += ')';
         eps += "/Helvetica findfont " + Fixed(layout.textSize) + " scalefont setfont\n";
-        eps += literal + " dup stringwidth pop 2 div " + Fixed(layout.textCentreX) +
-               " exch sub " + Fixed(layout.labelHeight - layout.textBaseline) + " moveto show\n";
+        eps += literal + " dup stringwidth pop 2 div " + Fixed(layout.textCentreX) + " exch sub " +
+               Fixed(layout.labelHeight - layout.textBaseline) + " moveto show\n";
     }
     eps += "grestore\nshowpage\n%%EOF\n";
     return eps;
@@ -256,24 +268,25 @@ std::optional<Drawing> CheckPrintOptions(const DrawOptions& o) {
         return !std::isfinite(value) || value < low || value > high;
     };
     if (outside(o.moduleMm, kMinModuleMm, kMaxModuleMm))
-        return Refused(ErrorKind::InvalidOption, "module " + Number(o.moduleMm, 6) +
-                                                     " mm: not from 0.1 to 10");
-    if (outside(o.ratio, MinRatioFor(o.moduleMm), kMaxRatio))
         return Refused(ErrorKind::InvalidOption,
-                       "ratio " + Number(o.ratio, 6) + ": not from " +
-                           Number(MinRatioFor(o.moduleMm), 6) + " to 3 with this module");
+                       "module " + Number(o.moduleMm, 6) + " mm: not from 0.1 to 10");
+    if (outside(o.ratio, MinRatioFor(o.moduleMm), kMaxRatio))
+        return Refused(ErrorKind::InvalidOption, "ratio " + Number(o.ratio, 6) + ": not from " +
+                                                     Number(MinRatioFor(o.moduleMm), 6) +
+                                                     " to 3 with this module");
     if (outside(o.barReductionMm, 0, kMaxBarReductionOfModule * o.moduleMm + 1e-12))
         return Refused(ErrorKind::InvalidOption, "bar reduction " + Number(o.barReductionMm, 6) +
                                                      " mm: more than 40 % of the module");
     if (o.heightMm != 0 && outside(o.heightMm, kMinHeightMm, kMaxHeightMm))
-        return Refused(ErrorKind::InvalidOption, "height " + Number(o.heightMm, 6) +
-                                                     " mm: not from 1 to 1000");
+        return Refused(ErrorKind::InvalidOption,
+                       "height " + Number(o.heightMm, 6) + " mm: not from 1 to 1000");
     if (o.quietZoneModules < kMinQuietZoneModules || o.quietZoneModules > kMaxQuietZoneModules)
-        return Refused(ErrorKind::InvalidOption, "quiet zone " + std::to_string(o.quietZoneModules) +
-                                                     ": not from 10 to 100 modules");
+        return Refused(
+            ErrorKind::InvalidOption,
+            "quiet zone " + std::to_string(o.quietZoneModules) + ": not from 10 to 100 modules");
     if (o.dpi < kMinDpi || o.dpi > kMaxDpi)
-        return Refused(ErrorKind::InvalidOption, "dpi " + std::to_string(o.dpi) +
-                                                     ": not from 72 to 4800");
+        return Refused(ErrorKind::InvalidOption,
+                       "dpi " + std::to_string(o.dpi) + ": not from 72 to 4800");
     return std::nullopt;
 }
 
@@ -326,8 +339,9 @@ Drawing DrawPrint(std::u16string_view symbolData, const DrawOptions& options) {
             break;
         case DrawFormat::Png: {
             const int dotsPerMeter = int(std::lround(options.dpi / kMetresPerInch));
-            drawing.bytes = EncodePng(RgbPixels{pixels, drawing.widthPx, drawing.heightPx, stridePx},
-                                      PngOptions{dotsPerMeter, dotsPerMeter});
+            drawing.bytes =
+                EncodePng(RgbPixels{pixels, drawing.widthPx, drawing.heightPx, stridePx},
+                          PngOptions{dotsPerMeter, dotsPerMeter});
             break;
         }
         case DrawFormat::Svg: {
@@ -367,7 +381,8 @@ Drawing Draw(std::string_view data, const DrawOptions& options) {
         }
         const std::u16string invalid = FirstInvalid(symbolData);
         if (!invalid.empty())
-            return Refused(ErrorKind::InvalidCharacter, ToUtf8Text(invalid + std::u16string(kInvalidCharSuffix)));
+            return Refused(ErrorKind::InvalidCharacter,
+                           ToUtf8Text(invalid + std::u16string(kInvalidCharSuffix)));
         return options.geometry == DrawGeometry::Canvas ? DrawCanvas(symbolData, options)
                                                         : DrawPrint(symbolData, options);
     } catch (...) {

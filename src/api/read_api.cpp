@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "api/api_support.h"
@@ -37,13 +37,20 @@ ReadResult Failed(ErrorKind kind, const std::string& detail = {}) {
 
 ErrorKind KindOf(PictureError error) {
     switch (error) {
-        case PictureError::None: return ErrorKind::None;
-        case PictureError::Missing: return ErrorKind::NoSuchFile;
-        case PictureError::IsDirectory: return ErrorKind::IsDirectory;
-        case PictureError::Unreadable: return ErrorKind::Unreadable;
-        case PictureError::NotAPicture: return ErrorKind::NotAPicture;
-        case PictureError::TooLarge: return ErrorKind::TooLarge;
-        case PictureError::Corrupt: return ErrorKind::Truncated;
+        case PictureError::None:
+            return ErrorKind::None;
+        case PictureError::Missing:
+            return ErrorKind::NoSuchFile;
+        case PictureError::IsDirectory:
+            return ErrorKind::IsDirectory;
+        case PictureError::Unreadable:
+            return ErrorKind::Unreadable;
+        case PictureError::NotAPicture:
+            return ErrorKind::NotAPicture;
+        case PictureError::TooLarge:
+            return ErrorKind::TooLarge;
+        case PictureError::Corrupt:
+            return ErrorKind::Truncated;
     }
     return ErrorKind::Unreadable;
 }
@@ -61,8 +68,8 @@ ErrorKind KindOfFailure(std::u16string_view text, bool symbolsRead) {
 
 std::optional<ReadResult> CheckOptions(const ReadOptions& options) {
     if (options.dpi < kMinDpi || options.dpi > kMaxDpi)
-        return Failed(ErrorKind::InvalidOption, "dpi " + std::to_string(options.dpi) +
-                                                    ": not from 72 to 1200");
+        return Failed(ErrorKind::InvalidOption,
+                      "dpi " + std::to_string(options.dpi) + ": not from 72 to 1200");
     if (options.threads < 0) return Failed(ErrorKind::InvalidOption, "threads below 0");
     for (const int page : options.pages)
         if (page < 1) return Failed(ErrorKind::InvalidOption, "page " + std::to_string(page));
@@ -101,9 +108,7 @@ ReadResult ReadDecoded(const DecodedPicture& picture, const ReadOptions& options
     return result;
 }
 
-bool ValidSize(std::int64_t widthPx, std::int64_t heightPx) {
-    return widthPx > 0 && heightPx > 0;
-}
+bool ValidSize(std::int64_t widthPx, std::int64_t heightPx) { return widthPx > 0 && heightPx > 0; }
 
 std::size_t ThreadsFor(const ReadOptions& options, std::size_t jobs) {
     std::size_t threads = options.threads > 0 ? std::size_t(options.threads)
@@ -144,8 +149,8 @@ ReadResult ReadFileBytes(std::span<const std::uint8_t> bytes, const ReadOptions&
     }
     for (const int page : pages) {
         if (page > pageCount)
-            return Failed(ErrorKind::NoSuchPage, "page " + std::to_string(page) + " of " +
-                                                     std::to_string(pageCount));
+            return Failed(ErrorKind::NoSuchPage,
+                          "page " + std::to_string(page) + " of " + std::to_string(pageCount));
     }
     std::vector<ReadResult> perPage(pages.size());
     RunSpread(pages.size(), pageCount == 1 ? 1 : ThreadsFor(options, pages.size()),
@@ -239,8 +244,8 @@ ReadResult Read(const ImageView& picture, const ReadOptions& options) {
         (picture.channels != 1 && picture.channels != 3 && picture.channels != 4))
         return Failed(ErrorKind::InvalidPicture);
     if (picture_detail::TooLarge(picture.widthPx, picture.heightPx))
-        return Failed(ErrorKind::TooLarge, std::to_string(picture.widthPx) + " x " +
-                                               std::to_string(picture.heightPx));
+        return Failed(ErrorKind::TooLarge,
+                      std::to_string(picture.widthPx) + " x " + std::to_string(picture.heightPx));
     return Guarded([&] {
         using picture_detail::OverWhite8;
         using picture_detail::Rgb;

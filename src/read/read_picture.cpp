@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "read/exact_geometry.h"
 #include "picture/luma.h"
+#include "read/exact_geometry.h"
 #include "reader/decode_row.h"
 
 namespace tarvelon {
@@ -51,8 +51,7 @@ ReadOutcome ReadPicture(const PixelRows& picture, const LumaView& givenLuma, boo
     std::unique_ptr<std::uint8_t[]> luma;
     LumaView view = givenLuma;
     if (!view.pixels) {
-        const std::size_t lumaBytes =
-            std::size_t(picture.widthPx) * std::size_t(picture.heightPx);
+        const std::size_t lumaBytes = std::size_t(picture.widthPx) * std::size_t(picture.heightPx);
         luma.reset(new std::uint8_t[lumaBytes]);
         for (std::int32_t y = 0; y < picture.heightPx; ++y) {
             LumaRow(picture.pixels + y * picture.stridePx,

@@ -48,8 +48,8 @@ TEST(LibraryDraw, EveryGeometryReadsBack) {
         const Drawing drawing = DrawnOk("CODE-39", row.options);
         const ReadResult read = Read(ViewOf(drawing));
         ASSERT_TRUE(read.ok()) << read.message;
-        const std::string raw = row.options.checkChar ? "CODE-39" + read.symbols.at(0).raw.substr(7)
-                                                      : "CODE-39";
+        const std::string raw =
+            row.options.checkChar ? "CODE-39" + read.symbols.at(0).raw.substr(7) : "CODE-39";
         EXPECT_EQ(read.symbols.at(0).raw, raw);
         EXPECT_EQ(read.symbols.at(0).page, 0);
     }
@@ -80,8 +80,8 @@ TEST(LibraryRead, ViewsOfTheSamePixelsReadAlike) {
         EXPECT_EQ(Texts(read), Texts(expected));
         EXPECT_EQ(read.symbols[0].corners[0].x, expected.symbols[0].corners[0].x);
         // Upside down through a negative row stride: read at 180 degrees.
-        const ImageView flipped{buffer.data() + (h - 1) * rowBytes, w, h, channels, -rowBytes,
-                                2 * channels};
+        const ImageView flipped{
+            buffer.data() + (h - 1) * rowBytes, w, h, channels, -rowBytes, 2 * channels};
         const ReadResult upsideDown = Read(flipped);
         EXPECT_EQ(Texts(upsideDown), Texts(expected));
     }
@@ -179,9 +179,9 @@ TEST_F(LibraryFiles, BadInputGivesItsKind) {
 
 TEST(LibraryRead, ViewsThatCannotBeAreRefused) {
     const std::uint8_t pixel = 0;
-    for (const ImageView view : {ImageView{}, ImageView{&pixel, 0, 1, 1, 1, 1},
-                                 ImageView{&pixel, 1, -3, 1, 1, 1}, ImageView{&pixel, 1, 1, 2, 2, 2},
-                                 ImageView{&pixel, 1, 1, 5, 5, 5}}) {
+    for (const ImageView view :
+         {ImageView{}, ImageView{&pixel, 0, 1, 1, 1, 1}, ImageView{&pixel, 1, -3, 1, 1, 1},
+          ImageView{&pixel, 1, 1, 2, 2, 2}, ImageView{&pixel, 1, 1, 5, 5, 5}}) {
         EXPECT_EQ(Read(view).error, ErrorKind::InvalidPicture);
     }
     EXPECT_EQ(Read(LumaView{&pixel, 4, 1, 2}).error, ErrorKind::InvalidPicture);
@@ -210,9 +210,9 @@ TEST(LibraryDraw, RefusalsAndFiles) {
         DrawFormat format;
         std::string start;
     };
-    for (const Format& row : {Format{DrawFormat::Png, "\x89PNG"}, Format{DrawFormat::Svg, "<?xml"},
-                              Format{DrawFormat::Pdf, "%PDF-"},
-                              Format{DrawFormat::Eps, "%!PS-Adobe-3.0 EPSF-3.0"}}) {
+    for (const Format& row :
+         {Format{DrawFormat::Png, "\x89PNG"}, Format{DrawFormat::Svg, "<?xml"},
+          Format{DrawFormat::Pdf, "%PDF-"}, Format{DrawFormat::Eps, "%!PS-Adobe-3.0 EPSF-3.0"}}) {
         SCOPED_TRACE(row.start);
         print.format = row.format;
         const Drawing drawing = DrawnOk("LABEL 7", print);
