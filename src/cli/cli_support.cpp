@@ -162,18 +162,25 @@ bool ReadAllInput(const QString& name, QByteArray* bytes, QString* error) {
         }
     }
     // Read in pieces up to one byte past the limit: a pipe's length is known only at its end.
+    // The pieces go straight into the buffer, which grows by realloc (large blocks move by
+    // remapping, not copying), so that memory never holds much more than what was read.
     constexpr qint64 kPieceBytes = qint64{1} << 20;
     bytes->clear();
+    qint64 size = 0;
     for (;;) {
-        const qint64 want = std::min(kPieceBytes, kMaxPictureFileBytes + 1 - bytes->size());
-        const QByteArray piece = file.read(want);
-        if (piece.isEmpty()) break;
-        bytes->append(piece);
-        if (bytes->size() > kMaxPictureFileBytes) {
-            bytes->clear();
+        const qint64 want = std::min(kPieceBytes, kMaxPictureFileBytes + 1 - size);
+        if (bytes->capacity() < size + want)
+            bytes->reserve(std::min<qint64>(std::max(2 * size, size + want), kMaxPictureFileBytes + 1));
+        bytes->resize(size + want);
+        const qint64 got = file.read(bytes->data() + size, want);
+        if (got <= 0) break;
+        size += got;
+        if (size > kMaxPictureFileBytes) {
+            *bytes = QByteArray();
             return tooLarge();
         }
     }
+    bytes->resize(size);
     if (file.error() != QFileDevice::NoError) {
         bytes->clear();
         *error = file.errorString();

@@ -16,11 +16,11 @@
 #include "canvas/picture_loader.h"
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
-#include "cli/exact_geometry.h"
+#include "read/exact_geometry.h"
 #include "cli/help_text.h"
 #include "cli/json_output.h"
 #include "cli/page_source.h"
-#include "cli/read_picture.h"
+#include "cli/symbol_lines.h"
 #include "cli/read_report.h"
 #include "cli/usable_cores.h"
 #include "reader/decode_row.h"
@@ -197,7 +197,8 @@ int ReadEveryPage(const QString& file, const PageSource& source, const ReadSetti
     if (!pages.empty()) {
         const QSize size = source.PageSizePx(pages.front() - 1);
         const qint64 pageBytes =
-            std::max<qint64>(1, qint64(size.width()) * size.height() * kBytesPerPagePixel);
+            std::max<qint64>(1, qint64(size.width()) * size.height() * kBytesPerPagePixel +
+                                    source.WorkingBytesOfPage(pages.front() - 1));
         threadCount = std::clamp<std::size_t>(std::size_t(kPageMemoryBytes / pageBytes), 1,
                                               std::max<std::size_t>(threadCount, 1));
     }

@@ -117,6 +117,7 @@ QString Reason(const LoadedPicture& failure) {
                 .arg(kMaxPicturePixels)
                 .arg(kMaxPictureSidePx);
         case PictureError::Corrupt:
+        case PictureError::TooComplex:
             return QStringLiteral("图片文件已损坏或不完整");
         case PictureError::None:
             break;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
@@ -163,7 +164,9 @@ TEST_F(FaceCacheTest, HostileFolderOrRecordChangesNothingOutsideAndDrawsAnyway) 
                         .isEmpty());
         const Entry record = Lstat(Record(1));
         EXPECT_EQ(S_ISREG(record.mode), c.recordKept);
-        if (c.recordKept) EXPECT_EQ(record.owner, ::geteuid());
+        if (c.recordKept) {
+            EXPECT_EQ(record.owner, ::geteuid());
+        }
         // Nothing but records in the folder: no temporary file left.
         if (c.recordKept) {
             for (const QString& name : QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden |
@@ -205,6 +208,10 @@ TEST_F(FaceCacheTest, QuickPathUsesOnlyItsOwnBuildsRecord) {
     // After the maker's name: the build ID, 40 hexadecimal digits after its length.
     const qsizetype buildAt = makerAt + marker.size() + 4;
     ASSERT_LE(buildAt + 40, bytes.size());
+    ASSERT_EQ(bytes.mid(buildAt - 4, 4), QByteArray("\x28\0\0\0", 4));
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$"))
+                    .match(QString::fromLatin1(bytes.mid(buildAt, 40)))
+                    .hasMatch());
     bytes[buildAt] = bytes[buildAt] == '0' ? '1' : '0';
     const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()),
                             uInt(bytes.size() - 4));
