@@ -118,6 +118,8 @@ void PageTurnA4(benchmark::State& state) {
     bool forward = true;
     for (auto _ : state) {
         window.ShowPage(forward ? 1 : 0);
+        while (window.IsTurningPage())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         forward = !forward;
         window.Picture1->repaint();
     }

@@ -466,40 +466,76 @@ void FrmBarMaker::PlacePageBar() {
 
 void FrmBarMaker::CloseDocument() {
     m_document.reset();
+    m_pageCount = 0;
     m_page = 0;
+    m_renderingPage = -1;
+    m_wantedPage = -1;
     if (PageBar) PageBar->hide();
     ActionPreviousPage->setEnabled(false);
     ActionNextPage->setEnabled(false);
 }
 
-int FrmBarMaker::PageCount() const { return m_document ? m_document->PageCount() : 0; }
+int FrmBarMaker::PageCount() const { return m_document ? m_pageCount : 0; }
 
 bool FrmBarMaker::ShowPage(int index) {
-    if (!m_document || index < 0 || index >= m_document->PageCount()) return false;
-    if (index != m_page) {
-        const LoadedPicture page = m_document->LoadPage(index);
-        if (!page.ok()) {
-            const QSignalBlocker blocker(PageSpin);
-            PageSpin->setValue(m_page + 1);
-            m_messageBox->Show(
-                this,
-                QStringLiteral("无法显示文档的第 %1 页：%2。")
-                    .arg(index + 1)
-                    .arg(Reason(page) + (page.detail.isEmpty()
-                                             ? QString()
-                                             : QStringLiteral("（%1）").arg(page.detail))),
-                kCaption);
-            return false;
-        }
-        m_page = index;
-        ShowPicture(page.picture);
+    if (!m_document || index < 0 || index >= m_pageCount) return false;
+    if (IsTurningPage()) {
+        m_wantedPage = index;
+    } else if (index == m_page) {
+        UpdatePageBar();
+        emit PageShown(m_page);
+    } else {
+        StartPageRender(index);
     }
+    return true;
+}
+
+void FrmBarMaker::UpdatePageBar() {
     const QSignalBlocker blocker(PageSpin);
     PageSpin->setValue(m_page + 1);
     ActionPreviousPage->setEnabled(true);
     ActionNextPage->setEnabled(true);
     PlacePageBar();
-    return true;
+}
+
+void FrmBarMaker::StartPageRender(int index) {
+    m_renderingPage = index;
+    m_wantedPage = -1;
+    Picture1->setCursor(Qt::BusyCursor);
+    auto* watcher = new QFutureWatcher<LoadedPicture>(this);
+    connect(watcher, &QFutureWatcher<LoadedPicture>::finished, this,
+            [this, watcher, document = m_document, index] {
+                watcher->deleteLater();
+                if (document != m_document) return;  // another picture or document since
+                m_renderingPage = -1;
+                Picture1->unsetCursor();
+                const LoadedPicture page = watcher->result();
+                if (page.ok()) {
+                    m_page = index;
+                    ShowPicture(page.picture);
+                }
+                UpdatePageBar();
+                if (!page.ok()) {
+                    m_messageBox->Show(
+                        this,
+                        QStringLiteral("无法显示文档的第 %1 页：%2。")
+                            .arg(index + 1)
+                            .arg(Reason(page) + (page.detail.isEmpty()
+                                                     ? QString()
+                                                     : QStringLiteral("（%1）").arg(page.detail))),
+                        kCaption);
+                }
+                const int wanted = m_wantedPage;
+                m_wantedPage = -1;
+                if (m_document && wanted >= 0 && wanted != m_page && wanted != index) {
+                    StartPageRender(wanted);
+                    return;
+                }
+                emit PageShown(m_page);
+            });
+    // The document is used by one thread at a time: turns wait for the page rendering.
+    watcher->setFuture(
+        QtConcurrent::run([document = m_document, index] { return document->LoadPage(index); }));
 }
 
 bool FrmBarMaker::OpenFile(const QString& path, QString* failure) {
@@ -552,12 +588,13 @@ bool FrmBarMaker::OpenDocumentBytes(const QByteArray& bytes, const QString& name
     CloseDocument();
     ShowPicture(first.picture);
     if (opened.pages->PageCount() > 1) {
+        m_pageCount = opened.pages->PageCount();
         m_document = std::move(opened.pages);
         CreatePageBar();
         const QSignalBlocker blocker(PageSpin);
-        PageSpin->setRange(1, m_document->PageCount());
-        PageCountLabel->setText(QStringLiteral("/ %1").arg(m_document->PageCount()));
-        ShowPage(0);
+        PageSpin->setRange(1, m_pageCount);
+        PageCountLabel->setText(QStringLiteral("/ %1").arg(m_pageCount));
+        UpdatePageBar();
     }
     return true;
 }

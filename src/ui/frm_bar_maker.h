@@ -80,9 +80,13 @@ class FrmBarMaker : public QWidget {
     int PageCount() const;
     /// The page shown, 0-based; 0 without a document.
     int CurrentPage() const { return m_page; }
-    /// Shows page index of the opened document (PgUp, PgDn, the page bar's spin box). A page
-    /// that cannot be shown is reported in a message and the page shown stays; false then.
+    /// Turns to page index of the opened document (PgUp, PgDn, the page bar's spin box):
+    /// the page is decoded or rendered off the UI thread, and PageShown follows. A page that
+    /// cannot be shown is reported in a message and the page shown stays. Turns asked for
+    /// while a page renders end at the latest. False for a page the document does not have.
     bool ShowPage(int index);
+    /// True from ShowPage until its page (or the latest one asked for) is shown or refused.
+    bool IsTurningPage() const { return m_renderingPage >= 0; }
 
     /// The message shown when the picture at path could not be loaded: it names the file and
     /// the reason of failure, in Chinese. Precondition: failure is not ok().
@@ -186,6 +190,9 @@ class FrmBarMaker : public QWidget {
     /// A press's background read of a photo has finished; Label2 shows what it found, or
     /// still the press's own result.
     void PressReadFinished();
+    /// A page turn has ended: page index (0-based) is shown, the new one or, when the new
+    /// one could not be shown, the one before.
+    void PageShown(int index);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -216,6 +223,8 @@ class FrmBarMaker : public QWidget {
     void CreatePageBar();
     void PlacePageBar();
     void CloseDocument();
+    void StartPageRender(int index);
+    void UpdatePageBar();
     bool OpenFile(const QString& path, QString* failure);
     bool OpenDocumentBytes(const QByteArray& bytes, const QString& name, QString* failure);
 
@@ -259,8 +268,13 @@ class FrmBarMaker : public QWidget {
     QSize m_sizeBeforeGrowth;
     QStringList m_readData;
     // The document whose page the canvas shows; null for anything else.
-    std::unique_ptr<DocumentPages> m_document;
+    // Shared with the page that renders in the background, which may outlive the document.
+    std::shared_ptr<DocumentPages> m_document;
+    int m_pageCount = 0;
     int m_page = 0;
+    // The page rendering now, and the one asked for since; -1 for none.
+    int m_renderingPage = -1;
+    int m_wantedPage = -1;
 };
 
 }  // namespace tarvelon

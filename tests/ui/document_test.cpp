@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include "support/window_fixture.h"
 
@@ -52,6 +53,14 @@ class DocumentTest : public testing::WindowTest {
   protected:
     void Key(int key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(m_window.windowHandle(), Qt::Key(key), modifiers);
+    }
+    // action turns the page; waits until the turn has ended (off the UI thread).
+    template <typename Action>
+    void Turn(Action action) {
+        QSignalSpy shown(&m_window, &FrmBarMaker::PageShown);
+        action();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 30000));
+        EXPECT_FALSE(m_window.IsTurningPage());
     }
     // Ctrl+R on the page shown, and what Label2 shows then.
     QString ReadShownPage() {
@@ -125,7 +134,7 @@ TEST_F(DocumentTest, PagesOfAPdfAndATiffShowOneAtATimeAndRead) {
         EXPECT_FALSE(m_window.PageBar->geometry().intersects(m_window.Command1->geometry()));
         EXPECT_EQ(ReadShownPage(), "PAGE1");
 
-        Key(Qt::Key_PageDown);
+        Turn([&] { Key(Qt::Key_PageDown); });
         EXPECT_EQ(m_window.CurrentPage(), 1);
         EXPECT_EQ(m_window.PageSpin->value(), 2);
         EXPECT_EQ(ReadShownPage(), "PAGE2");
@@ -133,12 +142,13 @@ TEST_F(DocumentTest, PagesOfAPdfAndATiffShowOneAtATimeAndRead) {
         m_window.PageSpin->setFocus();
         m_window.PageSpin->selectAll();
         QTest::keyClicks(m_window.PageSpin, "3");
-        QTest::keyClick(m_window.PageSpin, Qt::Key_Return);
+        Turn([&] { QTest::keyClick(m_window.PageSpin, Qt::Key_Return); });
         EXPECT_EQ(m_window.CurrentPage(), 2);
         EXPECT_EQ(ReadShownPage(), "PAGE3");
         Key(Qt::Key_PageDown);  // the last page stays
+        EXPECT_FALSE(m_window.IsTurningPage());
         EXPECT_EQ(m_window.CurrentPage(), 2);
-        Key(Qt::Key_PageUp);
+        Turn([&] { Key(Qt::Key_PageUp); });
         EXPECT_EQ(m_window.CurrentPage(), 1);
         EXPECT_EQ(ReadShownPage(), "PAGE2");
         EXPECT_TRUE(m_log.messages.empty());
@@ -152,6 +162,33 @@ TEST_F(DocumentTest, PagesOfAPdfAndATiffShowOneAtATimeAndRead) {
     EXPECT_EQ(m_window.PageCount(), 0);
     EXPECT_FALSE(m_window.PageBar->isVisible());
     EXPECT_EQ(Canvas().SizePx(), QSize(405, 63));
+}
+
+// Turns asked for while a page renders end at the latest of them.
+TEST_F(DocumentTest, QuickTurnsEndAtTheLatestPage) {
+    ShowActive();
+    const QString pdf = m_dir.filePath("pages.pdf");
+    WritePdf(pdf);
+    ASSERT_TRUE(m_window.OpenPicture(pdf));
+    QSignalSpy shown(&m_window, &FrmBarMaker::PageShown);
+    // Two turns within one event: the second is asked for while the first renders.
+    ASSERT_TRUE(m_window.ShowPage(1));
+    EXPECT_TRUE(m_window.IsTurningPage());
+    ASSERT_TRUE(m_window.ShowPage(2));
+    EXPECT_FALSE(m_window.ShowPage(3));  // no such page
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 30000));
+    EXPECT_EQ(m_window.CurrentPage(), 2);
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(m_window.PageSpin->value(), 3);
+    EXPECT_EQ(ReadShownPage(), "PAGE3");
+    // A picture opened while a page renders puts the document and its page away.
+    ASSERT_TRUE(m_window.ShowPage(0));
+    ASSERT_TRUE(m_window.OpenPicture(Save(testing::SpeckledPicture({80, 30}), "plain.png")));
+    EXPECT_FALSE(m_window.IsTurningPage());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Canvas().SizePx(), QSize(80, 30));
+    EXPECT_EQ(m_window.PageCount(), 0);
 }
 
 TEST_F(DocumentTest, PastedOrDroppedPdfOpensAsADocument) {
@@ -218,7 +255,7 @@ TEST_F(DocumentTest, PageThatCannotBeShownIsReportedAndThePageShownStays) {
     ASSERT_EQ(m_window.PageCount(), 3);
     ASSERT_EQ(ReadShownPage(), "PAGE1");
     const State before = Snapshot();
-    Key(Qt::Key_PageDown);
+    Turn([&] { Key(Qt::Key_PageDown); });
     ASSERT_EQ(m_log.messages.size(), 1u);
     const QString& text = m_log.messages[0].text;
     EXPECT_TRUE(text.contains("第 2 页")) << text.toStdString();
@@ -226,7 +263,7 @@ TEST_F(DocumentTest, PageThatCannotBeShownIsReportedAndThePageShownStays) {
     ExpectUnchanged(before);
     EXPECT_EQ(m_window.PageSpin->value(), 1);
     // The spin box can still reach the page after it.
-    m_window.PageSpin->setValue(3);
+    Turn([&] { m_window.PageSpin->setValue(3); });
     EXPECT_EQ(m_window.CurrentPage(), 2);
     EXPECT_EQ(ReadShownPage(), "PAGE3");
 }

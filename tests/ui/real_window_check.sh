@@ -85,7 +85,8 @@ for attempt in 1 2 3; do
         app_pid=$!
         wait_for 30 find_window || fail "no window named Tarvelon appeared"
         [ -z "$app_ended" ] && break
-        grep -q 'does not answer' "$work/app.log" ||
+        # Its own check, or Qt's, found the display gone between the check and the start.
+        grep -q -e 'does not answer' -e 'could not connect to display' "$work/app.log" ||
             fail "the program ended before showing its window"
         app_pid=''
     fi
