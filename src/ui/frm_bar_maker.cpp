@@ -55,7 +55,7 @@ constexpr int kOpenExtraHeightTwips = 600;
 // The canvas's box at its design size, its border included: 6135 x 1000 twips.
 constexpr QSize kDesignBoxPx = TwipsRect(0, 0, 6135, 1000).size();
 // A press's background read looks first at this many rows above and below the pressed row
-// (or an eighth of the picture's height, if that is more), then at the whole picture.
+// (or a sixteenth of the picture's height, if that is more), then at the whole picture.
 constexpr int kPressBandRows = 60;
 
 QLabel* NewLabel(QWidget* parent, const QString& text, QRect box) {
