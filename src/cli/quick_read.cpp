@@ -173,33 +173,41 @@ bool ReadHere(const std::string& path) {
 // Standard input, whole, up to one byte past the limit: a pipe's length is known only at its
 // end. Empty with the reason on failure.
 std::vector<std::uint8_t> ReadStandardInput(std::string* error) {
-    std::vector<std::uint8_t> data;
+    // Read in pieces and joined at the end, each piece freed as it is copied, so that memory
+    // never holds much more than what was read: a growing vector would hold its old and new
+    // blocks at once while it moves.
     constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
     const std::size_t limit = std::size_t(kMaxPictureFileBytes) + 1;
+    std::vector<std::unique_ptr<std::uint8_t[]>> pieces;
+    std::size_t total = 0;
+    std::size_t inLast = kPieceBytes;
     for (;;) {
-        if (data.size() >= limit) {
+        if (total >= limit) {
             *error = "picture too large (more than " + std::to_string(kMaxPictureFileBytes >> 20) +
                      " MB)";
             return {};
         }
-        const std::size_t at = data.size();
-        const std::size_t want = std::min(kPieceBytes, limit - at);
-        // Grown by at most half again, and never past the limit, so that what is held stays
-        // close to what was read.
-        if (data.capacity() < at + want)
-            data.reserve(std::min(limit, std::max(at + want, at + at / 2)));
-        data.resize(at + want);
-        const ssize_t got = ::read(STDIN_FILENO, data.data() + at, want);
-        if (got < 0 && errno == EINTR) {
-            data.resize(at);
-            continue;
+        if (inLast == kPieceBytes) {
+            pieces.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kPieceBytes));
+            inLast = 0;
         }
+        const std::size_t want = std::min(kPieceBytes - inLast, limit - total);
+        const ssize_t got = ::read(STDIN_FILENO, pieces.back().get() + inLast, want);
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             *error = std::strerror(errno);
             return {};
         }
-        data.resize(at + std::size_t(got));
         if (got == 0) break;
+        inLast += std::size_t(got);
+        total += std::size_t(got);
+    }
+    std::vector<std::uint8_t> data;
+    data.reserve(total);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::size_t length = i + 1 == pieces.size() ? inLast : kPieceBytes;
+        data.insert(data.end(), pieces[i].get(), pieces[i].get() + length);
+        pieces[i].reset();
     }
     if (data.empty()) *error = "empty input";
     return data;
