@@ -427,7 +427,9 @@ TEST_F(ReplaceFiles, OutputsThatAreNotFilesAreWrittenInto) {
         } else {
             ASSERT_EQ(::mkfifo(c.node.c_str(), 0644), 0);
         }
-        if (c.output != c.node) ASSERT_EQ(::symlink(c.node.c_str(), c.output.c_str()), 0);
+        if (c.output != c.node) {
+            ASSERT_EQ(::symlink(c.node.c_str(), c.output.c_str()), 0);
+        }
         // The FIFO's reader is there first, so that the writer does not wait; a picture fits
         // into the FIFO's buffer.
         const int reader = c.device ? -1 : ::open(c.node.c_str(), O_RDONLY | O_NONBLOCK);
@@ -437,7 +439,9 @@ TEST_F(ReplaceFiles, OutputsThatAreNotFilesAreWrittenInto) {
         EXPECT_EQ(Run(args), 0) << Stderr();
         const mode_t type = StatOf(c.node).st_mode & S_IFMT;
         EXPECT_EQ(type, mode_t(c.device ? S_IFCHR : S_IFIFO));
-        if (c.output != c.node) EXPECT_TRUE(S_ISLNK(StatOf(c.output).st_mode));
+        if (c.output != c.node) {
+            EXPECT_TRUE(S_ISLNK(StatOf(c.output).st_mode));
+        }
         if (reader >= 0) {
             QByteArray got;
             char buffer[65536];
@@ -452,15 +456,20 @@ TEST_F(ReplaceFiles, OutputsThatAreNotFilesAreWrittenInto) {
     }
     EXPECT_TRUE(Temporaries(QStringLiteral("special")).empty());
 
-    // A link to /dev/stdout with standard output on a file: that very file gets the picture.
-    const std::string out = dir + "/stdout.txt";
-    const std::string link = dir + "/stdout.png";
-    WriteText(QStringLiteral("special/stdout.txt"), "old");
-    ASSERT_EQ(::symlink("/dev/stdout", link.c_str()), 0);
-    const ino_t inode = StatOf(out).st_ino;
-    EXPECT_EQ(Run({"draw", "-o", link, "A1"}, out.c_str()), 0) << Stderr();
-    EXPECT_EQ(StatOf(out).st_ino, inode);
-    EXPECT_TRUE(IsPng(ReadAll(out)));
+    // A link to /dev/stdout or /dev/fd/1 with standard output on a file: that very file gets
+    // the picture.
+    for (const char* open : {"/dev/stdout", "/dev/fd/1"}) {
+        SCOPED_TRACE(open);
+        const std::string out = dir + "/stdout.txt";
+        const std::string link = dir + "/stdout.png";
+        ::unlink(link.c_str());
+        WriteText(QStringLiteral("special/stdout.txt"), "old");
+        ASSERT_EQ(::symlink(open, link.c_str()), 0);
+        const ino_t inode = StatOf(out).st_ino;
+        EXPECT_EQ(Run({"draw", "-o", link, "A1"}, out.c_str()), 0) << Stderr();
+        EXPECT_EQ(StatOf(out).st_ino, inode);
+        EXPECT_TRUE(IsPng(ReadAll(out)));
+    }
 }
 
 // Replacing a file with other hard links would leave them with the old bytes without a word:
