@@ -6,6 +6,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <limits>
 
@@ -89,6 +92,41 @@ void RedrawOnTextChange(benchmark::State& state) {
     }
 }
 BENCHMARK(RedrawOnTextChange)->Arg(16)->Arg(17)->Arg(40)->Arg(80)->Unit(benchmark::kMicrosecond);
+
+// A page turn in a document of three A4 pages (PgDn, then PgUp), each page rendered at
+// 300 dpi on the UI thread and shown: 2480 x 3508 pixels.
+void PageTurnA4(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pages.pdf");
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(300);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        for (int page = 0; page < 3; ++page) {
+            if (page > 0) writer.newPage();
+            painter.drawText(QPointF(300, 300), QStringLiteral("Page %1").arg(page + 1));
+            painter.fillRect(QRectF(300, 400, 1800, 600), Qt::black);
+        }
+    }
+    FrmBarMaker window;
+    window.show();
+    if (!window.OpenPicture(path) || window.PageCount() != 3) {
+        state.SkipWithError("the document did not open");
+        return;
+    }
+    bool forward = true;
+    for (auto _ : state) {
+        window.ShowPage(forward ? 1 : 0);
+        forward = !forward;
+        window.Picture1->repaint();
+    }
+    state.SetLabel(QStringLiteral("%1 x %2")
+                       .arg(window.Picture1->Image().width())
+                       .arg(window.Picture1->Image().height())
+                       .toStdString());
+}
+BENCHMARK(PageTurnA4)->Unit(benchmark::kMillisecond);
 
 // QLineEdit's own share of a keystroke: a bare text box with no handler behind it.
 void BareLineEditKeystroke(benchmark::State& state) {

@@ -29,9 +29,10 @@ class FileDialog;
 class MessageBox;
 class PictureBox;
 
-/// The main window: type data to draw its Code 39 symbol on Picture1, open a picture (by
-/// button, Ctrl+O, drop or paste) and press a mouse button left of its bars to read it into
-/// Label2, or read every symbol in the whole picture with Ctrl+R.
+/// The main window: type data to draw its Code 39 symbol on Picture1, open a picture or a
+/// document's page (by button, Ctrl+O, drop or paste) and press a mouse button left of its
+/// bars to read it into Label2, or read every symbol in the whole picture with Ctrl+R. The
+/// canvas grows for long data and scrolls and zooms for large pictures.
 class FrmBarMaker : public QWidget {
     Q_OBJECT
 

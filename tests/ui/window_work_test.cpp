@@ -115,7 +115,9 @@ TEST_F(WindowWorkTest, LongDataGrowsTheCanvasAndCopiesTheWholeSymbol) {
         ExpectSamePixels(copied, canvas.Image());
         EXPECT_EQ(ScannedTexts(copied), QStringList{data});
         const QString zbar = Zbar(copied, m_dir.filePath("copied.png"));
-        if (!zbar.isNull()) EXPECT_EQ(zbar, "CODE-39:" + data);
+        if (!zbar.isNull()) {
+            EXPECT_EQ(zbar, "CODE-39:" + data);
+        }
         EXPECT_TRUE(m_log.messages.empty());
     }
 }
@@ -273,7 +275,9 @@ TEST_F(WindowWorkTest, RefusedCharacterShowsItsWholeGlyph) {
         atCorner.SetCurrentY(drop);
         atCorner.Print(ToU16(row.shown), PrintForm::EndLine);
         ExpectSamePixels(canvasImage, atCorner.Image());
-        if (row.shown.startsWith(u'#')) EXPECT_EQ(drop, 0);
+        if (row.shown.startsWith(u'#')) {
+            EXPECT_EQ(drop, 0);
+        }
     }
 }
 
@@ -396,6 +400,25 @@ TEST_F(WindowWorkTest, ZoomMapsPressesToThePicturePixelShown) {
     const QPoint onCommand4 = m_window.Command4->geometry().center();
     ASSERT_TRUE(m_window.Picture1->geometry().contains(onCommand4));
     EXPECT_EQ(m_window.childAt(onCommand4), m_window.Command4);
+}
+
+TEST_F(WindowWorkTest, ZoomedDrawingGrowsTheWindowAndComesBackToTheDesign) {
+    ShowActive();
+    QTest::keyClicks(m_window.Text1, "a1");
+    const QImage drawing = Canvas().Image();
+    Key(Qt::Key_Plus);
+    ASSERT_EQ(m_window.Picture1->Zoom(), 1.5);
+    EXPECT_EQ(m_window.Picture1->size(), QSize(608 + 4, 95 + 4));
+    EXPECT_GE(m_window.frameGeometry().width(), m_window.Picture1->width() + TwipsToPx(350));
+    // The drawing itself is unchanged, and a press reads it at the zoom.
+    ExpectSamePixels(Canvas().Image(), drawing);
+    QTest::mousePress(m_window.Picture1, Qt::LeftButton, {},
+                      QPoint(29, 30) + m_window.Picture1->contentsRect().topLeft());
+    EXPECT_EQ(m_window.Label2->text(), "A1");
+    Key(Qt::Key_0);
+    EXPECT_EQ(m_window.Picture1->Zoom(), 1);
+    EXPECT_EQ(m_window.Picture1->size(), QSize(409, 67));
+    EXPECT_EQ(m_window.size(), DesignClientSize());
 }
 
 TEST_F(WindowWorkTest, LargePictureScrollsWithinTheScreen) {
