@@ -1,13 +1,17 @@
 // The renderer on any UTF-16 text: data it accepts must read back exactly through DecodeRow,
-// and text it refuses must leave no bars.
+// and text it refuses must leave no bars. The library's Draw on the same bytes as UTF-8: what
+// it draws, its Read reads back exactly, and what it refuses it names.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "reader/decode_row.h"
 #include "render/draw_barcode.h"
 #include "support/memory_canvas.h"
 #include "symbology/code39.h"
+#include "tarvelon/tarvelon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
@@ -43,5 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::u16string read = tarvelon::DecodeRow(canvas, 19, 25);
     if (valid ? read != expected : !tarvelon::IsReadError(read)) __builtin_trap();
+
+    // Bars only: the text line's font would bring fontconfig's caches, which outlive a run.
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1),
+                                 std::min<std::size_t>(size - 1, 80));
+    tarvelon::DrawOptions drawOptions;
+    drawOptions.humanReadable = false;
+    drawOptions.printOptimize = options.PrintOptimize;
+    drawOptions.scale = 1 + data[0] % 3;
+    const tarvelon::Drawing drawing = tarvelon::Draw(bytes, drawOptions);
+    if (!drawing.ok()) {
+        if (drawing.message.empty() || !drawing.pixels.empty()) __builtin_trap();
+        return 0;
+    }
+    std::string upper(bytes);
+    for (char& c : upper) c = char(tarvelon::AsciiUpperCase(char16_t(std::uint8_t(c))));
+    const tarvelon::ReadResult back = tarvelon::Read(tarvelon::LumaView{
+        drawing.pixels.data(), drawing.widthPx, drawing.heightPx, drawing.widthPx});
+    if (!back.ok() || back.symbols.size() != 1 || back.symbols[0].raw != upper) __builtin_trap();
     return 0;
 }

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "-V") == 0 || std::strcmp(argv[1], "--version") == 0))
         return tarvelon::PrintVersion();
     if (const std::optional<int> status = tarvelon::QuickRead(argc, argv)) return *status;
-    if (const std::optional<int> status = tarvelon::QuickDraw(argc, argv)) return *status;
+    if (const std::optional<int> status = tarvelon::QuickDraw(argc, argv, tarvelon::kCommandLineBuildId)) return *status;
     const std::string commandLine = Beside("tarvelon-cli");
     ::execv(commandLine.c_str(), argv);
     std::fprintf(stderr, "tarvelon: cannot start the command line (%s): %s\n", commandLine.c_str(),

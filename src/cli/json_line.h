@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/read_picture.h"
+#include "read/read_picture.h"
 
 namespace tarvelon {
 

@@ -20,9 +20,10 @@
 #include "cli/json_line.h"
 #include "cli/page_ranges.h"
 #include "cli/plain_output.h"
-#include "cli/read_picture.h"
+#include "cli/symbol_lines.h"
 #include "cli/usable_cores.h"
 #include "picture/page_document.h"
+#include "read/read_picture.h"
 #include "picture/picture_decoder.h"
 
 namespace tarvelon {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "cli/read_picture.h"
+#include "cli/symbol_lines.h"
 
 namespace tarvelon {
 

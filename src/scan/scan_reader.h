@@ -6,16 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace tarvelon {
+#include "tarvelon/pixels.h"
 
-/// An 8-bit luminance picture that the caller owns: 0 is black, 255 white. Row y starts at
-/// pixels + y * strideBytes; strideBytes >= widthPx.
-struct LumaView {
-    const std::uint8_t* pixels = nullptr;
-    std::int32_t widthPx = 0;
-    std::int32_t heightPx = 0;
-    std::ptrdiff_t strideBytes = 0;
-};
+namespace tarvelon {
 
 /// A point in picture pixels; (0, 0) is the top-left corner of the top-left pixel.
 struct PointPx {

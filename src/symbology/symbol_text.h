@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "tarvelon/pixels.h"
+
 namespace tarvelon {
 
 /// True when the last of the symbol characters is the modulo-43 check character of the ones
@@ -28,10 +30,6 @@ FullAsciiText EncodeFullAscii(std::u16string_view text);
 /// The ASCII text that symbol characters spell in Full ASCII; nullopt when they are not a
 /// Full ASCII sequence: a "$", "%", "/" or "+" not followed by a capital letter.
 std::optional<std::u16string> DecodeFullAscii(std::u16string_view symbol);
-
-/// The state of a symbol's check character as a reader reports it: None when none was looked
-/// for.
-enum class CheckState { None, Valid, Invalid };
 
 /// What a symbol read as raw symbol characters says.
 struct SymbolMeaning {

@@ -163,6 +163,42 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
     }
 }
 
+// Plain read answers one line per picture, the symbol most lines agree on and then the
+// largest, wherever it lies; --all gives every symbol, top to bottom.
+TEST_F(QuickReadTest, PlainReadPrintsOneSymbolAllPrintsEvery) {
+    const Result drawn =
+        RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(),
+                   {QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("small.png"),
+                    QStringLiteral("SMALL-9")});
+    ASSERT_EQ(drawn.status, 0) << drawn.errBytes.toStdString();
+    const QImage small = QImage(Path(QStringLiteral("small.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage label = QImage(Path(QStringLiteral("label.png"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(small.isNull());
+    ASSERT_FALSE(label.isNull());
+    const QImage large = label.scaled(label.size() * 2);
+    QImage both(std::max(small.width(), large.width()), small.height() + large.height(),
+                QImage::Format_RGB32);
+    both.fill(Qt::white);
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x) both.setPixel(x, y, small.pixel(x, y));
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x)
+            both.setPixel(x, small.height() + y, large.pixel(x, y));
+    ASSERT_TRUE(both.save(Path(QStringLiteral("both.jpg")), "JPEG", 90));
+    for (const QString& program : {m_alone, QStringLiteral(TARVELON_CLI_BINARY)}) {
+        SCOPED_TRACE(program.toStdString());
+        const Result plain =
+            RunProgram(program, m_dir.path(), {QStringLiteral("read"), QStringLiteral("both.jpg")});
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_EQ(plain.out.toStdString(), "HELLO-1234\n");
+    }
+    const Result all = RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(),
+                                  {QStringLiteral("read"), QStringLiteral("--all"),
+                                   QStringLiteral("both.jpg")});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.out.toStdString(), "SMALL-9\nHELLO-1234\n");
+}
+
 // Standard input in a format only Qt reads is read whole before its format is known: the
 // full command line is given the same bytes.
 TEST_F(QuickReadTest, StandardInputOnlyQtReadsGoesToTheFullCommandLineWhole) {

@@ -8,7 +8,7 @@
 #include "symbology/symbol_text.h"
 
 // Reading one loaded picture without a start point, as `read` does, on the picture's rows:
-// no Qt, so that the quick read path and the full command line read alike.
+// no Qt, so that the library, the quick read path and the full command line read alike.
 namespace tarvelon {
 
 /// One symbol found in a picture: where and how it was found, and what it says.
@@ -27,8 +27,14 @@ PixelRows RgbRows(const std::uint32_t* pixels, std::int32_t widthPx, std::int32_
                   std::ptrdiff_t stridePx);
 
 /// Pure black drawings read by the exact search, anything else by the scan reader; with all,
-/// every symbol, the scan first (the exact search stops at one symbol).
+/// every symbol, the scan first (the exact search stops at one symbol). Without all, one
+/// symbol: of the scan's, the one the most scan lines agree on (then the largest, then the
+/// top-most).
 ReadOutcome ReadPicture(const PixelRows& picture, bool all);
+
+/// The same when the caller has the picture's luminance already (LumaRow of every pixel of
+/// picture, same size): it is read in place of a copy made here.
+ReadOutcome ReadPicture(const PixelRows& picture, const LumaView& luma, bool all);
 
 /// What the symbols read mean under check and fullAscii; error is empty when at least one
 /// counts, otherwise the reason to give for the picture.
@@ -37,9 +43,5 @@ struct PictureSymbols {
     std::u16string error;
 };
 PictureSymbols InterpretOutcome(ReadOutcome outcome, bool check, bool fullAscii);
-
-/// Prints the data of each symbol that counts, one a line on standard output, after
-/// "label<TAB>" when label is not empty.
-void PrintSymbols(const std::vector<SymbolReport>& symbols, std::u16string_view label);
 
 }  // namespace tarvelon

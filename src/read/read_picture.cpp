@@ -1,11 +1,11 @@
-#include "cli/read_picture.h"
+#include "read/read_picture.h"
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
-#include "cli/exact_geometry.h"
-#include "cli/plain_output.h"
 #include "picture/luma.h"
+#include "read/exact_geometry.h"
 #include "reader/decode_row.h"
 
 namespace tarvelon {
@@ -20,6 +20,37 @@ std::optional<ScannedSymbol> ConfirmedExact(const PixelRows& picture) {
     std::optional<ScannedSymbol> placed = FindExactSymbol(picture);
     if (!placed || placed->linesAgreed < kMinExactRows) return std::nullopt;
     return placed;
+}
+
+double Area(const ScannedSymbol& s) {
+    double twice = 0;
+    for (std::size_t k = 0; k < s.corners.size(); ++k) {
+        const PointPx& a = s.corners[k];
+        const PointPx& b = s.corners[(k + 1) % s.corners.size()];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+double CentreY(const ScannedSymbol& s) {
+    double y = 0;
+    for (const PointPx& p : s.corners) y += p.y / 4;
+    return y;
+}
+
+// The one symbol a picture stands for: the one the most scan lines agree on; of those, the
+// largest, then the top-most.
+ScannedSymbol MainSymbol(std::vector<ScannedSymbol> symbols) {
+    auto better = [](const ScannedSymbol& a, const ScannedSymbol& b) {
+        if (a.linesAgreed != b.linesAgreed) return a.linesAgreed > b.linesAgreed;
+        const double areaA = Area(a), areaB = Area(b);
+        if (areaA != areaB) return areaA > areaB;
+        return CentreY(a) < CentreY(b);
+    };
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < symbols.size(); ++k)
+        if (better(symbols[k], symbols[best])) best = k;
+    return std::move(symbols[best]);
 }
 
 }  // namespace
@@ -38,6 +69,10 @@ PixelRows RgbRows(const std::uint32_t* pixels, std::int32_t widthPx, std::int32_
 }
 
 ReadOutcome ReadPicture(const PixelRows& picture, bool all) {
+    return ReadPicture(picture, LumaView{}, all);
+}
+
+ReadOutcome ReadPicture(const PixelRows& picture, const LumaView& givenLuma, bool all) {
     ReadOutcome outcome;
     if (!all) {
         if (std::optional<ScannedSymbol> confirmed = ConfirmedExact(picture)) {
@@ -45,15 +80,22 @@ ReadOutcome ReadPicture(const PixelRows& picture, bool all) {
             return outcome;
         }
     }
-    const std::size_t lumaBytes = std::size_t(picture.widthPx) * std::size_t(picture.heightPx);
-    std::unique_ptr<std::uint8_t[]> luma(new std::uint8_t[lumaBytes]);
-    for (std::int32_t y = 0; y < picture.heightPx; ++y) {
-        LumaRow(picture.pixels + y * picture.stridePx,
-                luma.get() + std::size_t(y) * picture.widthPx, picture.widthPx);
+    std::unique_ptr<std::uint8_t[]> luma;
+    LumaView view = givenLuma;
+    if (!view.pixels) {
+        const std::size_t lumaBytes = std::size_t(picture.widthPx) * std::size_t(picture.heightPx);
+        luma.reset(new std::uint8_t[lumaBytes]);
+        for (std::int32_t y = 0; y < picture.heightPx; ++y) {
+            LumaRow(picture.pixels + y * picture.stridePx,
+                    luma.get() + std::size_t(y) * picture.widthPx, picture.widthPx);
+        }
+        view = LumaView{luma.get(), picture.widthPx, picture.heightPx, picture.widthPx};
     }
-    ScanResult scan =
-        ScanPicture(LumaView{luma.get(), picture.widthPx, picture.heightPx, picture.widthPx});
+    ScanResult scan = ScanPicture(view);
+    luma.reset();
     outcome.symbols = std::move(scan.symbols);
+    if (!all && outcome.symbols.size() > 1)
+        outcome.symbols.assign(1, MainSymbol(std::move(outcome.symbols)));
     if (!outcome.symbols.empty()) return outcome;
     if (all) {
         if (std::optional<ScannedSymbol> confirmed = ConfirmedExact(picture)) {
@@ -76,14 +118,6 @@ PictureSymbols InterpretOutcome(ReadOutcome outcome, bool check, bool fullAscii)
     if (!anyValid)
         result.error = outcome.symbols.empty() ? outcome.failure : std::u16string(kErrorCheck);
     return result;
-}
-
-void PrintSymbols(const std::vector<SymbolReport>& symbols, std::u16string_view label) {
-    for (const SymbolReport& symbol : symbols) {
-        if (symbol.meaning.check == CheckState::Invalid) continue;
-        std::u16string line = label.empty() ? std::u16string() : std::u16string(label) + u'\t';
-        PrintLineUtf8(stdout, ToUtf8(line + symbol.meaning.text));
-    }
 }
 
 }  // namespace tarvelon

@@ -1,4 +1,4 @@
-#include "cli/exact_geometry.h"
+#include "read/exact_geometry.h"
 
 #include "reader/decode_row.h"
 #include "reader/row_decoder.h"

@@ -1,4 +1,4 @@
-#include "cli/exact_geometry.h"
+#include "read/exact_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,147 @@
+#!/usr/bin/python3
+"""tarvelon.read beside zxingcpp.read_barcode and pyzbar.decode, in one process on the same
+grey NumPy arrays (each reader held to Code 39): the sample photos and generated pictures
+(drawn, turned, blurred, noisy, unevenly lit). Prints read rate and time per picture, with
+tarvelon's ratio to each; then 8 Python threads reading at once against one thread.
+
+    PYTHONPATH=build/python bench/python/readers.py [photo folder ...]
+
+COUNT (default 1000) sets the number of generated pictures, ROUNDS (default 3) how often
+each reader's pass is timed (the best counts).
+"""
+
+import os
+import pathlib
+import sys
+import threading
+import time
+
+import numpy as np
+from PIL import Image, ImageFilter
+
+import tarvelon
+
+try:
+    import zxingcpp
+except ImportError:  # pragma: no cover
+    zxingcpp = None
+try:
+    from pyzbar import pyzbar
+except ImportError:  # pragma: no cover
+    pyzbar = None
+
+ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"
+
+
+def sample_photos(folders):
+    cases = []
+    for folder in folders:
+        folder = pathlib.Path(folder)
+        lines = (folder / "expected.tsv").read_text().splitlines()[1:]
+        for line in lines:
+            name, text = line.split("\t")[:2]
+            grey = np.asarray(Image.open(folder / name).convert("L"))
+            cases.append((grey, text))
+    return cases
+
+
+def generated(count, seed=7):
+    """Drawings of random data, each turned by up to 20 degrees, blurred, lit unevenly and
+    noisy, as grey arrays with the text they hold."""
+    rng = np.random.default_rng(seed)
+    cases = []
+    for _ in range(count):
+        text = "".join(rng.choice(list(ALPHABET.replace(" ", "")), size=rng.integers(4, 11)))
+        pixels = tarvelon.draw(text, scale=int(rng.integers(2, 4)), human_readable=False)
+        picture = Image.fromarray(np.pad(pixels, 40, constant_values=255))
+        picture = picture.rotate(float(rng.uniform(-20, 20)), expand=True, fillcolor=255,
+                                 resample=Image.BILINEAR)
+        picture = picture.filter(ImageFilter.GaussianBlur(float(rng.uniform(0.3, 1.2))))
+        grey = np.asarray(picture, dtype=np.float32)
+        h, w = grey.shape
+        light = np.linspace(rng.uniform(0.6, 1.0), rng.uniform(0.6, 1.0), w)[None, :]
+        grey = grey * light + rng.normal(0, rng.uniform(2, 12), grey.shape)
+        cases.append((np.clip(grey, 0, 255).astype(np.uint8), text))
+    return cases
+
+
+def readers():
+    found = {"tarvelon": lambda a: [s.text for s in tarvelon.read(a).valid]}
+    if zxingcpp is not None:
+        code39 = zxingcpp.BarcodeFormat.Code39
+
+        # read_barcode, not read_barcodes: Debian's zxing-cpp 1.4 aborts in read_barcodes on
+        # two of the Code 32 box photos (an assertion in Result::operator==).
+        def zxing(array):
+            found = zxingcpp.read_barcode(array, formats=code39)
+            return [found.text] if found is not None and found.valid else []
+
+        found["zxingcpp"] = zxing
+    if pyzbar is not None:
+        symbols = [pyzbar.ZBarSymbol.CODE39]
+        found["pyzbar"] = lambda a: [
+            r.data.decode("latin-1") for r in pyzbar.decode(a, symbols=symbols)
+        ]
+    return found
+
+
+def measure(name, cases, rounds):
+    print(f"== {name}: {len(cases)} pictures ==")
+    results = {}
+    for reader, read in readers().items():
+        best = float("inf")
+        for _ in range(rounds):
+            start = time.perf_counter()
+            texts = [read(array) for array, _ in cases]
+            best = min(best, time.perf_counter() - start)
+        right = sum(expected in got for got, (_, expected) in zip(texts, cases))
+        results[reader] = (right, best)
+    ours = results["tarvelon"][1]
+    for reader, (right, seconds) in results.items():
+        ratio = "" if reader == "tarvelon" else f"  tarvelon takes {ours / seconds:.2f}x its time"
+        print(f"{reader:9} read {right:4}/{len(cases)}  {seconds / len(cases) * 1000:7.2f} ms a picture{ratio}")
+
+
+def threads_against_one(cases, threads=8):
+    arrays = [a for a, _ in cases]
+
+    def work(part):
+        for array in part:
+            tarvelon.read(array)
+
+    start = time.perf_counter()
+    work(arrays)
+    one = time.perf_counter() - start
+    parts = [arrays[i::threads] for i in range(threads)]
+    workers = [threading.Thread(target=work, args=(p,)) for p in parts]
+    start = time.perf_counter()
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    many = time.perf_counter() - start
+    print(f"== {threads} Python threads against 1 on {len(arrays)} pictures ==")
+    print(f"1 thread {one:.2f} s, {threads} threads {many:.2f} s: {one / many:.2f}x as fast"
+          f" ({os.cpu_count()} cores)")
+
+
+def main():
+    rounds = int(os.environ.get("ROUNDS", "3"))
+    folders = sys.argv[1:]
+    if not folders:
+        here = pathlib.Path(__file__).resolve().parents[2]
+        for base in (here.parent / "shared", here.parent.parent / "shared"):
+            if (base / "samples/real/expected.tsv").exists():
+                folders = [base / "samples/real", base / "samples/code32"]
+                break
+    if folders:
+        photos = sample_photos(folders)
+        measure("sample photos", photos, rounds)
+        threads_against_one(photos * 8)
+    cases = generated(int(os.environ.get("COUNT", "1000")))
+    measure("generated pictures", cases, rounds)
+    threads_against_one(cases)
+
+
+if __name__ == "__main__":
+    main()

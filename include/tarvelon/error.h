@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include "tarvelon/export.h"
+
+namespace tarvelon {
+
+/// Why a call of the library did not give what was asked; each cause its own value. Nothing
+/// in the library throws: every failure comes back as one of these beside its message.
+enum class ErrorKind {
+    None = 0,
+    // Reading a picture: the reader's own findings (its texts are the reader's, in Chinese).
+    NoSymbol,             ///< "错误: 条码区域空白": nothing that looks like bars
+    Unrecognised,         ///< "错误: 条码不能识别": bars, but not two widths of each kind
+    ElementCount,         ///< "错误: 条码校验": the bars and spaces make no whole characters
+    UnknownCharacter,     ///< "错误: 条码格式无效": a character that Code 39 does not have
+    StartWithoutStop,     ///< "错误: 条码无效": not framed by start and stop characters
+    CheckCharacterWrong,  ///< "错误: 条码校验": symbols read, none with a right check character
+    // Files.
+    NoSuchFile,   ///< "no such file"
+    IsDirectory,  ///< "is a directory"
+    Unreadable,   ///< "cannot be opened for reading"
+    EmptyFile,    ///< "empty file"
+    NotAPicture,  ///< "not a picture": no format read here (without Qt, for now)
+    Truncated,    ///< "corrupt or truncated picture"
+    TooLarge,     ///< "picture too large": over 64 megapixels or a million pixels a side
+    NoSuchPage,   ///< "no such page": a page asked for that the file does not have
+    WriteFailed,  ///< the file could not be written; nothing was left in its place
+    OutOfMemory,  ///< "out of memory": the picture's working copy could not be had
+    // Arguments.
+    InvalidPicture,    ///< a view with no pixels, a size below 1, or 0/2/5+ channels
+    InvalidOption,     ///< an option out of its range
+    InvalidCharacter,  ///< "# 字符无效": data holds a character Code 39 cannot draw
+    NoData,            ///< "no data to draw"
+};
+
+/// A stable English identifier, lower case with underscores ("no_symbol", "not_a_picture"),
+/// for logs and for matching in programs; "unknown" for a value that is none of the above.
+TARVELON_API const char* ErrorName(ErrorKind kind);
+
+/// The text the tool itself gives for kind (UTF-8): the reader's Chinese texts for the
+/// reader's findings, English words for the rest.
+TARVELON_API std::string ErrorText(ErrorKind kind);
+
+}  // namespace tarvelon

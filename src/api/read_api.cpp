@@ -1,0 +1,318 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "api/api_support.h"
+#include "picture/decoder_support.h"
+#include "picture/luma.h"
+#include "read/load_pages.h"
+#include "read/read_picture.h"
+#include "reader/decode_row.h"
+#include "tarvelon/read.h"
+
+namespace tarvelon {
+namespace {
+
+using api_detail::MessageOf;
+using api_detail::ToUtf8Text;
+
+constexpr int kMinDpi = 72;
+constexpr int kMaxDpi = 1200;
+
+ReadResult Failed(ErrorKind kind, const std::string& detail = {}) {
+    ReadResult result;
+    result.error = kind;
+    result.message = MessageOf(kind, detail);
+    return result;
+}
+
+ErrorKind KindOf(PictureError error) {
+    switch (error) {
+        case PictureError::None:
+            return ErrorKind::None;
+        case PictureError::Missing:
+            return ErrorKind::NoSuchFile;
+        case PictureError::IsDirectory:
+            return ErrorKind::IsDirectory;
+        case PictureError::Unreadable:
+            return ErrorKind::Unreadable;
+        case PictureError::NotAPicture:
+            return ErrorKind::NotAPicture;
+        case PictureError::TooLarge:
+            return ErrorKind::TooLarge;
+        case PictureError::Corrupt:
+            return ErrorKind::Truncated;
+    }
+    return ErrorKind::Unreadable;
+}
+
+// The reader's failure text as its kind. The element count and a wrong check character share
+// the reader's text; only the second comes with symbols.
+ErrorKind KindOfFailure(std::u16string_view text, bool symbolsRead) {
+    if (symbolsRead) return ErrorKind::CheckCharacterWrong;
+    if (text == kErrorUnrecognised) return ErrorKind::Unrecognised;
+    if (text == kErrorCheck) return ErrorKind::ElementCount;
+    if (text == kErrorFormat) return ErrorKind::UnknownCharacter;
+    if (text == kErrorInvalid) return ErrorKind::StartWithoutStop;
+    return ErrorKind::NoSymbol;
+}
+
+std::optional<ReadResult> CheckOptions(const ReadOptions& options) {
+    if (options.dpi < kMinDpi || options.dpi > kMaxDpi)
+        return Failed(ErrorKind::InvalidOption,
+                      "dpi " + std::to_string(options.dpi) + ": not from 72 to 1200");
+    if (options.threads < 0) return Failed(ErrorKind::InvalidOption, "threads below 0");
+    for (const int page : options.pages)
+        if (page < 1) return Failed(ErrorKind::InvalidOption, "page " + std::to_string(page));
+    return std::nullopt;
+}
+
+// Reads one picture's rows (and its luminance, when the caller has it) into result.
+void ReadRows(const PixelRows& rows, const LumaView& luma, const ReadOptions& options, int page,
+              ReadResult& result) {
+    ReadOutcome outcome = ReadPicture(rows, luma, options.all);
+    const bool symbolsRead = !outcome.symbols.empty();
+    PictureSymbols read = InterpretOutcome(std::move(outcome), options.check, options.fullAscii);
+    for (SymbolReport& report : read.symbols) {
+        Symbol symbol;
+        symbol.text = ToUtf8Text(report.meaning.text);
+        symbol.raw = ToUtf8Text(report.found.text);
+        for (std::size_t i = 0; i < 4; ++i)
+            symbol.corners[i] = Point{report.found.corners[i].x, report.found.corners[i].y};
+        symbol.angleDeg = report.found.angleDeg;
+        symbol.linesAgreed = report.found.linesAgreed;
+        symbol.check = report.meaning.check;
+        symbol.fullAscii = report.meaning.fullAscii;
+        symbol.page = page;
+        result.symbols.push_back(std::move(symbol));
+    }
+    if (!read.error.empty()) {
+        result.error = KindOfFailure(read.error, symbolsRead);
+        result.message = ToUtf8Text(read.error);
+    }
+}
+
+ReadResult ReadDecoded(const DecodedPicture& picture, const ReadOptions& options, int page) {
+    ReadResult result;
+    ReadRows(RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx, picture.widthPx),
+             LumaView{}, options, page, result);
+    return result;
+}
+
+bool ValidSize(std::int64_t widthPx, std::int64_t heightPx) { return widthPx > 0 && heightPx > 0; }
+
+std::size_t ThreadsFor(const ReadOptions& options, std::size_t jobs) {
+    std::size_t threads = options.threads > 0 ? std::size_t(options.threads)
+                                              : std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(jobs, 1));
+}
+
+// Runs job(i) for i below count on up to threads threads.
+template <typename Job>
+void RunSpread(std::size_t count, std::size_t threads, const Job& job) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) job(i);
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads than asked: the rest is done by those there are
+        }
+    }
+    work();
+    for (std::thread& thread : pool) thread.join();
+}
+
+ReadResult ReadFileBytes(std::span<const std::uint8_t> bytes, const ReadOptions& options) {
+    if (bytes.empty()) return Failed(ErrorKind::EmptyFile);
+    if (std::int64_t(bytes.size()) > kMaxPictureFileBytes)
+        return Failed(ErrorKind::TooLarge,
+                      "more than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB");
+    const OpenedForRead opened = LoadPagesForRead(bytes, options.dpi);
+    if (!opened.pages) return Failed(KindOf(opened.error), opened.detail);
+    const int pageCount = opened.pages->PageCount();
+    std::vector<int> pages = options.pages;
+    if (pages.empty()) {
+        for (int page = 1; page <= pageCount; ++page) pages.push_back(page);
+    }
+    for (const int page : pages) {
+        if (page > pageCount)
+            return Failed(ErrorKind::NoSuchPage,
+                          "page " + std::to_string(page) + " of " + std::to_string(pageCount));
+    }
+    std::vector<ReadResult> perPage(pages.size());
+    RunSpread(pages.size(), pageCount == 1 ? 1 : ThreadsFor(options, pages.size()),
+              [&](std::size_t i) {
+                  const DecodedPicture picture = opened.pages->LoadPage(pages[i] - 1);
+                  perPage[i] = picture.ok() ? ReadDecoded(picture, options, pages[i])
+                                            : Failed(KindOf(picture.error), picture.detail);
+              });
+    ReadResult result;
+    const ReadResult* firstFailure = nullptr;
+    bool anyCounts = false;
+    for (ReadResult& page : perPage) {
+        if (page.ok()) anyCounts = true;
+        if (!page.ok() && !firstFailure) firstFailure = &page;
+        for (Symbol& symbol : page.symbols) result.symbols.push_back(std::move(symbol));
+    }
+    if (!anyCounts && firstFailure) {
+        result.error = firstFailure->error;
+        result.message = firstFailure->message;
+    }
+    return result;
+}
+
+// The whole of the file at path within the picture file limit, or why not.
+ReadResult LoadFile(const std::string& path, std::vector<std::uint8_t>* data) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat info {};
+        if (error == ENOENT || error == ENOTDIR) return Failed(ErrorKind::NoSuchFile);
+        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return Failed(ErrorKind::IsDirectory);
+        return Failed(ErrorKind::Unreadable, std::strerror(error));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return Failed(ErrorKind::Unreadable, std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return Failed(ErrorKind::IsDirectory);
+    if (S_ISREG(info.st_mode)) {
+        if (info.st_size == 0) return Failed(ErrorKind::EmptyFile);
+        if (info.st_size > kMaxPictureFileBytes)
+            return Failed(ErrorKind::TooLarge,
+                          "more than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB");
+        data->reserve(std::size_t(info.st_size));
+    }
+    std::uint8_t buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Failed(ErrorKind::Unreadable, std::strerror(errno));
+        if (got == 0) break;
+        if (std::int64_t(data->size()) + got > kMaxPictureFileBytes)
+            return Failed(ErrorKind::TooLarge,
+                          "more than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB");
+        data->insert(data->end(), buffer, buffer + got);
+    }
+    return {};
+}
+
+template <typename Body>
+ReadResult Guarded(const Body& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return Failed(ErrorKind::OutOfMemory);
+    } catch (...) {
+        return Failed(ErrorKind::OutOfMemory);
+    }
+}
+
+}  // namespace
+
+ReadResult Read(const LumaView& picture, const ReadOptions& options) {
+    ImageView view;
+    view.pixels = picture.pixels;
+    view.widthPx = picture.widthPx;
+    view.heightPx = picture.heightPx;
+    view.channels = 1;
+    view.rowStrideBytes = picture.strideBytes;
+    view.pixelStrideBytes = 1;
+    if (picture.strideBytes < picture.widthPx) return Failed(ErrorKind::InvalidPicture);
+    return Read(view, options);
+}
+
+ReadResult Read(const ImageView& picture, const ReadOptions& options) {
+    if (std::optional<ReadResult> bad = CheckOptions(options)) return *bad;
+    if (!picture.pixels || !ValidSize(picture.widthPx, picture.heightPx) ||
+        (picture.channels != 1 && picture.channels != 3 && picture.channels != 4))
+        return Failed(ErrorKind::InvalidPicture);
+    if (picture_detail::TooLarge(picture.widthPx, picture.heightPx))
+        return Failed(ErrorKind::TooLarge,
+                      std::to_string(picture.widthPx) + " x " + std::to_string(picture.heightPx));
+    return Guarded([&] {
+        using picture_detail::OverWhite8;
+        using picture_detail::Rgb;
+        const std::size_t width = std::size_t(picture.widthPx);
+        const std::size_t count = width * std::size_t(picture.heightPx);
+        std::unique_ptr<std::uint32_t[]> rgb(new std::uint32_t[count]);
+        std::unique_ptr<std::uint8_t[]> luma;
+        const bool grey = picture.channels == 1;
+        if (grey) luma.reset(new std::uint8_t[count]);
+        for (std::int32_t y = 0; y < picture.heightPx; ++y) {
+            const std::uint8_t* row = picture.pixels + y * picture.rowStrideBytes;
+            std::uint32_t* out = rgb.get() + std::size_t(y) * width;
+            for (std::int32_t x = 0; x < picture.widthPx; ++x) {
+                const std::uint8_t* p = row + x * picture.pixelStrideBytes;
+                switch (picture.channels) {
+                    case 1:
+                        out[x] = Rgb(p[0], p[0], p[0]);
+                        luma[std::size_t(y) * width + std::size_t(x)] = p[0];
+                        break;
+                    case 3:
+                        out[x] = Rgb(p[0], p[1], p[2]);
+                        break;
+                    default:
+                        out[x] = Rgb(OverWhite8(p[0], p[3]), OverWhite8(p[1], p[3]),
+                                     OverWhite8(p[2], p[3]));
+                        break;
+                }
+            }
+        }
+        ReadResult result;
+        const LumaView lumaView =
+            grey ? LumaView{luma.get(), picture.widthPx, picture.heightPx, picture.widthPx}
+                 : LumaView{};
+        ReadRows(RgbRows(rgb.get(), picture.widthPx, picture.heightPx, picture.widthPx), lumaView,
+                 options, 0, result);
+        return result;
+    });
+}
+
+ReadResult ReadBytes(std::span<const std::uint8_t> file, const ReadOptions& options) {
+    if (std::optional<ReadResult> bad = CheckOptions(options)) return *bad;
+    return Guarded([&] { return ReadFileBytes(file, options); });
+}
+
+ReadResult ReadFile(const std::string& path, const ReadOptions& options) {
+    if (std::optional<ReadResult> bad = CheckOptions(options)) return *bad;
+    return Guarded([&] {
+        std::vector<std::uint8_t> data;
+        ReadResult loaded = LoadFile(path, &data);
+        if (!loaded.ok()) return loaded;
+        return ReadFileBytes(data, options);
+    });
+}
+
+std::vector<ReadResult> ReadFiles(const std::vector<std::string>& paths,
+                                  const ReadOptions& options) {
+    std::vector<ReadResult> results(paths.size());
+    ReadOptions perFile = options;
+    perFile.threads = 1;
+    try {
+        RunSpread(paths.size(), ThreadsFor(options, paths.size()),
+                  [&](std::size_t i) { results[i] = ReadFile(paths[i], perFile); });
+    } catch (...) {
+        for (ReadResult& result : results)
+            if (result.symbols.empty() && result.ok()) result = Failed(ErrorKind::OutOfMemory);
+    }
+    return results;
+}
+
+}  // namespace tarvelon

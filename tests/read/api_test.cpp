@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tarvelon/tarvelon.h"
+
+namespace tarvelon {
+namespace {
+
+Drawing DrawnOk(std::string_view data, const DrawOptions& options = {}) {
+    Drawing drawing = Draw(data, options);
+    EXPECT_TRUE(drawing.ok()) << drawing.message;
+    EXPECT_EQ(drawing.pixels.size(), std::size_t(drawing.widthPx) * std::size_t(drawing.heightPx));
+    return drawing;
+}
+
+LumaView ViewOf(const Drawing& drawing) {
+    return {drawing.pixels.data(), drawing.widthPx, drawing.heightPx, drawing.widthPx};
+}
+
+std::vector<std::string> Texts(const ReadResult& result) {
+    std::vector<std::string> texts;
+    for (const Symbol& symbol : result.symbols) texts.push_back(symbol.text);
+    return texts;
+}
+
+TEST(LibraryDraw, EveryGeometryReadsBack) {
+    struct Case {
+        const char* name;
+        DrawOptions options;
+    };
+    DrawOptions print;
+    print.geometry = DrawGeometry::Print;
+    print.dpi = 200;
+    DrawOptions bare;
+    bare.humanReadable = false;
+    bare.printOptimize = false;
+    DrawOptions scaled;
+    scaled.scale = 3;
+    scaled.checkChar = true;
+    for (const Case& row : {Case{"canvas", {}}, Case{"canvas bars only", bare},
+                            Case{"canvas scale 3 with check", scaled}, Case{"print", print}}) {
+        SCOPED_TRACE(row.name);
+        const Drawing drawing = DrawnOk("CODE-39", row.options);
+        const ReadResult read = Read(ViewOf(drawing));
+        ASSERT_TRUE(read.ok()) << read.message;
+        const std::string raw =
+            row.options.checkChar ? "CODE-39" + read.symbols.at(0).raw.substr(7) : "CODE-39";
+        EXPECT_EQ(read.symbols.at(0).raw, raw);
+        EXPECT_EQ(read.symbols.at(0).page, 0);
+    }
+}
+
+// The same pixels as grey, RGB and RGBA (opaque), with padded rows and a view that walks every
+// other pixel of a wider buffer, read alike.
+TEST(LibraryRead, ViewsOfTheSamePixelsReadAlike) {
+    const Drawing drawing = DrawnOk("A1B2", DrawOptions{.scale = 2});
+    const ReadResult expected = Read(ViewOf(drawing));
+    ASSERT_TRUE(expected.ok());
+    const int w = drawing.widthPx, h = drawing.heightPx;
+    for (const int channels : {1, 3, 4}) {
+        SCOPED_TRACE(channels);
+        // Every pixel stored twice (the second copy black), rows padded by 7 bytes.
+        const std::ptrdiff_t rowBytes = std::ptrdiff_t(w) * 2 * channels + 7;
+        std::vector<std::uint8_t> buffer(std::size_t(rowBytes) * std::size_t(h), 0);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* p = buffer.data() + y * rowBytes + x * 2 * channels;
+                for (int c = 0; c < channels; ++c) p[c] = drawing.pixels[std::size_t(y) * w + x];
+                if (channels == 4) p[3] = 255;
+            }
+        }
+        const ImageView view{buffer.data(), w, h, channels, rowBytes, 2 * channels};
+        const ReadResult read = Read(view);
+        ASSERT_TRUE(read.ok()) << read.message;
+        EXPECT_EQ(Texts(read), Texts(expected));
+        EXPECT_EQ(read.symbols[0].corners[0].x, expected.symbols[0].corners[0].x);
+        // Upside down through a negative row stride: read at 180 degrees.
+        const ImageView flipped{
+            buffer.data() + (h - 1) * rowBytes, w, h, channels, -rowBytes, 2 * channels};
+        const ReadResult upsideDown = Read(flipped);
+        EXPECT_EQ(Texts(upsideDown), Texts(expected));
+    }
+}
+
+TEST(LibraryRead, CheckCharacterAndFullAscii) {
+    DrawOptions withCheck;
+    withCheck.checkChar = true;
+    ReadOptions check;
+    check.check = true;
+    const ReadResult valid = Read(ViewOf(DrawnOk("TARVELON", withCheck)), check);
+    ASSERT_TRUE(valid.ok());
+    EXPECT_EQ(valid.symbols[0].text, "TARVELON");
+    EXPECT_EQ(valid.symbols[0].check, CheckState::Valid);
+
+    // "TARVELON" ends in N, which is not the check character of "TARVELO".
+    const ReadResult wrong = Read(ViewOf(DrawnOk("TARVELON")), check);
+    EXPECT_EQ(wrong.error, ErrorKind::CheckCharacterWrong);
+    EXPECT_EQ(wrong.message, "错误: 条码校验");
+    ASSERT_EQ(wrong.symbols.size(), 1u);
+    EXPECT_EQ(wrong.symbols[0].check, CheckState::Invalid);
+
+    DrawOptions fullAscii;
+    fullAscii.fullAscii = true;
+    ReadOptions decode;
+    decode.fullAscii = true;
+    const ReadResult text = Read(ViewOf(DrawnOk("Hi!", fullAscii)), decode);
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(text.symbols[0].text, "Hi!");
+    EXPECT_EQ(text.symbols[0].raw, "H+I/A");
+    EXPECT_TRUE(text.symbols[0].fullAscii);
+}
+
+class LibraryFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("tarvelon-api-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const std::string path = (m_dir / name).string();
+        EXPECT_EQ(WriteFile(path, bytes), ErrorKind::None);
+        return path;
+    }
+    std::filesystem::path m_dir;
+};
+
+TEST_F(LibraryFiles, BadInputGivesItsKind) {
+    DrawOptions png;
+    png.format = DrawFormat::Png;
+    const Drawing drawing = DrawnOk("PNG-FILE", png);
+    std::vector<std::uint8_t> cut(drawing.bytes.begin(), drawing.bytes.begin() + 60);
+    const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+    struct Case {
+        const char* name;
+        std::string path;
+        ErrorKind kind;
+    };
+    for (const Case& row : {
+             Case{"no such file", (m_dir / "missing.png").string(), ErrorKind::NoSuchFile},
+             Case{"a folder", m_dir.string(), ErrorKind::IsDirectory},
+             Case{"empty", Write("empty.png", {}), ErrorKind::EmptyFile},
+             Case{"text", Write("text.png", text), ErrorKind::NotAPicture},
+             Case{"cut short", Write("cut.png", cut), ErrorKind::Truncated},
+         }) {
+        SCOPED_TRACE(row.name);
+        const ReadResult read = ReadFile(row.path);
+        EXPECT_EQ(read.error, row.kind) << ErrorName(read.error);
+        EXPECT_EQ(read.message.substr(0, ErrorText(row.kind).size()), ErrorText(row.kind));
+        EXPECT_TRUE(read.symbols.empty());
+    }
+    const std::string good = Write("good.png", drawing.bytes);
+    EXPECT_EQ(Texts(ReadFile(good)), std::vector<std::string>{"PNG-FILE"});
+    EXPECT_EQ(ReadFile(good).symbols[0].page, 1);
+    ReadOptions page2;
+    page2.pages = {2};
+    EXPECT_EQ(ReadFile(good, page2).error, ErrorKind::NoSuchPage);
+    ReadOptions badDpi;
+    badDpi.dpi = 10;
+    EXPECT_EQ(ReadFile(good, badDpi).error, ErrorKind::InvalidOption);
+
+    const std::vector<ReadResult> many = ReadFiles({good, (m_dir / "missing.png").string(), good});
+    ASSERT_EQ(many.size(), 3u);
+    EXPECT_TRUE(many[0].ok());
+    EXPECT_EQ(many[1].error, ErrorKind::NoSuchFile);
+    EXPECT_EQ(Texts(many[2]), std::vector<std::string>{"PNG-FILE"});
+
+    std::string reason;
+    EXPECT_EQ(WriteFile((m_dir / "no-folder" / "x.png").string(), drawing.bytes, &reason),
+              ErrorKind::WriteFailed);
+    EXPECT_FALSE(reason.empty());
+}
+
+TEST(LibraryRead, ViewsThatCannotBeAreRefused) {
+    const std::uint8_t pixel = 0;
+    for (const ImageView view :
+         {ImageView{}, ImageView{&pixel, 0, 1, 1, 1, 1}, ImageView{&pixel, 1, -3, 1, 1, 1},
+          ImageView{&pixel, 1, 1, 2, 2, 2}, ImageView{&pixel, 1, 1, 5, 5, 5}}) {
+        EXPECT_EQ(Read(view).error, ErrorKind::InvalidPicture);
+    }
+    EXPECT_EQ(Read(LumaView{&pixel, 4, 1, 2}).error, ErrorKind::InvalidPicture);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    EXPECT_EQ(Read(LumaView{white, 2, 2, 2}).error, ErrorKind::NoSymbol);
+}
+
+TEST(LibraryDraw, RefusalsAndFiles) {
+    EXPECT_EQ(Draw("").error, ErrorKind::NoData);
+    const Drawing invalid = Draw("AB€");
+    EXPECT_EQ(invalid.error, ErrorKind::InvalidCharacter);
+    EXPECT_EQ(invalid.message, "€ 字符无效");
+    EXPECT_EQ(Draw("\xff").error, ErrorKind::InvalidCharacter);
+    EXPECT_EQ(Draw("A", DrawOptions{.scale = 21}).error, ErrorKind::InvalidOption);
+    EXPECT_EQ(Draw(std::string(300000, 'A')).error, ErrorKind::TooLarge);
+    DrawOptions svgOnCanvas;
+    svgOnCanvas.format = DrawFormat::Svg;
+    EXPECT_EQ(Draw("A", svgOnCanvas).error, ErrorKind::InvalidOption);
+
+    DrawOptions print;
+    print.geometry = DrawGeometry::Print;
+    print.moduleMm = 0.3;
+    EXPECT_EQ(Draw("A", DrawOptions{.geometry = DrawGeometry::Print, .ratio = 4}).error,
+              ErrorKind::InvalidOption);
+    struct Format {
+        DrawFormat format;
+        std::string start;
+    };
+    for (const Format& row :
+         {Format{DrawFormat::Png, "\x89PNG"}, Format{DrawFormat::Svg, "<?xml"},
+          Format{DrawFormat::Pdf, "%PDF-"}, Format{DrawFormat::Eps, "%!PS-Adobe-3.0 EPSF-3.0"}}) {
+        SCOPED_TRACE(row.start);
+        print.format = row.format;
+        const Drawing drawing = DrawnOk("LABEL 7", print);
+        ASSERT_GE(drawing.bytes.size(), row.start.size());
+        EXPECT_EQ(std::string(drawing.bytes.begin(), drawing.bytes.begin() + row.start.size()),
+                  row.start);
+        if (row.format == DrawFormat::Png)
+            EXPECT_EQ(Texts(ReadBytes(drawing.bytes)), std::vector<std::string>{"LABEL 7"});
+    }
+}
+
+}  // namespace
+}  // namespace tarvelon
