@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     const int argc = int(args.size());
-    if (!tarvelon::QuickRead(argc, argv.data()) && !tarvelon::QuickDraw(argc, argv.data()))
+    if (!tarvelon::QuickRead(argc, argv.data()) && !tarvelon::QuickDraw(argc, argv.data(), {}))
         (void)tarvelon::RunCommandLine(argc, argv.data());
     Tidy(".");
     Tidy("out");

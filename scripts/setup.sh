@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev
     nlohmann-json3-dev qt6-image-formats-plugins libpoppler-qt6-dev poppler-utils qpdf
+    libtiff-dev libwebp-dev libgif-dev libpoppler-cpp-dev
     fonts-wqy-microhei fonts-dejavu-core
     xvfb xauth x11-utils xdotool xclip imagemagick
     zint zbar-tools zxing-cpp-tools barcode ghostscript hyperfine python3

@@ -23,9 +23,9 @@ std::string Beside(const char* program) {
 }  // namespace
 
 // No arguments opens the window; a verb or an option runs the command line. Both live in
-// programs of their own beside this one, which links no Qt: the commonest read, one picture
-// file, the commonest draw, bars alone into one PNG, and the version are answered here
-// before any Qt library loads.
+// programs of their own beside this one, which links no Qt: a read of the formats decoded
+// without Qt (with every option but --at), the commonest draw, bars alone into one PNG, and
+// the version are answered here before any Qt library loads.
 int main(int argc, char** argv) {
     if (argc <= 1) {
         const std::string window = Beside("tarvelon-window");
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "-V") == 0 || std::strcmp(argv[1], "--version") == 0))
         return tarvelon::PrintVersion();
     if (const std::optional<int> status = tarvelon::QuickRead(argc, argv)) return *status;
-    if (const std::optional<int> status = tarvelon::QuickDraw(argc, argv)) return *status;
+    if (const std::optional<int> status = tarvelon::QuickDraw(argc, argv, tarvelon::kCommandLineBuildId)) return *status;
     const std::string commandLine = Beside("tarvelon-cli");
     ::execv(commandLine.c_str(), argv);
     std::fprintf(stderr, "tarvelon: cannot start the command line (%s): %s\n", commandLine.c_str(),

@@ -20,13 +20,6 @@ namespace {
 // 16-bit RGBA PNG takes 8. The explicit size checks below come first.
 constexpr int kAllocationLimitMb = int(kMaxPicturePixels * 16 / (1024 * 1024)) + 1;
 
-// Formats whose headers may claim any size however little data follows are held to what
-// their data could hold. Runs of an RLE BMP cover at most 255 pixels per two bytes, so an
-// encoder that writes runs stays under 128 pixels a byte; only skips reach further. LZW
-// codes of 12 bits stand for at most 4096 pixels each, under 2731 pixels a byte.
-constexpr qint64 kRleBmpPixelsPerByte = 256;
-constexpr qint64 kGifPixelsPerByte = 4096;
-
 LoadedPicture Failure(PictureError error, QString detail = {}) {
     return LoadedPicture{QImage(), error, std::move(detail)};
 }
@@ -44,135 +37,6 @@ LoadedPicture TooLargeFailure(qint64 width, qint64 height) {
 
 LoadedPicture Truncated() {
     return Failure(PictureError::Corrupt, QStringLiteral("data ends before the picture does"));
-}
-
-// More pixels than dataBytes could hold at pixelsPerByte.
-LoadedPicture ClaimsTooMuch(qint64 width, qint64 height, qint64 dataBytes, qint64 pixelsPerByte) {
-    if (width * height <= pixelsPerByte * dataBytes) return kSoFarSound;
-    return Failure(PictureError::TooLarge,
-                   QStringLiteral("%1 x %2 pixels claimed by %3 bytes of data")
-                       .arg(width)
-                       .arg(height)
-                       .arg(dataBytes));
-}
-
-const uchar* Bytes(const QByteArray& data) {
-    return reinterpret_cast<const uchar*>(data.constData());
-}
-
-// Walks the runs of an RLE8 or RLE4 BMP: Qt decodes as much as there is and leaves the rest
-// of the picture blank, so data that ends before the end-of-picture code and before the last
-// row is a cut-short file.
-LoadedPicture CheckBmpRuns(const QByteArray& data, qint64 from, qint64 height, bool fourBits) {
-    const uchar* bytes = Bytes(data);
-    const qint64 size = data.size();
-    qint64 y = 0;
-    for (qint64 at = from;;) {
-        if (at + 2 > size) return y >= height ? kSoFarSound : Truncated();
-        const uchar count = bytes[at], code = bytes[at + 1];
-        at += 2;
-        if (count > 0) continue;  // a run of count pixels
-        if (code == 0) {          // end of row
-            ++y;
-        } else if (code == 1) {  // end of picture
-            return kSoFarSound;
-        } else if (code == 2) {  // skip right and down
-            if (at + 2 > size) return Truncated();
-            y += bytes[at + 1];
-            at += 2;
-        } else {  // code pixels as they are, padded to a whole 16-bit word
-            const qint64 pixelBytes = fourBits ? (code + 1) / 2 : code;
-            at += (pixelBytes + 1) / 2 * 2;
-            if (at > size) return Truncated();
-        }
-    }
-}
-
-// Qt decodes a BMP whose pixel data is cut short without a word, so BMP files are checked
-// against their own header first.
-LoadedPicture CheckBmp(const QByteArray& data) {
-    if (data.size() < 26) return Truncated();
-    const uchar* bytes = Bytes(data);
-    const quint32 pixelOffset = qFromLittleEndian<quint32>(bytes + 10);
-    const quint32 infoSize = qFromLittleEndian<quint32>(bytes + 14);
-    qint64 width = 0, height = 0, bitsPerPixel = 0, compression = 0;
-    if (infoSize == 12) {  // OS/2 core header
-        width = qFromLittleEndian<quint16>(bytes + 18);
-        height = qFromLittleEndian<quint16>(bytes + 20);
-        bitsPerPixel = qFromLittleEndian<quint16>(bytes + 24);
-    } else if (data.size() >= 34) {
-        width = qAbs(qint64(qFromLittleEndian<qint32>(bytes + 18)));
-        height = qAbs(qint64(qFromLittleEndian<qint32>(bytes + 22)));  // negative: top-down
-        bitsPerPixel = qFromLittleEndian<quint16>(bytes + 28);
-        compression = qFromLittleEndian<quint32>(bytes + 30);
-    } else {
-        return Failure(PictureError::Corrupt, QStringLiteral("header cut short"));
-    }
-    if (TooLarge(width, height)) return TooLargeFailure(width, height);
-    constexpr quint32 kUncompressed = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
-    if (compression == kUncompressed || compression == kBitFields) {
-        const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-        if (data.size() < qint64(pixelOffset) + rowBytes * height) {
-            return Failure(PictureError::Corrupt, QStringLiteral("pixel data cut short"));
-        }
-    } else if ((compression == kRle8 && bitsPerPixel == 8) ||
-               (compression == kRle4 && bitsPerPixel == 4)) {
-        if (pixelOffset >= quint32(data.size())) return Truncated();
-        const qint64 runBytes = data.size() - pixelOffset;
-        if (LoadedPicture claim = ClaimsTooMuch(width, height, runBytes, kRleBmpPixelsPerByte);
-            !claim.ok())
-            return claim;
-        return CheckBmpRuns(data, pixelOffset, height, compression == kRle4);
-    }
-    return kSoFarSound;
-}
-
-// Qt decodes as much of a GIF as there is, so its blocks are walked up to the trailer: an
-// extension or a frame cut short, or no trailer, is a cut-short file.
-LoadedPicture CheckGif(const QByteArray& data) {
-    const uchar* bytes = Bytes(data);
-    const qint64 size = data.size();
-    constexpr qint64 kHeaderBytes = 13;  // signature, screen size, flags, background, aspect
-    if (size < kHeaderBytes) return Truncated();
-    const qint64 screenWidth = qFromLittleEndian<quint16>(bytes + 6);
-    const qint64 screenHeight = qFromLittleEndian<quint16>(bytes + 8);
-    if (LoadedPicture claim = ClaimsTooMuch(screenWidth, screenHeight, size, kGifPixelsPerByte);
-        !claim.ok())
-        return claim;
-    const auto colourTableBytes = [](uchar flags) {
-        return (flags & 0x80) ? 3 * (qint64{2} << (flags & 0x07)) : 0;
-    };
-    qint64 at = kHeaderBytes + colourTableBytes(bytes[10]);
-    // Sub-blocks: a length byte and that many bytes, up to a zero length.
-    const auto skipSubBlocks = [&] {
-        for (;;) {
-            if (at >= size) return false;
-            const uchar length = bytes[at++];
-            if (length == 0) return true;
-            at += length;
-        }
-    };
-    for (;;) {
-        if (at >= size) return Truncated();
-        const uchar block = bytes[at++];
-        if (block == 0x3B) return kSoFarSound;  // trailer
-        if (block == 0x21) {                    // extension: label, then sub-blocks
-            ++at;
-            if (!skipSubBlocks()) return Truncated();
-        } else if (block == 0x2C) {  // frame: position, size, flags, colours, LZW data
-            if (at + 9 > size) return Truncated();
-            const qint64 frameWidth = qFromLittleEndian<quint16>(bytes + at + 4);
-            const qint64 frameHeight = qFromLittleEndian<quint16>(bytes + at + 6);
-            if (LoadedPicture claim =
-                    ClaimsTooMuch(frameWidth, frameHeight, size, kGifPixelsPerByte);
-                !claim.ok())
-                return claim;
-            at += 9 + colourTableBytes(bytes[at + 8]) + 1;  // + 1: the LZW code size
-            if (!skipSubBlocks()) return Truncated();
-        } else {
-            return Failure(PictureError::Corrupt, QStringLiteral("unknown block"));
-        }
-    }
 }
 
 // Qt decodes an XBM whose values stop early as if the rest were blank, so the values are
@@ -201,8 +65,6 @@ LoadedPicture CheckXbm(const QByteArray& data) {
 }
 
 LoadedPicture CheckStructure(const QByteArray& format, const QByteArray& data) {
-    if (format == "bmp") return CheckBmp(data);
-    if (format == "gif") return CheckGif(data);
     if (format == "xbm") return CheckXbm(data);
     return kSoFarSound;
 }
@@ -236,8 +98,9 @@ class DecoderMessages {
     static inline thread_local DecoderMessages* t_active = nullptr;
 };
 
-// The decoded pixels become the picture's own, without a copy.
-LoadedPicture Wrapped(DecodedPicture decoded) {
+}  // namespace
+
+LoadedPicture AsLoadedPicture(DecodedPicture decoded) {
     if (!decoded.ok()) return Failure(decoded.error, QString::fromStdString(decoded.detail));
     std::uint32_t* pixels = decoded.pixels.release();
     QImage picture(
@@ -247,6 +110,8 @@ LoadedPicture Wrapped(DecodedPicture decoded) {
     return LoadedPicture{std::move(picture), PictureError::None, {}};
 }
 
+namespace {
+
 // Every picture decodes from memory, by its contents alone, so that a file and the same bytes
 // on standard input give the same answer.
 LoadedPicture Decode(const QByteArray& data) {
@@ -254,8 +119,9 @@ LoadedPicture Decode(const QByteArray& data) {
         return Failure(PictureError::TooLarge,
                        QStringLiteral("more than %1 MB").arg(kMaxPictureFileBytes >> 20));
     }
-    const std::span<const std::uint8_t> bytes(Bytes(data), std::size_t(data.size()));
-    if (FormatOf(bytes) != PictureFormat::Other) return Wrapped(DecodePicture(bytes));
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                              std::size_t(data.size()));
+    if (FormatOf(bytes) != PictureFormat::Other) return AsLoadedPicture(DecodePicture(bytes));
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);

@@ -17,11 +17,15 @@ struct LoadedPicture {
 
 /// Loads a picture in any format Qt reads, by its contents (not its name), checking its size
 /// before decoding so that a decompression bomb is refused, and refusing a file cut short.
-/// PNG and JPEG decode through DecodePicture, every other format through Qt. Nothing is kept
+/// PNG, JPEG, BMP, GIF, TIFF (its first page) and WebP decode through DecodePicture, every
+/// other format through Qt. Nothing is kept
 /// on failure, nothing is printed, and pictures decode on many threads at once.
 LoadedPicture LoadPicture(const QString& path);
 /// The same for picture data already in memory (standard input, say).
 LoadedPicture LoadPictureData(const QByteArray& data);
+
+/// A picture decoded without Qt as the loader's, its pixels taken over without a copy.
+LoadedPicture AsLoadedPicture(DecodedPicture decoded);
 
 /// A short English reason for an error ("not a picture").
 QString DescribeEnglish(PictureError error);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -63,6 +64,64 @@ PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept {
 QString PreparedFile::Name() {
     return Reason(
         NameWrittenFile(std::exchange(m_fd, -1), SystemPath(m_path), View(m_bytes), false));
+}
+
+AtomicFileDevice::AtomicFileDevice(const QString& path) : m_path(path) {
+    m_fd = WriteNamelessBeside(SystemPath(m_path), {}, false);
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+AtomicFileDevice::~AtomicFileDevice() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+qint64 AtomicFileDevice::writeData(const char* data, qint64 size) {
+    if (!m_failure.isEmpty()) return -1;
+    if (m_fd < 0) {
+        m_memory.append(data, size);
+        return size;
+    }
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::write(m_fd, data + done, std::size_t(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            m_failure = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+            setErrorString(m_failure);
+            return -1;
+        }
+        done += n;
+    }
+    return size;
+}
+
+QString AtomicFileDevice::Commit() {
+    if (!m_failure.isEmpty()) return m_failure;
+    close();
+    const int fd = std::exchange(m_fd, -1);
+    if (fd < 0) return WriteFileAtomically(m_path, m_memory, true);
+    // The bytes again, for a name that cannot take this very file (a link to another
+    // directory, a FIFO, a device).
+    QByteArray bytes;
+    struct stat info {};
+    int error = ::fdatasync(fd) == 0 && ::fstat(fd, &info) == 0 ? 0 : errno;
+    if (error == 0) {
+        bytes.resize(qsizetype(info.st_size));
+        for (qsizetype done = 0; done < bytes.size() && error == 0;) {
+            const ssize_t n = ::pread(fd, bytes.data() + done, std::size_t(bytes.size() - done),
+                                      off_t(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : EIO;
+            } else {
+                done += n;
+            }
+        }
+    }
+    if (error != 0) {
+        ::close(fd);
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    return Reason(NameWrittenFile(fd, SystemPath(m_path), View(bytes), true));
 }
 
 QString FlushToDisk(const QString& dir) { return Reason(FlushToDisk(SystemPath(dir))); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,37 @@ class PreparedFile {
     QString m_path;
     QByteArray m_bytes;
     int m_fd = -1;  // the written nameless file, or -1
+};
+
+/// A document written piece by piece (a sheet's PDF) into a file that is there whole or not
+/// at all: the pieces go into a new file without a name beside path as they come, so that a
+/// full disk shows at the first piece that does not fit; Commit names it as
+/// WriteFileAtomically does. Once a write failed every later one fails, and Failure says
+/// why (the system's own text). Where the file system has no files without names, the pieces
+/// are kept in memory and written by Commit. An uncommitted file leaves nothing.
+class AtomicFileDevice : public QIODevice {
+  public:
+    explicit AtomicFileDevice(const QString& path);
+    ~AtomicFileDevice() override;
+    AtomicFileDevice(const AtomicFileDevice&) = delete;
+    AtomicFileDevice& operator=(const AtomicFileDevice&) = delete;
+
+    /// The reason of the first write that failed; empty while none has.
+    QString Failure() const { return m_failure; }
+    /// Puts the file on disk and gives it its name; once only, after the last write. Returns
+    /// an empty string on success, else the reason.
+    QString Commit();
+    bool isSequential() const override { return true; }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override;
+
+  private:
+    QString m_path;
+    int m_fd = -1;        // the nameless file, or -1
+    QByteArray m_memory;  // the pieces, without a nameless file
+    QString m_failure;
 };
 
 /// Asks the system to put everything written to the file system holding dir on disk, once

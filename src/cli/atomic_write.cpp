@@ -124,7 +124,12 @@ class TemporaryName {
     TemporarySlot* m_slot = nullptr;
 };
 
-std::string SystemError(int error) { return std::strerror(error); }
+std::string SystemError(int error) {
+    if (error == EMLINK)
+        return "it has other hard links, which replacing it would break (remove it first)";
+    if (error == ENODEV) return "not a file, a character device or a FIFO";
+    return std::strerror(error);
+}
 
 // 0 on success, else errno.
 int WriteAll(int fd, std::string_view bytes, bool syncFile) {
@@ -169,13 +174,66 @@ int ResolveLinks(const std::string& path, std::string* resolved) {
 // Gives the new file fd the permission bits, owner and group of the file it replaces, before
 // it gets a name, so that the name never shows other properties. Owner and group are set
 // where the process may (root may give any; others their own groups); the rest is kept.
+// A setuid or setgid bit is not kept: the new bytes are not the program someone trusted
+// with those rights.
 void TakeProperties(int fd, const std::string& path) {
     struct stat old {};
     if (::stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
         if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, uid_t(-1), old.st_gid);
     }
-    (void)::fchmod(fd, old.st_mode & 07777);
+    (void)::fchmod(fd, old.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID));
+}
+
+// What stands at path, followed through links, when it is not a file that may be replaced:
+// written into (a character device such as /dev/null or a terminal, a FIFO, or an open file
+// named through /proc, such as /dev/stdout), or refused (anything else but a file or nothing).
+enum class Target { Replace, WriteInto, Refuse };
+
+Target TargetKind(const std::string& path, int* error) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return Target::Replace;  // made anew
+    if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return Target::WriteInto;
+    if (S_ISREG(info.st_mode)) {
+        if (info.st_nlink > 1) {
+            *error = EMLINK;
+            return Target::Refuse;
+        }
+        return Target::Replace;
+    }
+    *error = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+    return Target::Refuse;
+}
+
+// Whether path leads through /proc's links to open files (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N): the file opened there, not the name it once had, is the one meant.
+bool ThroughOpenFile(const std::string& path) {
+    std::string current = path;
+    for (int depth = 0; depth <= kMaxLinkDepth; ++depth) {
+        if (current.starts_with("/proc/")) return true;
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), PATH_MAX);
+        if (length < 0) return false;
+        target.resize(std::size_t(length));
+        const std::size_t slash = current.rfind('/');
+        current = target.starts_with('/') || slash == std::string::npos
+                      ? target
+                      : current.substr(0, slash + 1) + target;
+    }
+    return false;
+}
+
+// Writes bytes into what path names, as the shell's ">" does (a FIFO waits for its reader).
+int WriteInto(const std::string& path, std::string_view bytes) {
+    struct stat info {};
+    const bool regular = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (regular ? O_TRUNC : 0));
+    if (fd < 0) return errno;
+    int error = WriteAll(fd, bytes, false);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
 }
 
 std::string TemporaryPath(const std::string& target) {
@@ -200,7 +258,7 @@ std::string DirectoryOf(const std::string& path) {
 
 // A new file in dir without a name, holding bytes; -1 when it cannot be made or written.
 int WrittenNameless(const std::string& dir, std::string_view bytes, bool syncFile, int* error) {
-    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = errno;
         return -1;
@@ -258,6 +316,24 @@ std::string NameWrittenFile(int fd, const std::string& givenPath, std::string_vi
             ::close(fd);
             fd = -1;
         }
+    }
+
+    // Something stands at the name.
+    if (ThroughOpenFile(givenPath)) {
+        if (fd >= 0) ::close(fd);
+        error = WriteInto(givenPath, bytes);
+        return error == 0 ? std::string() : SystemError(error);
+    }
+    switch (TargetKind(givenPath, &error)) {
+        case Target::Replace:
+            break;
+        case Target::WriteInto:
+            if (fd >= 0) ::close(fd);
+            error = WriteInto(givenPath, bytes);
+            return error == 0 ? std::string() : SystemError(error);
+        case Target::Refuse:
+            if (fd >= 0) ::close(fd);
+            return SystemError(error);
     }
 
     std::string encodedPath;

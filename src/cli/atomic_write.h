@@ -12,9 +12,12 @@ namespace tarvelon {
 /// at path untouched and no partial file under its name. When path is a symbolic link, the
 /// file it leads to is the one replaced, in that file's directory, and the link stays. A new
 /// file gets the usual permissions (0666 less the umask); a replacement keeps the old file's
-/// permission bits, and its owner and group as far as the process may set them. With
-/// syncFile the data reaches the disk before the rename. Returns an empty string on success,
-/// else the reason.
+/// permission bits but setuid and setgid, and its owner and group as far as the process may
+/// set them. With syncFile the data reaches the disk before the rename. What is not a file to
+/// replace is written into instead, as the shell's ">" does: a character device (/dev/null, a
+/// terminal), a FIFO, and a path through /proc's links to open files (/dev/stdout). A file
+/// with other hard links is refused (replacing it would leave them with the old bytes), as is
+/// anything else that is not a file. Returns an empty string on success, else the reason.
 ///
 /// The first call sets handlers for SIGINT, SIGTERM and SIGHUP (where they are still at
 /// their default) that remove every temporary name this process has made and not yet

@@ -96,6 +96,37 @@ bool ParseClampedInt(const QString& text, qint64 low, qint64 high, qint64* value
     return true;
 }
 
+QString NotWrittenLines(const QString& listName, const std::vector<qsizetype>& numbers,
+                        const std::vector<LineFate>& fates, qsizetype nextNumber) {
+    // From the tail on nothing was written: once a batch stops, no later line is.
+    std::size_t tail = numbers.size();
+    while (tail > 0 && fates[tail - 1] != LineFate::Written) --tail;
+    while (tail < numbers.size() && fates[tail] == LineFate::Refused) ++tail;
+    const qsizetype restFrom = tail < numbers.size() ? numbers[tail] : nextNumber;
+    std::vector<qsizetype> single;
+    for (std::size_t i = 0; i < tail; ++i) {
+        if (fates[i] == LineFate::NotWritten) single.push_back(numbers[i]);
+    }
+    QStringList ranges;
+    for (std::size_t i = 0; i < single.size();) {
+        std::size_t last = i;
+        while (last + 1 < single.size() && single[last + 1] == single[last] + 1) ++last;
+        ranges << (last == i ? QString::number(single[i])
+                             : QStringLiteral("%1-%2").arg(single[i]).arg(single[last]));
+        i = last + 1;
+    }
+    QString text;
+    if (!ranges.isEmpty()) {
+        text = (single.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
+               ranges.join(QStringLiteral(", "));
+    }
+    if (restFrom > 0) {
+        const QString rest = QStringLiteral("every line from %1 on").arg(restFrom);
+        text = text.isEmpty() ? rest : text + QStringLiteral(" and ") + rest;
+    }
+    return text.isEmpty() ? text : listName + QStringLiteral(": not written: ") + text;
+}
+
 void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg) PrintError(message);
 }
@@ -131,18 +162,25 @@ bool ReadAllInput(const QString& name, QByteArray* bytes, QString* error) {
         }
     }
     // Read in pieces up to one byte past the limit: a pipe's length is known only at its end.
+    // The pieces go straight into the buffer, which grows by realloc (large blocks move by
+    // remapping, not copying), so that memory never holds much more than what was read.
     constexpr qint64 kPieceBytes = qint64{1} << 20;
     bytes->clear();
+    qint64 size = 0;
     for (;;) {
-        const qint64 want = std::min(kPieceBytes, kMaxPictureFileBytes + 1 - bytes->size());
-        const QByteArray piece = file.read(want);
-        if (piece.isEmpty()) break;
-        bytes->append(piece);
-        if (bytes->size() > kMaxPictureFileBytes) {
-            bytes->clear();
+        const qint64 want = std::min(kPieceBytes, kMaxPictureFileBytes + 1 - size);
+        if (bytes->capacity() < size + want)
+            bytes->reserve(std::min<qint64>(std::max(2 * size, size + want), kMaxPictureFileBytes + 1));
+        bytes->resize(size + want);
+        const qint64 got = file.read(bytes->data() + size, want);
+        if (got <= 0) break;
+        size += got;
+        if (size > kMaxPictureFileBytes) {
+            *bytes = QByteArray();
             return tooLarge();
         }
     }
+    bytes->resize(size);
     if (file.error() != QFileDevice::NoError) {
         bytes->clear();
         *error = file.errorString();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/plain_output.h"
 
@@ -35,6 +36,16 @@ QString InputName(const QString& name);
 bool ParseInt(const QString& text, qint64 low, qint64 high, qint64* value);
 /// A whole number of any size, clamped to low..high; false only when it is not one.
 bool ParseClampedInt(const QString& text, qint64 low, qint64 high, qint64* value);
+
+/// What became of a line of a batch.
+enum class LineFate : char { NotWritten, Written, Refused };
+
+/// After a batch stopped at a write error: the lines of the list named listName that were not
+/// written, as "LIST: not written: lines 3, 7-9 and every line from 12 on". numbers and fates
+/// are the lines read so far (in order); nextNumber is the number of the first line not read,
+/// or 0 at the end of the list. Empty when every line read was written or refused.
+QString NotWrittenLines(const QString& listName, const std::vector<qsizetype>& numbers,
+                        const std::vector<LineFate>& fates, qsizetype nextNumber);
 
 /// Qt's warnings duplicate our own messages about a broken file; only serious trouble passes.
 void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message);

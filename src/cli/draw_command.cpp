@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "canvas/picture_loader.h"
@@ -237,6 +238,16 @@ class BatchList {
         return true;
     }
 
+    /// The number of the next line, or 0 at the end of the list (reading on to tell).
+    qsizetype NextNumber() {
+        while (m_pos >= m_buffer.size() && !m_atEnd) {
+            m_buffer = m_file.read(64 * 1024);
+            m_pos = 0;
+            if (m_buffer.isEmpty()) m_atEnd = true;
+        }
+        return m_pos < m_buffer.size() ? m_number + 1 : 0;
+    }
+
   private:
     bool LineTooLong(QString* error) const {
         *error = QStringLiteral("line %1 is longer than %2 bytes")
@@ -318,6 +329,8 @@ int DrawBatch(const DrawRequest& request) {
     }
     std::vector<BatchLine> lines;
     std::vector<QString> refusals;
+    // Set by whichever thread names a line's file.
+    std::vector<std::atomic<bool>> written;
     std::atomic<std::size_t> nextLine{0};
     std::atomic<bool> stop{false};
     std::mutex writeErrorMutex;
@@ -332,20 +345,22 @@ int DrawBatch(const DrawRequest& request) {
     // waiting for that place (on a busy machine a woken thread can wait long for a
     // processor) unless the queue is full or its own work is done.
     std::mutex queueMutex;
-    std::vector<PreparedFile> queue;
+    std::vector<std::pair<std::size_t, PreparedFile>> queue;  // line index, file
     std::size_t unnamed = 0;  // with queueMutex held: files in hand, in the queue or being named
     std::mutex writerMutex;
     const auto writeQueued = [&] {  // with writerMutex held
         for (;;) {
-            std::vector<PreparedFile> files;
+            std::vector<std::pair<std::size_t, PreparedFile>> files;
             {
                 const std::lock_guard lock(queueMutex);
                 files.swap(queue);
             }
             if (files.empty()) return;
-            for (PreparedFile& file : files) {
-                if (stop) return;
-                if (const QString error = file.Name(); !error.isEmpty()) {
+            for (auto& [index, file] : files) {
+                if (stop) break;
+                if (const QString error = file.Name(); error.isEmpty()) {
+                    written[index] = true;
+                } else {
                     const std::lock_guard lock(writeErrorMutex);
                     if (writeError.isEmpty()) {
                         writeError =
@@ -367,8 +382,8 @@ int DrawBatch(const DrawRequest& request) {
     auto work = [&] {
         SymbolEncoder encoder(request.options, request.scale, format);
         encoder.PrintLineIn(face ? &*face : nullptr);
-        std::vector<std::pair<QString, QByteArray>> drawn;
-        std::vector<PreparedFile> prepared;
+        std::vector<std::tuple<std::size_t, QString, QByteArray>> drawn;
+        std::vector<std::pair<std::size_t, PreparedFile>> prepared;
         // Writes the drawn files without names (that takes no lock on the directory, so every
         // thread does its own), queues them, and names the queue when the writer is free.
         const auto handOver = [&] {
@@ -385,11 +400,12 @@ int DrawBatch(const DrawRequest& request) {
                 const std::lock_guard lock(queueMutex);
                 unnamed += drawn.size();
             }
-            for (auto& [path, bytes] : drawn) prepared.emplace_back(path, std::move(bytes));
+            for (auto& [index, path, bytes] : drawn)
+                prepared.emplace_back(index, PreparedFile(path, std::move(bytes)));
             drawn.clear();
             {
                 const std::lock_guard lock(queueMutex);
-                for (PreparedFile& file : prepared) queue.push_back(std::move(file));
+                for (auto& file : prepared) queue.push_back(std::move(file));
             }
             prepared.clear();
             std::unique_lock writer(writerMutex, std::try_to_lock);
@@ -405,7 +421,7 @@ int DrawBatch(const DrawRequest& request) {
             }
             const QString path = dir.filePath(
                 QStringLiteral("%1.%2").arg(lines[i].number, 5, 10, QChar(u'0')).arg(extension));
-            drawn.emplace_back(path, std::move(symbol.bytes));
+            drawn.emplace_back(i, path, std::move(symbol.bytes));
             if (drawn.size() >= kFilesPerHandOver) handOver();
         }
         if (!drawn.empty() && !stop) handOver();
@@ -421,6 +437,7 @@ int DrawBatch(const DrawRequest& request) {
         listFailed = !list.ReadPart(&lines, &readError);
         if (lines.empty()) break;
         refusals.assign(lines.size(), QString());
+        written = std::vector<std::atomic<bool>>(lines.size());
         nextLine = 0;
         const std::size_t threadCount =
             BatchThreads(lines.size(), UsableCores(), ForcedBatchThreads());
@@ -447,7 +464,24 @@ int DrawBatch(const DrawRequest& request) {
         PrintError(
             QStringLiteral("cannot read %1: %2").arg(InputName(request.batchList), readError));
     }
-    if (!writeError.isEmpty()) PrintError(writeError);
+    if (!writeError.isEmpty()) {
+        PrintError(writeError);
+        // Threads that were drawing when the write failed dropped their files: each line
+        // not written is named.
+        if (stop) {
+            std::vector<qsizetype> numbers;
+            std::vector<LineFate> fates;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                numbers.push_back(lines[i].number);
+                fates.push_back(written[i]               ? LineFate::Written
+                                : !refusals[i].isEmpty() ? LineFate::Refused
+                                                         : LineFate::NotWritten);
+            }
+            const QString notWritten =
+                NotWrittenLines(listName, numbers, fates, listFailed ? 0 : list.NextNumber());
+            if (!notWritten.isEmpty()) PrintError(notWritten);
+        }
+    }
     if (listFailed || !writeError.isEmpty()) return kExitUsage;
     return anyRefused ? kExitSomeFailed : kExitOk;
 }

@@ -1,61 +1,13 @@
 #include "cli/json_output.h"
 
-#include <cmath>
-#include <nlohmann/json.hpp>
-
-#include "canvas/qt_text.h"
+#include "cli/json_line.h"
 
 namespace tarvelon {
-namespace {
-
-// ordered_json keeps the members in the order they are written, so a line reads as
-// documented.
-using Json = nlohmann::ordered_json;
-
-std::string Utf8(const std::u16string& text) { return ToQString(text).toStdString(); }
-
-const char* CheckName(CheckState state) {
-    switch (state) {
-        case CheckState::None:
-            return "none";
-        case CheckState::Valid:
-            return "valid";
-        case CheckState::Invalid:
-            return "invalid";
-    }
-    return "none";
-}
-
-// Sub-pixel positions to a hundredth of a pixel: more digits only carry the scan's noise.
-double Rounded(double value) { return std::round(value * 100) / 100; }
-
-}  // namespace
 
 QByteArray JsonLine(const PictureReport& report, bool withFullAscii) {
-    Json line;
-    line["file"] = report.file.toStdString();
-    line["page"] = report.page > 0 ? Json(report.page) : Json(nullptr);
-    Json symbols = Json::array();
-    for (const SymbolReport& symbol : report.symbols) {
-        Json entry;
-        entry["text"] = Utf8(symbol.meaning.text);
-        entry["raw"] = Utf8(symbol.found.text);
-        Json corners = Json::array();
-        for (const PointPx& corner : symbol.found.corners)
-            corners.push_back({Rounded(corner.x), Rounded(corner.y)});
-        entry["corners"] = std::move(corners);
-        entry["angle"] = Rounded(symbol.found.angleDeg);
-        entry["lines_agreed"] = symbol.found.linesAgreed;
-        entry["check"] = CheckName(symbol.meaning.check);
-        if (withFullAscii) entry["full_ascii"] = symbol.meaning.fullAscii;
-        symbols.push_back(std::move(entry));
-    }
-    line["symbols"] = std::move(symbols);
-    if (!report.error.isEmpty()) line["error"] = report.error.toStdString();
-    // Replace, not throw, should a file name hold bytes that are not UTF-8.
-    std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
-    text += '\n';
-    return QByteArray::fromStdString(text);
+    return QByteArray::fromStdString(JsonLineUtf8(report.file.toStdString(), report.page,
+                                                  report.symbols, report.error.toStdString(),
+                                                  withFullAscii));
 }
 
 }  // namespace tarvelon

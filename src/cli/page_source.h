@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "canvas/picture_loader.h"
+#include "cli/page_ranges.h"
 
 namespace tarvelon {
 
@@ -38,15 +39,7 @@ struct OpenedPages {
 /// Opens the pages of a file of kind (not None); a PDF's pages are rendered at dpi.
 OpenedPages OpenPages(const QByteArray& bytes, PagedKind kind, int dpi);
 
-/// Pages chosen by --pages: "1-3,7", "5-" (to the end); 1-based, in ascending order.
-struct PageRanges {
-    std::vector<std::pair<int, int>> ranges;  ///< first, last; last is INT_MAX for "N-"
-    bool Contains(int page) const;
-    /// The first chosen page above pageCount, or 0 when all lie within.
-    int FirstMissing(int pageCount) const;
-};
-
-/// Parses a --pages value; false on anything but numbers from 1 up, "-" and ",".
+/// Parses a --pages value with the rules of ParsePageRanges in page_ranges.h.
 bool ParsePageRanges(const QString& text, PageRanges* ranges);
 
 }  // namespace tarvelon

@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
@@ -151,6 +150,7 @@ int DrawPrintBatch(const PrintJob& job) {
     HeadlessApp app;
     const PrintEncoder encoder(job.print.settings, job.print.dpi, format);
     std::vector<QString> refusals(lines.size());
+    std::vector<std::atomic<bool>> written(lines.size());
     std::atomic<std::size_t> nextLine{0};
     std::atomic<bool> stop{false};
     std::mutex writeErrorMutex;
@@ -167,7 +167,9 @@ int DrawPrintBatch(const PrintJob& job) {
             const QString path = dir.filePath(
                 QStringLiteral("%1.%2").arg(lines[i].number, 5, 10, QChar(u'0')).arg(extension));
             if (const QString error = WriteFileAtomically(path, symbol.bytes, false);
-                !error.isEmpty()) {
+                error.isEmpty()) {
+                written[i] = true;
+            } else {
                 const std::lock_guard lock(writeErrorMutex);
                 if (writeError.isEmpty())
                     writeError = QStringLiteral("cannot write %1: %2").arg(Quoted(path), error);
@@ -195,13 +197,27 @@ int DrawPrintBatch(const PrintJob& job) {
     }
     if (!writeError.isEmpty()) {
         PrintError(writeError);
+        // Other threads went on until they saw the stop: each line not written is named.
+        if (stop) {
+            std::vector<qsizetype> numbers;
+            std::vector<LineFate> fates;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                numbers.push_back(lines[i].number);
+                fates.push_back(written[i]               ? LineFate::Written
+                                : !refusals[i].isEmpty() ? LineFate::Refused
+                                                         : LineFate::NotWritten);
+            }
+            const QString notWritten = NotWrittenLines(ListName(job.batchList), numbers, fates, 0);
+            if (!notWritten.isEmpty()) PrintError(notWritten);
+        }
         return kExitUsage;
     }
     return anyRefused ? kExitSomeFailed : kExitOk;
 }
 
-// The sheet is written through QSaveFile: a temporary file beside the target that takes its
-// name only once the whole document is out.
+// The sheet is written into a file without a name beside the target as the labels are
+// drawn, and takes its name only once the whole document is out; a write that fails (a full
+// disk) stops the drawing at the label it happened at.
 int DrawSheet(const PrintJob& job) {
     const PrintRequest& print = job.print;
     if (!CheckFileTarget(job.output)) return kExitUsage;
@@ -209,12 +225,7 @@ int DrawSheet(const PrintJob& job) {
     if (!ReadList(job.batchList, &lines)) return kExitUsage;
 
     HeadlessApp app;
-    QSaveFile file(job.output);
-    if (!file.open(QIODevice::WriteOnly)) {
-        PrintError(
-            QStringLiteral("cannot write %1: %2").arg(Quoted(job.output), file.errorString()));
-        return kExitUsage;
-    }
+    AtomicFileDevice file(job.output);
     const SheetLayout layout{print.pageMm, print.columns, print.rows, print.marginsMm, print.gapMm};
     const QSizeF cell = SheetCellMm(layout);
     const PrintEncoder encoder(print.settings, print.dpi, PrintFormat::Pdf);
@@ -246,22 +257,18 @@ int DrawSheet(const PrintJob& job) {
                                   .arg(Mm(cell.width()), Mm(cell.height())));
                 continue;
             }
-            if (!sheet.Add(layout)) {
+            if (!sheet.Add(layout) || !file.Failure().isEmpty()) {
                 failed = true;
                 break;
             }
         }
         if (!failed && !sheet.Finish()) failed = true;
     }
-    if (failed || file.error() != QFileDevice::NoError) {
-        PrintError(
-            QStringLiteral("cannot write %1: %2").arg(Quoted(job.output), file.errorString()));
-        file.cancelWriting();
-        return kExitUsage;
-    }
-    if (!file.commit()) {
-        PrintError(
-            QStringLiteral("cannot write %1: %2").arg(Quoted(job.output), file.errorString()));
+    QString error = file.Failure();
+    if (error.isEmpty() && failed) error = QStringLiteral("the PDF writer failed");
+    if (error.isEmpty()) error = file.Commit();
+    if (!error.isEmpty()) {
+        PrintError(QStringLiteral("cannot write %1: %2").arg(Quoted(job.output), error));
         return kExitUsage;
     }
     return anyRefused ? kExitSomeFailed : kExitOk;

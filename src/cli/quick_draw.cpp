@@ -127,7 +127,7 @@ bool WritablePngName(std::string_view output) {
 
 }  // namespace
 
-std::optional<int> QuickDraw(int argc, char** argv) {
+std::optional<int> QuickDraw(int argc, char** argv, std::string_view faceBuild) {
     if (argc < 3 || std::strcmp(argv[1], "draw") != 0) return std::nullopt;
     DrawRequest request;
     if (!ParseDraw(argc, argv, &request)) return std::nullopt;
@@ -147,7 +147,7 @@ std::optional<int> QuickDraw(int argc, char** argv) {
     const BarOptions options{request.printOptimize, request.noText ? 0 : 1, request.check ? 1 : 0};
     if (!options.HumanReadable && !options.CheckChar) {
         png = EncodeBarsPng(symbol, request.printOptimize, request.scale, AsciiUpperCase);
-    } else if (const std::optional<TextFace> face = LoadKeptFace(request.scale)) {
+    } else if (const std::optional<TextFace> face = LoadKeptFace(request.scale, faceBuild)) {
         png = EncodeTextPng(symbol, options, request.scale, AsciiUpperCase, *face);
     }
     if (!png) return std::nullopt;

@@ -4,10 +4,12 @@
 
 namespace tarvelon {
 
-/// `tarvelon read FILE` for one PNG or JPEG file that loads, without Qt: the same output and
-/// exit status as the full command line's. nullopt, with nothing printed or changed, for any
-/// other command line and for any file that does not load: the full command line answers
-/// those.
+/// `tarvelon read` without Qt, with the same output and exit status as the full command
+/// line's: any number of files and standard input, PNG, JPEG, BMP, GIF, TIFF, WebP and PDF,
+/// with --all, --check, --full-ascii, --json, --pages and --dpi. nullopt, with nothing printed,
+/// for any other command line (--at, --help, a value the full command line refuses) and for a
+/// file that is missing, empty, not a regular file or in a format only Qt reads: the full
+/// command line answers those (standard input, read first, is then given back to it whole).
 std::optional<int> QuickRead(int argc, char** argv);
 
 }  // namespace tarvelon

@@ -239,6 +239,24 @@ EncodedSymbol SymbolEncoder::Encode(std::u16string_view data) {
 
     // The height that fits the human-readable line is only known once it is printed; it is
     // the same for all data with these options, so at most the first symbol is drawn twice.
+    // It is found on the first character alone: data too large to draw with its line is
+    // refused then, before the whole is drawn.
+    if (!m_heightSettled && data.size() > 1) {
+        for (int tries = 0; tries < 4; ++tries) {
+            const QSize sizePx(int(SymbolWidthPx(1, m_options)), m_heightPx);
+            QImageCanvas probe(sizePx, canvasScale);
+            RecordingCanvas drawing(probe);
+            DrawBarcode(drawing, data.substr(0, 1), m_options, QtUpperCaseUnit);
+            if (drawing.Lines().empty()) break;  // refused: the whole tells why
+            const QRectF printed = probe.PrintedBounds();
+            const int neededPx = std::max(
+                SymbolHeightPx(m_options),
+                (printed.isEmpty() ? 0 : int(std::ceil(printed.bottom()))) + kQuietRowsBelow);
+            if (neededPx == m_heightPx) break;
+            m_heightPx = neededPx;
+        }
+        if (tooLarge(m_heightPx)) return tooLargeError(m_heightPx);
+    }
     for (;;) {
         const QSize sizePx(int(widthPx), m_heightPx);
         if (!m_canvas) {
@@ -263,6 +281,7 @@ EncodedSymbol SymbolEncoder::Encode(std::u16string_view data) {
             if (tooLarge(m_heightPx)) return tooLargeError(m_heightPx);
             continue;
         }
+        m_heightSettled = true;
         if (m_format == SymbolFormat::Svg) return {EncodeSvg(drawing, *m_canvas, m_scale), {}};
         if (m_format == SymbolFormat::Png) return {EncodePng(m_canvas->Image()), {}};
         return {EncodeBmp(m_canvas->Image()), {}};

@@ -53,6 +53,7 @@ class SymbolEncoder {
     int m_scale;
     SymbolFormat m_format;
     int m_heightPx;
+    bool m_heightSettled = false;  // m_heightPx fits the line
     std::unique_ptr<QImageCanvas> m_canvas;
     const TextFace* m_face = nullptr;
 };

@@ -6,12 +6,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <span>
 #include <string_view>
 
-#include "cli/atomic_write.h"
 #include "render/byte_codec.h"
 
 extern char** environ;
@@ -19,9 +22,16 @@ extern char** environ;
 namespace tarvelon {
 namespace {
 
-constexpr std::string_view kMagic = "tarvelon text face 2\n";
+constexpr std::string_view kMagic = "tarvelon text face 3\n";
 // Far above any real record (five scales of 43 glyphs in four phases).
 constexpr off_t kMaxRecordBytes = 16 << 20;
+// Room a record needs on the disk, asked for before a face is captured (a record at scale 5
+// is about 40 KB): a capture that could not be kept would only cost time.
+constexpr off_t kRecordRoomBytes = 256 << 10;
+constexpr int kNameAttempts = 100;
+
+// Set once a face could not be kept in this process: no later draw captures one again.
+std::atomic<bool> g_cannotKeep{false};
 
 // One file's identity: what changes when it is replaced, rewritten or renamed over.
 struct Stamp {
@@ -73,12 +83,47 @@ std::string CacheFolder() {
     return {};
 }
 
-std::string RecordPath(const std::string& folder, int scale) {
-    return folder + "/text-face-" + std::to_string(scale);
+std::string RecordName(int scale) { return "text-face-" + std::to_string(scale); }
+
+// The folder for kept faces, opened: a directory (not a symbolic link) of the user's own that
+// no one else may enter, so that no one else can plant, replace or link a record in it; with
+// make, made with mode 0700 where it is missing. -1 when there is none such.
+int OpenFolder(bool make) {
+    const std::string folder = CacheFolder();
+    if (folder.empty()) return -1;
+    if (make) {
+        ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
+        ::mkdir(folder.c_str(), 0700);
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 077) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-bool ReadOwnRecord(const std::string& path, std::vector<std::uint8_t>* bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+class Folder {
+  public:
+    explicit Folder(bool make) : m_fd(OpenFolder(make)) {}
+    ~Folder() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    int fd() const { return m_fd; }
+
+  private:
+    int m_fd;
+};
+
+bool ReadOwnRecord(int folder, const std::string& name, std::vector<std::uint8_t>* bytes) {
+    // Not blocking: a FIFO or a device in a record's place is refused below, not waited on.
+    const int fd =
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
     // Only the user's own record, which no one else may have written.
@@ -96,6 +141,66 @@ bool ReadOwnRecord(const std::string& path, std::vector<std::uint8_t>* bytes) {
     }
     ::close(fd);
     return ok;
+}
+
+std::string TemporaryName(const std::string& name) {
+    thread_local std::mt19937 random(std::random_device{}());
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%08x", unsigned(random()));
+    return '.' + name + suffix;
+}
+
+// Creates a new file of its own in folder (never through a link, never an old file) and
+// gives it to write; false, leaving nothing, when either fails.
+template <class Write>
+bool WithNewFile(int folder, const std::string& name, std::string* temp, Write write) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        *temp = TemporaryName(name);
+        const int fd = ::openat(folder, temp->c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return false;
+        bool ok = write(fd);
+        if (::close(fd) != 0) ok = false;
+        if (!ok) ::unlinkat(folder, temp->c_str(), 0);
+        return ok;
+    }
+    return false;
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// A record replaces the old one by a rename inside the folder: whatever had its name, a
+// file, a link or anything else, is replaced itself, and nothing outside is touched.
+bool WriteRecord(int folder, const std::string& name, std::span<const std::uint8_t> bytes) {
+    std::string temp;
+    if (!WithNewFile(folder, name, &temp, [&](int fd) {
+            return ::fchmod(fd, 0644) == 0 && WriteAll(fd, bytes);
+        }))
+        return false;
+    if (::renameat(folder, temp.c_str(), folder, name.c_str()) == 0) return true;
+    ::unlinkat(folder, temp.c_str(), 0);
+    return false;
+}
+
+// Whether the folder's disk takes a record: room for one asked for in a file that is gone
+// again at once.
+bool HasRoom(int folder) {
+    std::string temp;
+    if (!WithNewFile(folder, "room", &temp,
+                     [](int fd) { return ::posix_fallocate(fd, 0, kRecordRoomBytes) == 0; }))
+        return false;
+    ::unlinkat(folder, temp.c_str(), 0);
+    return true;
 }
 
 std::uint32_t Checksum(std::span<const std::uint8_t> bytes) {
@@ -138,10 +243,11 @@ std::vector<std::string> FontEnvironment() {
 }
 
 std::optional<KeptRecord> LoadKeptRecord(int scale) {
-    const std::string folder = CacheFolder();
-    if (folder.empty()) return std::nullopt;
+    const Folder folder(false);
+    if (folder.fd() < 0) return std::nullopt;
     std::vector<std::uint8_t> bytes;
-    if (!ReadOwnRecord(RecordPath(folder, scale), &bytes) || bytes.size() < 4) return std::nullopt;
+    if (!ReadOwnRecord(folder.fd(), RecordName(scale), &bytes) || bytes.size() < 4)
+        return std::nullopt;
     // A record cut short or changed by a byte is not a record.
     const std::span<const std::uint8_t> body(bytes.data(), bytes.size() - 4);
     ByteReader trailer(std::span<const std::uint8_t>(bytes).subspan(body.size()));
@@ -152,7 +258,7 @@ std::optional<KeptRecord> LoadKeptRecord(int scale) {
     std::int32_t keptScale = 0, count = 0;
     KeptRecord record;
     if (!in.String(&magic) || magic != kMagic || !in.Int32(&keptScale) || keptScale != scale ||
-        !in.String(&record.maker))
+        !in.String(&record.maker) || !in.String(&record.build))
         return std::nullopt;
     if (!in.Int32(&count) || count < 0) return std::nullopt;
     const std::vector<std::string> environment = FontEnvironment();
@@ -175,28 +281,32 @@ std::optional<KeptRecord> LoadKeptRecord(int scale) {
     return record;
 }
 
-std::optional<TextFace> LoadKeptFace(int scale) {
+std::optional<TextFace> LoadKeptFace(int scale, std::string_view build) {
+    if (build.empty()) return std::nullopt;
     std::optional<KeptRecord> record = LoadKeptRecord(scale);
-    if (!record) return std::nullopt;
+    if (!record || record->build != build) return std::nullopt;
     return std::move(record->face);
 }
 
 bool FacesCanBeKept() {
-    const std::string folder = CacheFolder();
-    if (folder.empty()) return false;
-    const std::string parent = folder.substr(0, folder.rfind('/'));
-    ::mkdir(parent.c_str(), 0700);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return ::access(folder.c_str(), W_OK) == 0;
+    if (g_cannotKeep) return false;
+    const Folder folder(true);
+    if (folder.fd() < 0 || !HasRoom(folder.fd())) g_cannotKeep = true;
+    return !g_cannotKeep;
 }
 
 bool KeepFace(int scale, const TextFace* face, const FaceProvenance& provenance) {
-    if (!FacesCanBeKept()) return false;
-    const std::string folder = CacheFolder();
+    if (g_cannotKeep) return false;
+    const Folder folder(true);
+    if (folder.fd() < 0) {
+        g_cannotKeep = true;
+        return false;
+    }
     ByteWriter out;
     out.String(kMagic);
     out.Int32(scale);
     out.String(provenance.maker);
+    out.String(provenance.build);
     const std::vector<std::string> environment = FontEnvironment();
     out.Int32(std::int32_t(environment.size()));
     for (const std::string& variable : environment) out.String(variable);
@@ -214,13 +324,11 @@ bool KeepFace(int scale, const TextFace* face, const FaceProvenance& provenance)
     trailer.Int32(std::int32_t(Checksum(bytes)));
     const std::vector<std::uint8_t> checksum = trailer.Take();
     bytes.insert(bytes.end(), checksum.begin(), checksum.end());
-    const std::string path = RecordPath(folder, scale);
-    if (!WriteFileAtomically(
-             path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-             false)
-             .empty())
+    if (!WriteRecord(folder.fd(), RecordName(scale), bytes)) {
+        g_cannotKeep = true;
         return false;
-    return ::chmod(path.c_str(), 0644) == 0;
+    }
+    return true;
 }
 
 }  // namespace tarvelon

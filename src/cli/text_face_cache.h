@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/text_face.h"
@@ -17,6 +18,7 @@ namespace tarvelon {
 /// What a kept face depends on, beside its own bytes.
 struct FaceProvenance {
     std::string maker;               ///< the program that captured it
+    std::string build;               ///< that program's build (its GNU build ID, in hex)
     std::vector<std::string> paths;  ///< files and folders, present or not
 };
 
@@ -28,21 +30,28 @@ std::vector<std::string> FontEnvironment();
 /// there is none).
 struct KeptRecord {
     std::string maker;
+    std::string build;
     std::optional<TextFace> face;
 };
 
-/// The record kept for scale, when it is the user's own, whole, and everything it depends
-/// on is as it was when it was kept. Never prints.
+/// The record kept for scale, when its folder and it are the user's own (see KeepFace), it
+/// is whole, and everything it depends on is as it was when it was kept. Never blocks (a
+/// FIFO in its place is no record) and never prints.
 std::optional<KeptRecord> LoadKeptRecord(int scale);
 
-/// The face of LoadKeptRecord, whichever program kept it.
-std::optional<TextFace> LoadKeptFace(int scale);
+/// The face of LoadKeptRecord when the program that kept it is of build (a GNU build ID in
+/// hex); none for an empty build.
+std::optional<TextFace> LoadKeptFace(int scale, std::string_view build);
 
-/// Whether the folder for kept faces exists (made if need be) and takes new files.
+/// Whether faces can be kept: the folder exists (made with mode 0700 if need be), is a
+/// directory of the user's own that no one else may enter, and its disk has room for a
+/// record. Once false, or once KeepFace failed, it stays false for the rest of the process.
 bool FacesCanBeKept();
 
 /// Keeps face for scale with what it depends on, or, with face null, that there is none for
-/// as long as that stands; false when it cannot be written. Never prints.
+/// as long as that stands; false when it cannot be written. The record is written into a new
+/// file of that folder and renamed over the old one there, never through a link. Never
+/// prints.
 bool KeepFace(int scale, const TextFace* face, const FaceProvenance& provenance);
 
 }  // namespace tarvelon

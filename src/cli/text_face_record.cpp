@@ -1,5 +1,6 @@
 #include "cli/text_face_record.h"
 
+#include <elf.h>
 #include <fontconfig/fontconfig.h>
 #include <limits.h>
 #include <link.h>
@@ -7,6 +8,7 @@
 
 #include <QByteArray>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,41 @@ bool DrawsAsCommandLine(const TextFace& face, int scale) {
     return true;
 }
 
+// This program's GNU build ID in hex, from its note in memory; empty without one.
+std::string OwnBuildId() {
+    std::string id;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* id = static_cast<std::string*>(data);
+            for (int i = 0; i < info->dlpi_phnum && id->empty(); ++i) {
+                const ElfW(Phdr)& header = info->dlpi_phdr[i];
+                if (header.p_type != PT_NOTE) continue;
+                const auto* at = reinterpret_cast<const unsigned char*>(info->dlpi_addr +
+                                                                        header.p_vaddr);
+                const unsigned char* end = at + header.p_memsz;
+                while (at + sizeof(ElfW(Nhdr)) <= end) {
+                    const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(at);
+                    const unsigned char* name = at + sizeof(ElfW(Nhdr));
+                    const unsigned char* desc = name + ((note->n_namesz + 3) & ~3u);
+                    if (desc + note->n_descsz > end) break;
+                    if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 &&
+                        std::memcmp(name, "GNU", 4) == 0) {
+                        static constexpr char kHex[] = "0123456789abcdef";
+                        for (std::uint32_t k = 0; k < note->n_descsz; ++k) {
+                            *id += kHex[desc[k] >> 4];
+                            *id += kHex[desc[k] & 15];
+                        }
+                        break;
+                    }
+                    at = desc + ((note->n_descsz + 3) & ~3u);
+                }
+            }
+            return 1;  // the program itself comes first
+        },
+        &id);
+    return id;
+}
+
 std::string RealPath(const char* path) {
     char resolved[PATH_MAX];
     return ::realpath(path, resolved) ? std::string(resolved) : std::string(path);
@@ -78,6 +115,7 @@ void AddStrings(FcStrList* list, std::vector<std::string>* paths) {
 FaceProvenance Provenance(const std::string& self) {
     FaceProvenance provenance;
     provenance.maker = self;
+    provenance.build = OwnBuildId();
     std::vector<std::string>& paths = provenance.paths;
     paths.push_back(provenance.maker);
     dl_iterate_phdr(
@@ -128,9 +166,12 @@ std::optional<TextFace> KeepTextFaceFor(int scale) {
     const std::string self = RealPath("/proc/self/exe");
     std::optional<KeptRecord> kept = LoadKeptRecord(scale);
     // Another build or version may capture more: it keeps its own record.
-    if (kept && kept->maker == self) return std::move(kept->face);
-    // Capturing costs up to a quarter of a second: not for a face that could not be kept.
-    if (!FacesCanBeKept()) return kept ? std::move(kept->face) : std::nullopt;
+    if (kept && kept->maker == self && kept->build == OwnBuildId()) return std::move(kept->face);
+    // Capturing costs up to a quarter of a second: not for a face that could not be kept
+    // (the line is then Qt's alone). A record another program kept is used only when it is
+    // of this very build.
+    if (!FacesCanBeKept())
+        return kept && kept->build == OwnBuildId() ? std::move(kept->face) : std::nullopt;
     // A capture that does not draw as the command line does is kept as none, so that the
     // next draws do not capture again until something it depends on changes.
     std::optional<TextFace> face = CaptureTextFace(scale, PrintedCharacters());

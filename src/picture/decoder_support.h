@@ -23,6 +23,10 @@ DecodedPicture Blank(int widthPx, int heightPx);
 
 DecodedPicture DecodePng(std::span<const std::uint8_t> data);
 DecodedPicture DecodeJpeg(std::span<const std::uint8_t> data);
+DecodedPicture DecodeBmp(std::span<const std::uint8_t> data);
+DecodedPicture DecodeGif(std::span<const std::uint8_t> data);
+DecodedPicture DecodeTiff(std::span<const std::uint8_t> data);
+DecodedPicture DecodeWebp(std::span<const std::uint8_t> data);
 
 /// x / 255 rounded, for x up to 255 * 255.
 constexpr unsigned Div255(unsigned x) { return (x + (x >> 8) + 0x80) >> 8; }

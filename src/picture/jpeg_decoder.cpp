@@ -4,12 +4,30 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "picture/decoder_support.h"
 
 namespace tarvelon::picture_detail {
 namespace {
+
+// Each scan of a progressive JPEG is a pass over the coefficients of the whole picture
+// (35 ms at 16 megapixels), and libjpeg takes any number of them, a repeated scan only
+// warned about: a 125 KB file of a thousand scans took 21 s. Encoders write about ten
+// (libjpeg's progressive script ten for colour and six for grey, Photoshop three to five). A
+// file is refused past 16 scans, or past as many as make 256 million pixels read scan by
+// scan on a smaller picture, 100 at most.
+constexpr int kMinScanLimit = 16;
+constexpr int kMaxScanLimit = 100;
+constexpr std::int64_t kScannedPixelBudget = std::int64_t{256} << 20;
+
+int ScanLimit(std::int64_t pixels) {
+    return int(std::clamp<std::int64_t>(kScannedPixelBudget / std::max<std::int64_t>(pixels, 1),
+                                        kMinScanLimit, kMaxScanLimit));
+}
 
 // libjpeg's error handler, extended with where to jump on a failure and whether the data
 // ended early: libjpeg makes up the rest of a scan that stops (with a warning only).
@@ -17,6 +35,8 @@ struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf failed;
     bool dataEndedEarly = false;
+    int scanLimit = kMaxScanLimit;
+    bool tooManyScans = false;
 };
 
 [[noreturn]] void OnError(j_common_ptr info) {
@@ -31,13 +51,25 @@ void OnMessage(j_common_ptr info, int level) {
         errors->dataEndedEarly = true;
 }
 
+// Called by libjpeg as it reads, between scans too.
+void OnProgress(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    if (info->is_decompressor && info->input_scan_number > errors->scanLimit) {
+        errors->tooManyScans = true;
+        OnError(common);
+    }
+}
+
 struct JpegReader {
     jpeg_decompress_struct info{};
     JpegErrors errors{};
+    jpeg_progress_mgr progress{};
     JpegReader() {
         info.err = jpeg_std_error(&errors.manager);
         errors.manager.error_exit = &OnError;
         errors.manager.emit_message = &OnMessage;
+        progress.progress_monitor = &OnProgress;
     }
     ~JpegReader() { jpeg_destroy_decompress(&info); }
     JpegReader(const JpegReader&) = delete;
@@ -70,9 +102,11 @@ JpegOutcome ReadJpeg(JpegReader& reader, std::span<const std::uint8_t> data, Jpe
     jpeg_decompress_struct* info = &reader.info;
     if (setjmp(reader.errors.failed)) return JpegOutcome::Failed;
     jpeg_create_decompress(info);
+    info->progress = &reader.progress;
     jpeg_mem_src(info, data.data(), static_cast<unsigned long>(data.size()));
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return JpegOutcome::Failed;
     if (TooLarge(info->image_width, info->image_height)) return JpegOutcome::TooLarge;
+    reader.errors.scanLimit = ScanLimit(std::int64_t{info->image_width} * info->image_height);
     if (info->num_components == 3) info->out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(info);
     const int components = info->output_components;
@@ -144,6 +178,10 @@ DecodedPicture DecodeJpeg(std::span<const std::uint8_t> data) {
         case JpegOutcome::TooLarge:
             return TooLargeFailure(reader.info.image_width, reader.info.image_height);
         case JpegOutcome::Failed:
+            if (reader.errors.tooManyScans) {
+                return Failure(PictureError::TooLarge,
+                               "more than " + std::to_string(reader.errors.scanLimit) + " scans");
+            }
             break;
     }
     return Failure(PictureError::Corrupt, kUnreadableData);

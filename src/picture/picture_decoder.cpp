@@ -1,76 +1,28 @@
 #include "picture/picture_decoder.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <string_view>
 
 #include "picture/decoder_support.h"
 
 namespace tarvelon {
-namespace picture_detail {
-namespace {
-
-// The kernel's large pages on x86-64.
-constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
-
-// A new picture's memory is first touched by the decoder, and each page of it costs a fault
-// (and the kernel's clearing) then: in 2 MB pages that is one fault where 4 KB pages take
-// 512. Asked for over the whole 2 MB pages inside the block; where the system gives large
-// pages only on request (transparent huge pages "madvise"), this is that request, and where
-// it gives none the call changes nothing.
-void AskForHugePages(void* block, std::size_t bytes) {
-    const auto at = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t begin = (at + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-    const std::uintptr_t end = (at + bytes) & ~(kHugePageBytes - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-}  // namespace
-
-DecodedPicture Failure(PictureError error, std::string detail) {
-    DecodedPicture failed;
-    failed.error = error;
-    failed.detail = std::move(detail);
-    return failed;
-}
-
-DecodedPicture Truncated() {
-    return Failure(PictureError::Corrupt, "data ends before the picture does");
-}
-
-bool TooLarge(std::int64_t width, std::int64_t height) {
-    return width > kMaxPictureSidePx || height > kMaxPictureSidePx ||
-           width * height > kMaxPicturePixels;
-}
-
-DecodedPicture TooLargeFailure(std::int64_t width, std::int64_t height) {
-    return Failure(PictureError::TooLarge, std::to_string(width) + " x " + std::to_string(height));
-}
-
-DecodedPicture Blank(int widthPx, int heightPx) {
-    DecodedPicture picture;
-    // Every pixel is written by the decoder: no time is spent clearing them first.
-    const std::size_t count = std::size_t(widthPx) * std::size_t(heightPx);
-    picture.pixels.reset(new (std::nothrow) std::uint32_t[count]);
-    if (picture.pixels) AskForHugePages(picture.pixels.get(), count * sizeof(std::uint32_t));
-    picture.widthPx = widthPx;
-    picture.heightPx = heightPx;
-    return picture;
-}
-
-}  // namespace picture_detail
 
 PictureFormat FormatOf(std::span<const std::uint8_t> data) {
-    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    static constexpr std::uint8_t kJpeg[] = {0xFF, 0xD8};
-    if (data.size() >= std::size(kPng) &&
-        std::equal(std::begin(kPng), std::end(kPng), data.begin()))
-        return PictureFormat::Png;
-    if (data.size() >= std::size(kJpeg) &&
-        std::equal(std::begin(kJpeg), std::end(kJpeg), data.begin()))
-        return PictureFormat::Jpeg;
+    const auto at = [&](std::size_t from, std::string_view mark) {
+        return data.size() >= from + mark.size() &&
+               std::equal(mark.begin(), mark.end(), data.begin() + std::ptrdiff_t(from),
+                          [](char m, std::uint8_t d) { return std::uint8_t(m) == d; });
+    };
+    using namespace std::string_view_literals;
+    if (at(0, "\x89PNG\r\n\x1A\n"sv)) return PictureFormat::Png;
+    if (at(0, "\xFF\xD8"sv)) return PictureFormat::Jpeg;
+    if (at(0, "BM"sv)) return PictureFormat::Bmp;
+    if (at(0, "GIF87a"sv) || at(0, "GIF89a"sv)) return PictureFormat::Gif;
+    if (at(0, "II*\0"sv) || at(0, "MM\0*"sv) || at(0, "II+\0"sv) || at(0, "MM\0+"sv))
+        return PictureFormat::Tiff;
+    if (at(0, "RIFF"sv) && at(8, "WEBP"sv)) return PictureFormat::Webp;
     return PictureFormat::Other;
 }
 
@@ -85,6 +37,14 @@ DecodedPicture DecodePicture(std::span<const std::uint8_t> data) {
             return DecodePng(data);
         case PictureFormat::Jpeg:
             return DecodeJpeg(data);
+        case PictureFormat::Bmp:
+            return DecodeBmp(data);
+        case PictureFormat::Gif:
+            return DecodeGif(data);
+        case PictureFormat::Tiff:
+            return DecodeTiff(data);
+        case PictureFormat::Webp:
+            return DecodeWebp(data);
         case PictureFormat::Other:
             break;
     }

@@ -33,14 +33,15 @@ struct DecodedPicture {
 };
 
 /// The picture formats read here, by their contents.
-enum class PictureFormat { Other, Png, Jpeg };
+enum class PictureFormat { Other, Png, Jpeg, Bmp, Gif, Tiff, Webp };
 
 /// The format whose signature `data` starts with; Other for any format not read here.
 PictureFormat FormatOf(std::span<const std::uint8_t> data);
 
-/// Decodes a PNG or a JPEG (FormatOf(data) != Other) held in memory, checking its size before
-/// decoding so that a decompression bomb is refused, and refusing data cut short. Nothing is
-/// printed, nothing is kept on failure, and pictures decode on many threads at once.
+/// Decodes a picture (FormatOf(data) != Other; of a TIFF, its first page) held in memory,
+/// checking its size before decoding so that a decompression bomb is refused, and refusing
+/// data cut short. Nothing is printed, nothing is kept on failure, and pictures decode on
+/// many threads at once.
 DecodedPicture DecodePicture(std::span<const std::uint8_t> data);
 
 }  // namespace tarvelon

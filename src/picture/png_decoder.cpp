@@ -10,13 +10,22 @@
 namespace tarvelon::picture_detail {
 namespace {
 
+// After the last row libpng inflates whatever compressed data follows it, to check the
+// stream's end: a few kilobytes may inflate to gigabytes that no pixel needs. So rows are
+// counted as libpng hands them over, and once the last is in, reading ends at libpng's next
+// request for data.
 struct PngSource {
     const std::uint8_t* at;
     std::size_t left;
+    std::uint64_t rowsLeft = 0;  // rows of the image (of every pass) still to come
+    bool imageRead = false;
 };
+
+[[noreturn]] void ImageRead(png_structp png) { png_longjmp(png, 2); }
 
 void ReadFromMemory(png_structp png, png_bytep out, std::size_t count) {
     auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (source->imageRead) ImageRead(png);
     if (count > source->left) png_error(png, "data ends early");
     std::memcpy(out, source->at, count);
     source->at += count;
@@ -40,12 +49,35 @@ struct PngReader {
     PngReader& operator=(const PngReader&) = delete;
 };
 
+// Called for each row libpng reads from the data, before it is stored.
+void CountRow(png_structp png, png_row_infop, png_bytep) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (source->rowsLeft > 0 && --source->rowsLeft == 0) source->imageRead = true;
+}
+
+// The rows the data holds: with interlacing, those of each pass that has pixels.
+std::uint64_t StoredRows(png_uint_32 width, png_uint_32 height, bool interlaced) {
+    if (!interlaced) return height;
+    std::uint64_t rows = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        if (PNG_PASS_COLS(width, pass) > 0) rows += PNG_PASS_ROWS(height, pass);
+    }
+    return rows;
+}
+
+// How the rows read become pixels, after the reading (which may end by longjmp).
+enum class PngRows { RowByRow8, Direct8, Whole16, RowByRow16 };
+
 // What the decode needs beyond libpng's own state, owned outside the frame that libpng may
 // leave by longjmp, so that every buffer is freed whichever way it ends.
 struct PngBuffers {
     DecodedPicture picture;
     std::unique_ptr<std::uint8_t[]> samples;  // 16-bit rows, before they become pixels
     std::vector<png_bytep> rows;
+    PngRows kind = PngRows::RowByRow8;
+    int channels = 3;
+    bool alpha = false;
+    png_uint_32 converted = 0;  // rows made pixels, row by row
 };
 
 enum class PngOutcome { Decoded, Failed, TooLarge };
@@ -101,16 +133,34 @@ void WidenRgb8(const std::uint8_t* in, std::uint32_t* out, int widthPx) {
     for (; x < widthPx; ++x, in += 3) out[x] = Rgb(in[0], in[1], in[2]);
 }
 
-// Only trivially destructible locals live here: libpng leaves by longjmp on any failure.
+// Row y, just read into the samples, as pixels.
+void ConvertRow(PngBuffers& buffers, png_uint_32 y) {
+    const int width = buffers.picture.widthPx;
+    std::uint32_t* const out = buffers.picture.pixels.get() + std::size_t(y) * std::size_t(width);
+    if (buffers.kind == PngRows::RowByRow16) {
+        Convert16(buffers.samples.get(), out, width, buffers.alpha);
+    } else if (buffers.channels == 1) {
+        WidenGrey8(buffers.samples.get(), out, width);
+    } else {
+        WidenRgb8(buffers.samples.get(), out, width);
+    }
+    buffers.converted = y + 1;
+}
+
+// Only trivially destructible locals live here: libpng leaves by longjmp on any failure, and
+// once the last row is in (ImageRead).
 PngOutcome ReadPng(PngReader& reader, PngSource& source, PngBuffers& buffers) {
     png_structp png = reader.png;
     png_infop info = reader.info;
-    if (setjmp(png_jmpbuf(png))) return PngOutcome::Failed;
+    if (setjmp(png_jmpbuf(png))) return source.imageRead ? PngOutcome::Decoded : PngOutcome::Failed;
     png_set_read_fn(png, &source, &ReadFromMemory);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     if (TooLarge(width, height)) return PngOutcome::TooLarge;
+    source.rowsLeft = StoredRows(width, height,
+                                 png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
+    png_set_read_user_transform_fn(png, &CountRow);
     const int depth = png_get_bit_depth(png, info);
     const int colourType = png_get_color_type(png, info);
     const int channels = colourType == PNG_COLOR_TYPE_GRAY ? 1 : 3;
@@ -125,14 +175,11 @@ PngOutcome ReadPng(PngReader& reader, PngSource& source, PngBuffers& buffers) {
         std::uint32_t* const pixels = buffers.picture.pixels.get();
         buffers.samples.reset(new (std::nothrow) std::uint8_t[png_get_rowbytes(png, info)]);
         if (!pixels || !buffers.samples) return PngOutcome::Failed;
+        buffers.kind = PngRows::RowByRow8;
+        buffers.channels = channels;
         for (png_uint_32 y = 0; y < height; ++y) {
             png_read_row(png, buffers.samples.get(), nullptr);
-            std::uint32_t* const out = pixels + std::size_t(y) * width;
-            if (channels == 1) {
-                WidenGrey8(buffers.samples.get(), out, int(width));
-            } else {
-                WidenRgb8(buffers.samples.get(), out, int(width));
-            }
+            ConvertRow(buffers, y);
         }
         png_read_end(png, nullptr);
         return PngOutcome::Decoded;
@@ -152,6 +199,8 @@ PngOutcome ReadPng(PngReader& reader, PngSource& source, PngBuffers& buffers) {
     buffers.picture = Blank(int(width), int(height));
     std::uint32_t* const pixels = buffers.picture.pixels.get();
     if (!pixels) return PngOutcome::Failed;
+    buffers.alpha = alpha;
+    buffers.kind = depth < 16 ? PngRows::Direct8 : passes > 1 ? PngRows::Whole16 : PngRows::RowByRow16;
     if (depth < 16) {
         // Rows decode straight into the picture, four bytes a pixel.
         if (passes > 1) {
@@ -164,7 +213,6 @@ PngOutcome ReadPng(PngReader& reader, PngSource& source, PngBuffers& buffers) {
                 png_read_row(png, reinterpret_cast<png_bytep>(pixels + std::size_t(y) * width),
                              nullptr);
         }
-        if (alpha) Flatten8(pixels, std::size_t(width) * height);
     } else if (passes > 1) {
         // Each pass fills a part of every row: the whole picture's samples are kept until the
         // last.
@@ -174,18 +222,54 @@ PngOutcome ReadPng(PngReader& reader, PngSource& source, PngBuffers& buffers) {
         for (png_uint_32 y = 0; y < height; ++y)
             buffers.rows[y] = buffers.samples.get() + rowBytes * y;
         png_read_image(png, buffers.rows.data());
-        for (png_uint_32 y = 0; y < height; ++y)
-            Convert16(buffers.rows[y], pixels + std::size_t(y) * width, int(width), alpha);
     } else {
         buffers.samples.reset(new (std::nothrow) std::uint8_t[rowBytes]);
         if (!buffers.samples) return PngOutcome::Failed;
         for (png_uint_32 y = 0; y < height; ++y) {
             png_read_row(png, buffers.samples.get(), nullptr);
-            Convert16(buffers.samples.get(), pixels + std::size_t(y) * width, int(width), alpha);
+            ConvertRow(buffers, y);
         }
     }
     png_read_end(png, nullptr);
     return PngOutcome::Decoded;
+}
+
+// The rows read, made pixels: the row read last where they are made row by row (the reading
+// may have ended inside libpng once it was in), or all of them.
+void FinishRows(PngBuffers& buffers) {
+    DecodedPicture& picture = buffers.picture;
+    std::uint32_t* const pixels = picture.pixels.get();
+    const int width = picture.widthPx;
+    const int height = picture.heightPx;
+    switch (buffers.kind) {
+        case PngRows::RowByRow8:
+        case PngRows::RowByRow16:
+            if (buffers.converted + 1 == png_uint_32(height)) ConvertRow(buffers, buffers.converted);
+            break;
+        case PngRows::Direct8:
+            if (buffers.alpha) Flatten8(pixels, std::size_t(width) * std::size_t(height));
+            break;
+        case PngRows::Whole16:
+            for (int y = 0; y < height; ++y)
+                Convert16(buffers.rows[std::size_t(y)], pixels + std::size_t(y) * std::size_t(width),
+                          width, buffers.alpha);
+            break;
+    }
+}
+
+// Whether the chunks, from the first, follow each other to the end chunk, as libpng's reading
+// to the end checks it: where that reading is cut short after the last row.
+bool ChunksReachTheEnd(std::span<const std::uint8_t> data) {
+    constexpr std::uint8_t kEnd[] = {'I', 'E', 'N', 'D'};
+    std::size_t at = 8;  // after the signature
+    while (at + 12 <= data.size()) {
+        const std::uint32_t length = std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 |
+                                     std::uint32_t(data[at + 2]) << 8 | data[at + 3];
+        if (length > 0x7FFFFFFFu || data.size() - at - 12 < length) return false;
+        if (std::memcmp(data.data() + at + 4, kEnd, 4) == 0) return true;
+        at += 12 + std::size_t(length);
+    }
+    return false;
 }
 
 // libpng refuses a PNG over its row and column limits before its size is known, which would
@@ -211,6 +295,8 @@ DecodedPicture DecodePng(std::span<const std::uint8_t> data) {
     PngBuffers buffers;
     switch (ReadPng(reader, source, buffers)) {
         case PngOutcome::Decoded:
+            if (source.imageRead && !ChunksReachTheEnd(data)) break;
+            FinishRows(buffers);
             return std::move(buffers.picture);
         case PngOutcome::TooLarge:
             return TooLargeFailure(png_get_image_width(reader.png, reader.info),

@@ -1,5 +1,6 @@
 #include "read/read_picture.h"
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,37 @@ std::optional<ScannedSymbol> ConfirmedExact(const PixelRows& picture) {
     std::optional<ScannedSymbol> placed = FindExactSymbol(picture);
     if (!placed || placed->linesAgreed < kMinExactRows) return std::nullopt;
     return placed;
+}
+
+double Area(const ScannedSymbol& s) {
+    double twice = 0;
+    for (std::size_t k = 0; k < s.corners.size(); ++k) {
+        const PointPx& a = s.corners[k];
+        const PointPx& b = s.corners[(k + 1) % s.corners.size()];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+double CentreY(const ScannedSymbol& s) {
+    double y = 0;
+    for (const PointPx& p : s.corners) y += p.y / 4;
+    return y;
+}
+
+// The one symbol a picture stands for: the one the most scan lines agree on; of those, the
+// largest, then the top-most.
+ScannedSymbol MainSymbol(std::vector<ScannedSymbol> symbols) {
+    auto better = [](const ScannedSymbol& a, const ScannedSymbol& b) {
+        if (a.linesAgreed != b.linesAgreed) return a.linesAgreed > b.linesAgreed;
+        const double areaA = Area(a), areaB = Area(b);
+        if (areaA != areaB) return areaA > areaB;
+        return CentreY(a) < CentreY(b);
+    };
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < symbols.size(); ++k)
+        if (better(symbols[k], symbols[best])) best = k;
+    return std::move(symbols[best]);
 }
 
 }  // namespace
@@ -62,6 +94,8 @@ ReadOutcome ReadPicture(const PixelRows& picture, const LumaView& givenLuma, boo
     ScanResult scan = ScanPicture(view);
     luma.reset();
     outcome.symbols = std::move(scan.symbols);
+    if (!all && outcome.symbols.size() > 1)
+        outcome.symbols.assign(1, MainSymbol(std::move(outcome.symbols)));
     if (!outcome.symbols.empty()) return outcome;
     if (all) {
         if (std::optional<ScannedSymbol> confirmed = ConfirmedExact(picture)) {

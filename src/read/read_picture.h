@@ -27,7 +27,9 @@ PixelRows RgbRows(const std::uint32_t* pixels, std::int32_t widthPx, std::int32_
                   std::ptrdiff_t stridePx);
 
 /// Pure black drawings read by the exact search, anything else by the scan reader; with all,
-/// every symbol, the scan first (the exact search stops at one symbol).
+/// every symbol, the scan first (the exact search stops at one symbol). Without all, one
+/// symbol: of the scan's, the one the most scan lines agree on (then the largest, then the
+/// top-most).
 ReadOutcome ReadPicture(const PixelRows& picture, bool all);
 
 /// The same when the caller has the picture's luminance already (LumaRow of every pixel of

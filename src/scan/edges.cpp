@@ -252,4 +252,52 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
     ToElements(edges, profile, elements);
 }
 
+void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>* elements) {
+    FindElements(profile, elements);
+    const int n = int(profile.size());
+    std::vector<Element>& e = *elements;
+    if (e.size() < 3) return;
+    thread_local std::vector<float> high, low;
+    SlidingExtreme<true>(profile, kLevelReach, &high);
+    SlidingExtreme<false>(profile, kLevelReach, &low);
+    // The boundary between samples nearest an element's middle: samples up to it count for
+    // the element before, the rest for the one after.
+    auto split = [](const Element& x) { return int(std::lround(x.start + x.width / 2 - 0.5)); };
+    thread_local std::vector<Edge> edges;
+    edges.clear();
+    for (std::size_t k = 0; k < e.size(); ++k) {
+        if (!e[k].dark) continue;
+        const bool first = k == 0, last = k + 1 == e.size();
+        double from = e[k].start, to = e[k].start + e[k].width;
+        if (!first && !last) {
+            const int a = std::clamp(split(e[k - 1]) + 1, 0, n - 1);
+            const int b = std::clamp(split(e[k + 1]), a, n - 1);
+            const int middle = std::clamp(int(from + e[k].width / 2), 0, n - 1);
+            const float light = high[std::size_t(middle)], dark = low[std::size_t(middle)];
+            if (light - dark >= kMinContrast) {
+                double sum = 0, moment = 0;
+                for (int i = a; i <= b; ++i) {
+                    const double d = std::clamp((light - profile[i]) / (light - dark), 0.0f, 1.0f);
+                    sum += d;
+                    moment += d * i;
+                }
+                if (sum > 0.2) {
+                    const double centre = moment / sum;
+                    from = centre - sum / 2;
+                    to = centre + sum / 2;
+                }
+            }
+        }
+        if (!first) edges.push_back({from, -1.0f});
+        if (!last) edges.push_back({to, 1.0f});
+    }
+    // Bars that would now touch or overlap keep the gradient's cut.
+    for (std::size_t k = 1; k < edges.size(); ++k)
+        if (edges[k].position <= edges[k - 1].position + 0.05) return;
+    if (edges.empty() || edges.front().position <= -0.5 || edges.back().position >= n - 0.5) return;
+    thread_local std::vector<Element> refined;
+    ToElements(edges, profile, &refined);
+    e.swap(refined);
+}
+
 }  // namespace tarvelon::scan

@@ -29,4 +29,11 @@ void FindElements(const std::vector<float>& profile, std::vector<Element>* eleme
 /// flattened into the flank of a wide one, which the gradient misses.
 void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>* elements);
 
+/// The gradient's cut (FindElements) with each bar's width and place taken from the profile's
+/// darkness instead: the sum over the bar and half of each space beside it of how far each
+/// sample lies from the light level towards the dark one, centred on its centroid. A pixel
+/// that a narrow element covers only in part has its share of grey, so narrow elements of one
+/// or two pixels keep their widths to a tenth of a pixel where their edges fall between pixels.
+void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>* elements);
+
 }  // namespace tarvelon::scan

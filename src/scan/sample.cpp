@@ -97,4 +97,26 @@ void SampleLine(const LumaView& picture, const ScanLine& line, std::vector<float
     }
 }
 
+void PadCutEnds(PointPx a, PointPx b, ScanLine* line, std::vector<float>* profile) {
+    // The light level next to an end: a tight crop starts with a narrow bar, and the wide
+    // space after it lies within a few modules.
+    constexpr int kLevelSamples = 48;
+    const int n = line->count;
+    if (n < 2 || int(profile->size()) != n) return;
+    const double lastX = line->origin.x + (n - 1) * line->ux;
+    const double lastY = line->origin.y + (n - 1) * line->uy;
+    const double before = (line->origin.x - a.x) * line->ux + (line->origin.y - a.y) * line->uy;
+    const double after = (b.x - lastX) * line->ux + (b.y - lastY) * line->uy;
+    const int head = int(std::clamp(before, 0.0, double(kMaxPadSamples)));
+    const int tail = int(std::clamp(after, 0.0, double(kMaxPadSamples)));
+    if (head == 0 && tail == 0) return;
+    const int near = std::min(n, kLevelSamples);
+    const float first = *std::max_element(profile->begin(), profile->begin() + near);
+    const float last = *std::max_element(profile->end() - near, profile->end());
+    profile->insert(profile->end(), std::size_t(tail), last);
+    profile->insert(profile->begin(), std::size_t(head), first);
+    line->origin = {line->origin.x - head * line->ux, line->origin.y - head * line->uy};
+    line->count = n + head + tail;
+}
+
 }  // namespace tarvelon::scan

@@ -22,4 +22,11 @@ ScanLine ClippedLine(const LumaView& picture, PointPx a, PointPx b);
 /// (pixel centres at half-integers). out is resized to line.count.
 void SampleLine(const LumaView& picture, const ScanLine& line, std::vector<float>* out);
 
+/// Lengthens a sampled line where the picture cut off the line from a to b, at either end by
+/// up to kMaxPadSamples, with the lightest level of the samples next to that end: a symbol
+/// cropped tight to its bars (a drawing without quiet zones) then has a light quiet zone.
+void PadCutEnds(PointPx a, PointPx b, ScanLine* line, std::vector<float>* profile);
+
+inline constexpr int kMaxPadSamples = 48;
+
 }  // namespace tarvelon::scan

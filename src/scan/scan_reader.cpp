@@ -40,6 +40,13 @@ constexpr double kMarginPx = 32;
 // When the region's direction is a little off, a long symbol's lines drift off its bars;
 // these turns (degrees) are tried in order until one reads.
 constexpr double kTurnsDeg[] = {0, 1.5, -1.5, 3, -3};
+// A line with at least this many elements narrower than this many samples is also cut by
+// the darkness of its elements.
+constexpr double kFineElementPx = 2.5;
+constexpr int kMinFineElements = 10;
+// The pyramid of halved pictures goes on while its pictures keep at least this much.
+constexpr std::int32_t kMinLevelSidePx = 4;
+constexpr std::int32_t kMinLevelLengthPx = 48;
 
 struct Found {
     ScannedSymbol symbol;
@@ -64,22 +71,32 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
                    std::vector<PlacedRead>* placed) {
     const double vx = -axis.uy, vy = axis.ux;
     const PointPx mid{axis.centre.x + offset * vx, axis.centre.y + offset * vy};
-    const scan::ScanLine line =
-        scan::ClippedLine(picture, {mid.x - halfSpan * axis.ux, mid.y - halfSpan * axis.uy},
-                          {mid.x + halfSpan * axis.ux, mid.y + halfSpan * axis.uy});
+    const PointPx from{mid.x - halfSpan * axis.ux, mid.y - halfSpan * axis.uy};
+    const PointPx to{mid.x + halfSpan * axis.ux, mid.y + halfSpan * axis.uy};
+    scan::ScanLine line = scan::ClippedLine(picture, from, to);
     if (line.count < 16) return ReadStage::Nothing;
     scan::SampleLine(picture, line, profile);
+    scan::PadCutEnds(from, to, &line, profile);
     const double base =
         (line.origin.x - axis.centre.x) * axis.ux + (line.origin.y - axis.centre.y) * axis.uy;
     ReadStage furthest = ReadStage::Nothing;
     // Buffers that live on: every line needs them again.
     thread_local std::vector<LineRead> reads;
     thread_local std::vector<Element> elements, reversed;
-    for (int cut = 0; cut < cuts; ++cut) {
-        if (cut == 0)
+    // Narrow elements of a pixel or two: also cut by their darkness, when the gradient's
+    // cut shows many of them.
+    bool fine = false;
+    for (int cut = 0; cut < cuts + (fine ? 1 : 0); ++cut) {
+        if (cut == 0) {
             scan::FindElements(*profile, &elements);
-        else
+            int narrow = 0;
+            for (const Element& e : elements) narrow += e.width < kFineElementPx;
+            fine = cuts >= 2 && narrow >= kMinFineElements;
+        } else if (cut == 1) {
             scan::FindElementsByLevel(*profile, &elements);
+        } else {
+            scan::FindElementsByArea(*profile, &elements);
+        }
         if (elements.size() < 20) {
             if (elements.size() >= 10) furthest = std::max(furthest, ReadStage::Edges);
             continue;
@@ -219,6 +236,44 @@ void AddFound(std::vector<Found>* found, ScannedSymbol symbol) {
     found->push_back({std::move(symbol), centre, length});
 }
 
+// Whether a point lies over a symbol's bars or just above or below them: within its length,
+// and within its height grown by half on each side.
+bool Beside(const ScannedSymbol& s, PointPx p) {
+    const PointPx& a = s.corners[0];
+    const double length = std::hypot(s.corners[1].x - a.x, s.corners[1].y - a.y);
+    const double height = std::hypot(s.corners[3].x - a.x, s.corners[3].y - a.y);
+    if (length <= 0) return false;
+    const double ux = (s.corners[1].x - a.x) / length, uy = (s.corners[1].y - a.y) / length;
+    const PointPx c = Centre(s);
+    const double along = (p.x - c.x) * ux + (p.y - c.y) * uy;
+    const double across = -(p.x - c.x) * uy + (p.y - c.y) * ux;
+    return std::fabs(along) <= length / 2 && std::fabs(across) <= height;
+}
+
+// A wide space inside a symbol can pass for a quiet zone: then the symbol's head or tail reads
+// as a shorter symbol of its own, which another region or line may confirm. A symbol whose text
+// begins or ends another one's, and which lies inside that one, is a part of it.
+void DropInnerParts(std::vector<Found>* found) {
+    std::vector<bool> part(found->size(), false);
+    for (std::size_t i = 0; i < found->size(); ++i) {
+        const std::u16string& text = (*found)[i].symbol.text;
+        for (std::size_t j = 0; j < found->size() && !part[i]; ++j) {
+            const std::u16string& whole = (*found)[j].symbol.text;
+            if (j == i || whole.size() <= text.size()) continue;
+            const bool head = whole.compare(0, text.size(), text) == 0;
+            const bool tail = whole.compare(whole.size() - text.size(), text.size(), text) == 0;
+            if ((head || tail) && Beside((*found)[j].symbol, (*found)[i].centre)) part[i] = true;
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < found->size(); ++i) {
+        if (part[i]) continue;
+        if (kept != i) (*found)[kept] = std::move((*found)[i]);
+        ++kept;
+    }
+    found->resize(kept);
+}
+
 struct Attempt {
     ReadStage stage = ReadStage::Nothing;
     bool unconfirmed = false;
@@ -320,17 +375,27 @@ std::u16string FailureText(const Attempt& attempt) {
     return std::u16string(kErrorBlank);
 }
 
-}  // namespace
-
-ScanResult ScanPicture(const LumaView& picture) {
-    ScanResult result;
-    if (!picture.pixels || picture.widthPx < 8 || picture.heightPx < 1 ||
-        picture.strideBytes < picture.widthPx) {
-        result.failure = std::u16string(kErrorBlank);
-        return result;
+// Halves a picture by averaging each square of four pixels (a last odd row or column is
+// dropped) into out, whose room is reused; returns the view of out.
+LumaView Halved(const LumaView& picture, std::vector<std::uint8_t>* out) {
+    const std::int32_t w = picture.widthPx / 2, h = picture.heightPx / 2;
+    std::vector<std::uint8_t> halved(std::size_t(w) * std::size_t(h));
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::uint8_t* r0 = picture.pixels + 2 * y * picture.strideBytes;
+        const std::uint8_t* r1 = r0 + picture.strideBytes;
+        std::uint8_t* o = halved.data() + std::size_t(y) * std::size_t(w);
+        for (std::int32_t x = 0; x < w; ++x)
+            o[x] = std::uint8_t((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + 2) / 4);
     }
+    out->swap(halved);
+    return LumaView{out->data(), w, h, w};
+}
+
+// The scan of one picture of the pyramid, its symbols placed in the full picture by scale.
+void ScanLevel(const LumaView& picture, double scale, std::vector<Found>* foundOut,
+               Attempt* attemptOut) {
     std::vector<Found> found;
-    Attempt attempt;
+    Attempt& attempt = *attemptOut;
     std::vector<float> profile;
     std::vector<Candidate> scanned;
     bool onlyTexture = false;
@@ -349,6 +414,40 @@ ScanResult ScanPicture(const LumaView& picture) {
         const Candidate columns{{w / 2, h / 2}, 0, 1, h / 2, w / 2, 0};
         ScanRegion(picture, rows, scope, 0, &found, &attempt, &profile);
         if (found.empty()) ScanRegion(picture, columns, scope, 0, &found, &attempt, &profile);
+    }
+    DropInnerParts(&found);
+    for (Found& f : found) {
+        for (PointPx& p : f.symbol.corners) p = {p.x * scale, p.y * scale};
+        f.centre = {f.centre.x * scale, f.centre.y * scale};
+        f.lengthPx *= scale;
+        foundOut->push_back(std::move(f));
+    }
+}
+
+}  // namespace
+
+ScanResult ScanPicture(const LumaView& picture) {
+    ScanResult result;
+    if (!picture.pixels || picture.widthPx < 8 || picture.heightPx < 1 ||
+        picture.strideBytes < picture.widthPx) {
+        result.failure = std::u16string(kErrorBlank);
+        return result;
+    }
+    std::vector<Found> found;
+    Attempt attempt;
+    ScanLevel(picture, 1, &found, &attempt);
+    // Bars many times wider than the blocks, the probes' windows and the edges' neighbourhoods
+    // are read in the picture halved, as often as it takes: each level costs a quarter of the
+    // one before, and its modules are half as wide.
+    std::vector<std::uint8_t> buffers[2];
+    LumaView level = picture;
+    double scale = 1;
+    for (int k = 0; found.empty() && std::min(level.widthPx, level.heightPx) / 2 >= kMinLevelSidePx &&
+                    std::max(level.widthPx, level.heightPx) / 2 >= kMinLevelLengthPx;
+         ++k) {
+        level = Halved(level, &buffers[k % 2]);
+        scale *= 2;
+        ScanLevel(level, scale, &found, &attempt);
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;

@@ -5,26 +5,36 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineF>
 #include <QMimeData>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyle>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <limits>
 
+#include "canvas/document_pages.h"
 #include "canvas/luma_picture.h"
 #include "canvas/qt_text.h"
 #include "reader/decode_row.h"
 #include "reader/read_barcode.h"
 #include "ui/app_icon.h"
 #include "ui/dialogs.h"
+#include "ui/drawing_canvas.h"
 #include "ui/picture_box.h"
 #include "ui/picture_data.h"
 #include "ui/units.h"
@@ -42,6 +52,11 @@ constexpr int kClientHeightTwips = 3300;
 // After a picture is opened the window's outer box reaches this far past the canvas.
 constexpr int kOpenExtraWidthTwips = 350;
 constexpr int kOpenExtraHeightTwips = 600;
+// The canvas's box at its design size, its border included: 6135 x 1000 twips.
+constexpr QSize kDesignBoxPx = TwipsRect(0, 0, 6135, 1000).size();
+// A press's background read looks first at this many rows above and below the pressed row
+// (or an eighth of the picture's height, if that is more), then at the whole picture.
+constexpr int kPressBandRows = 60;
 
 QLabel* NewLabel(QWidget* parent, const QString& text, QRect box) {
     auto* label = new QLabel(text, parent);
@@ -81,7 +96,8 @@ bool IsCtrlV(const QKeyEvent& key) {
 
 // Files or a picture: what a drop or a paste can open.
 bool CarriesPicture(const QMimeData* data) {
-    return data && (!PictureFiles(*data).isEmpty() || HasPictureData(*data));
+    return data && (!PictureFiles(*data).isEmpty() || HasPictureData(*data) ||
+                    !DocumentFormats(*data).isEmpty());
 }
 
 QString Reason(const LoadedPicture& failure) {
@@ -118,6 +134,25 @@ const QString FrmBarMaker::kClipboardPicture = QStringLiteral("剪贴板中的�
 const QString FrmBarMaker::kDroppedPicture = QStringLiteral("拖放的图片");
 const QString FrmBarMaker::kSymbolSeparator = QStringLiteral("  |  ");
 
+int FrmBarMaker::MaxDrawnDataLength(const BarOptions& options) {
+    // The last bar of N symbol characters lies at 20 + N (16 + 5 P) - P - 2; with the
+    // quiet zone after it the canvas may be no wider than kMaxDrawingWidthPx.
+    const int p = options.PrintOptimize;
+    const int symbolChars = (kMaxDrawingWidthPx - 20 - kQuietZonePx + 1 + p) / (16 + 5 * p);
+    return symbolChars - 2 - options.CheckChar;
+}
+
+QString FrmBarMaker::TooWideText(qsizetype dataLength, const BarOptions& options) {
+    const int most = MaxDrawnDataLength(options);
+    if (dataLength > most) {
+        return QStringLiteral("条码太长: 数据有 %1 个字符, 在这些设置下最多 %2 个")
+            .arg(dataLength)
+            .arg(most);
+    }
+    return QStringLiteral("条码太长: 条码下面的文字超过画布的最大宽度 %1 像素")
+        .arg(kMaxDrawingWidthPx);
+}
+
 QString FrmBarMaker::AboutText() {
     return QStringLiteral("Tarvelon\r\n\r\n网址：") + QStringLiteral(TARVELON_HOME_PAGE);
 }
@@ -142,6 +177,7 @@ FrmBarMaker::FrmBarMaker(QWidget* parent)
     Connect();
     resize(TwipsToPx(kClientWidthTwips), TwipsToPx(kClientHeightTwips));
     CentreOnScreen();
+    UpdateCanvasLimit();
     Text1->setFocus();
 }
 
@@ -182,6 +218,8 @@ void FrmBarMaker::CreateControls() {
     Frame1[1] = new QGroupBox(QStringLiteral("读取到的条形码的值:"), this);
     Frame1[1]->setGeometry(TwipsRect(2115, 750, 4095, 735));
     Label2 = NewLabel(Frame1[1], QString(), TwipsRect(225, 300, 3420, 240));
+    // The result can be selected and copied; a click gives it the focus, Tab does not.
+    Label2->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     Command2 = NewButton(this, QStringLiteral("打开条码图片"), TwipsRect(2100, 2880, 1365, 360));
     Command3 = NewButton(this, QStringLiteral("退出(&Q)"), TwipsRect(5190, 2895, 1065, 345));
@@ -204,7 +242,18 @@ void FrmBarMaker::CreateActions() {
     ActionReadAll =
         NewAction(this, QStringLiteral("读取整个图片"), QKeySequence(Qt::CTRL | Qt::Key_R));
     CreatePrintActions();
-    m_canvasMenu = {ActionOpen, ActionPaste, ActionReadAll, ActionPrint, ActionSaveAs};
+    ActionNew = NewAction(this, QStringLiteral("新建"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    ActionCopyResult =
+        NewAction(this, QStringLiteral("复制结果"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    ActionZoomIn = NewAction(this, QStringLiteral("放大"), QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    // Ctrl+= too: on most keyboards + is Shift+=.
+    ActionZoomIn->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    ActionZoomOut = NewAction(this, QStringLiteral("缩小"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    ActionZoomReset =
+        NewAction(this, QStringLiteral("实际大小 / 适合窗口"), QKeySequence(Qt::CTRL | Qt::Key_0));
+    m_canvasMenu = {ActionNew,    ActionOpen,    ActionPaste,     ActionReadAll, ActionCopyResult,
+                    ActionZoomIn, ActionZoomOut, ActionZoomReset, ActionPrint,   ActionSaveAs};
     addActions(m_canvasMenu);
     Picture1->addActions(m_canvasMenu);
     Picture1->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -212,6 +261,19 @@ void FrmBarMaker::CreateActions() {
     connect(ActionOpen, &QAction::triggered, this, &FrmBarMaker::Command2_Click);
     connect(ActionPaste, &QAction::triggered, this, &FrmBarMaker::PastePicture);
     connect(ActionReadAll, &QAction::triggered, this, &FrmBarMaker::ReadWholePicture);
+    connect(ActionNew, &QAction::triggered, this, &FrmBarMaker::NewDrawing);
+    connect(ActionCopyResult, &QAction::triggered, this, &FrmBarMaker::CopyResult);
+    connect(ActionZoomIn, &QAction::triggered, Picture1, &PictureBox::ZoomIn);
+    connect(ActionZoomOut, &QAction::triggered, Picture1, &PictureBox::ZoomOut);
+    connect(ActionZoomReset, &QAction::triggered, this, &FrmBarMaker::ZoomReset);
+    ActionPreviousPage = NewAction(this, QStringLiteral("上一页"), QKeySequence(Qt::Key_PageUp));
+    ActionNextPage = NewAction(this, QStringLiteral("下一页"), QKeySequence(Qt::Key_PageDown));
+    for (QAction* page : {ActionPreviousPage, ActionNextPage}) {
+        page->setEnabled(false);
+        addAction(page);
+    }
+    connect(ActionPreviousPage, &QAction::triggered, this, [this] { ShowPage(m_page - 1); });
+    connect(ActionNextPage, &QAction::triggered, this, [this] { ShowPage(m_page + 1); });
 
     // Pictures dropped anywhere on the window open, the text box included; the text box
     // keeps Ctrl+V for text, and leaves it to ActionPaste when the clipboard holds none.
@@ -277,6 +339,8 @@ void FrmBarMaker::Connect() {
     connect(Command3, &QPushButton::clicked, this, &FrmBarMaker::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &FrmBarMaker::Command4_Click);
     connect(Picture1, &PictureBox::MouseDown, this, &FrmBarMaker::Picture1_MouseDown);
+    // However the canvas is zoomed (keys, Ctrl+wheel), the window follows its new size.
+    connect(Picture1, &PictureBox::ZoomChanged, this, &FrmBarMaker::FitWindowToCanvas);
 }
 
 void FrmBarMaker::CentreOnScreen() {
@@ -292,34 +356,234 @@ void FrmBarMaker::SetOuterSizeTwips(double widthTwips, double heightTwips) {
     resize(TwipsToPx(widthTwips) - frame.width(), TwipsToPx(heightTwips) - frame.height());
 }
 
+void FrmBarMaker::UpdateCanvasLimit() {
+    // The window around the canvas (its outer width the canvas's plus 350 twips, its outer
+    // height down to the canvas's bottom plus 600 twips) stays within the screen's
+    // available area; the canvas scrolls what does not fit.
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown) return;
+    const QRect available = shown->availableGeometry();
+    Picture1->SetMaxOuterSize(
+        QSize(available.width() - TwipsToPx(kOpenExtraWidthTwips),
+              available.height() - Picture1->y() - TwipsToPx(kOpenExtraHeightTwips)));
+}
+
+void FrmBarMaker::KeepOnScreen() {
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown) return;
+    const QRect available = shown->availableGeometry();
+    const QRect outer = frameGeometry();
+    QPoint corner = outer.topLeft();
+    if (outer.right() > available.right()) corner.setX(available.right() - outer.width() + 1);
+    if (outer.bottom() > available.bottom()) corner.setY(available.bottom() - outer.height() + 1);
+    corner.setX(std::max(corner.x(), available.left()));
+    corner.setY(std::max(corner.y(), available.top()));
+    if (corner != outer.topLeft()) move(corner);
+}
+
+void FrmBarMaker::FitWindowToCanvas(QSize boxBefore) {
+    if (Picture1->size() == boxBefore) return;
+    const double outerWidthTwips = Picture1->WidthTwips() + kOpenExtraWidthTwips;
+    const double outerHeightTwips =
+        Picture1->TopTwips() + Picture1->HeightTwips() + kOpenExtraHeightTwips;
+    if (Picture1->HasPicture()) {
+        SetOuterSizeTwips(outerWidthTwips, outerHeightTwips);
+    } else if (Picture1->size() == kDesignBoxPx) {
+        // Back to the design size: the window as it was before the drawing grew it.
+        if (m_sizeBeforeGrowth.isValid()) resize(m_sizeBeforeGrowth);
+        m_sizeBeforeGrowth = QSize();
+    } else {
+        // A drawing larger than the design canvas: the window grows around it, as around a
+        // picture, and never below the size it had.
+        if (!m_sizeBeforeGrowth.isValid()) m_sizeBeforeGrowth = size();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        resize(std::max(m_sizeBeforeGrowth.width(), TwipsToPx(outerWidthTwips) - frame.width()),
+               std::max(m_sizeBeforeGrowth.height(), TwipsToPx(outerHeightTwips) - frame.height()));
+    }
+    KeepOnScreen();
+}
+
+void FrmBarMaker::ZoomReset() {
+    // Back to 100 %; at 100 % already, to the zoom at which the whole canvas fits.
+    const double fit = Picture1->FitZoom();
+    Picture1->SetZoom(Picture1->Zoom() == 1 && fit < 1 ? fit : 1.0);
+}
+
 BarOptions FrmBarMaker::Options() const {
     return BarOptions{Check1[0]->isChecked() ? 1 : 0, Check1[1]->isChecked() ? 1 : 0,
                       Check1[2]->isChecked() ? 1 : 0};
 }
 
-bool FrmBarMaker::OpenPicture(const QString& path) {
+void FrmBarMaker::CreatePageBar() {
+    // Made at the first document: until then the window holds the designed controls only.
+    if (PageBar) return;
+    PageBar = new QWidget(this);
+    auto* layout = new QHBoxLayout(PageBar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* caption = new QLabel(QStringLiteral("页:"), PageBar);
+    PageSpin = new QSpinBox(PageBar);
+    PageSpin->setKeyboardTracking(false);
+    PageSpin->installEventFilter(this);
+    if (auto* edit = PageSpin->findChild<QLineEdit*>()) edit->installEventFilter(this);
+    PageCountLabel = new QLabel(PageBar);
+    layout->addWidget(caption);
+    layout->addWidget(PageSpin);
+    layout->addWidget(PageCountLabel);
+    caption->setAccessibleName(QStringLiteral("页码说明"));
+    caption->setAccessibleDescription(QStringLiteral("文档的页码"));
+    PageSpin->setAccessibleName(QStringLiteral("页码"));
+    PageSpin->setAccessibleDescription(
+        QStringLiteral("显示文档的这一页（PgUp 上一页，PgDn 下一页）"));
+    if (auto* edit = PageSpin->findChild<QLineEdit*>()) {
+        edit->setAccessibleName(QStringLiteral("页码输入"));
+        edit->setAccessibleDescription(QStringLiteral("输入要显示的页码"));
+    }
+    PageCountLabel->setAccessibleName(QStringLiteral("总页数"));
+    PageCountLabel->setAccessibleDescription(QStringLiteral("文档一共有多少页"));
+    PageBar->setAccessibleName(QStringLiteral("页码栏"));
+    PageBar->setAccessibleDescription(QStringLiteral("选择文档中显示的页"));
+    PageBar->hide();
+    connect(PageSpin, &QSpinBox::valueChanged, this, [this](int page) { ShowPage(page - 1); });
+}
+
+void FrmBarMaker::PlacePageBar() {
+    const QSize hint = PageBar->sizeHint();
+    // Just under the canvas, in the room the window keeps below it; never over the buttons.
+    int y = Picture1->geometry().bottom() + 4;
+    const QRect buttons =
+        Command1->geometry() | Command2->geometry() | Command3->geometry() | Command4->geometry();
+    if (y + hint.height() > buttons.top() && y <= buttons.bottom()) y = buttons.bottom() + 4;
+    PageBar->setGeometry(Picture1->x(), y, hint.width(), hint.height());
+    PageBar->show();
+    PageBar->raise();
+    if (PageBar->geometry().bottom() + 4 > height())
+        resize(width(), PageBar->geometry().bottom() + 4);
+}
+
+void FrmBarMaker::CloseDocument() {
+    m_document.reset();
+    m_page = 0;
+    if (PageBar) PageBar->hide();
+    ActionPreviousPage->setEnabled(false);
+    ActionNextPage->setEnabled(false);
+}
+
+int FrmBarMaker::PageCount() const { return m_document ? m_document->PageCount() : 0; }
+
+bool FrmBarMaker::ShowPage(int index) {
+    if (!m_document || index < 0 || index >= m_document->PageCount()) return false;
+    if (index != m_page) {
+        const LoadedPicture page = m_document->LoadPage(index);
+        if (!page.ok()) {
+            const QSignalBlocker blocker(PageSpin);
+            PageSpin->setValue(m_page + 1);
+            m_messageBox->Show(
+                this,
+                QStringLiteral("无法显示文档的第 %1 页：%2。")
+                    .arg(index + 1)
+                    .arg(Reason(page) + (page.detail.isEmpty()
+                                             ? QString()
+                                             : QStringLiteral("（%1）").arg(page.detail))),
+                kCaption);
+            return false;
+        }
+        m_page = index;
+        ShowPicture(page.picture);
+    }
+    const QSignalBlocker blocker(PageSpin);
+    PageSpin->setValue(m_page + 1);
+    ActionPreviousPage->setEnabled(true);
+    ActionNextPage->setEnabled(true);
+    PlacePageBar();
+    return true;
+}
+
+bool FrmBarMaker::OpenFile(const QString& path, QString* failure) {
+    // A TIFF or a PDF by its first bytes, whatever its name; anything else is a picture.
+    QFile file(path);
+    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && IsDocument(file.read(1024))) {
+        if (file.size() > kMaxPictureFileBytes) {
+            *failure = OpenFailureText(
+                path, {QImage(), PictureError::TooLarge,
+                       QStringLiteral("more than %1 MB").arg(kMaxPictureFileBytes >> 20)});
+            return false;
+        }
+        file.seek(0);
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            *failure =
+                OpenFailureText(path, {QImage(), PictureError::Unreadable, file.errorString()});
+            return false;
+        }
+        return OpenDocumentBytes(bytes, QStringLiteral("“%1”").arg(QDir::toNativeSeparators(path)),
+                                 failure);
+    }
     const LoadedPicture loaded = LoadPicture(path);
     if (!loaded.ok()) {
-        m_messageBox->Show(this, OpenFailureText(path, loaded), kCaption);
+        *failure = OpenFailureText(path, loaded);
         return false;
     }
+    CloseDocument();
     ShowPicture(loaded.picture);
     return true;
+}
+
+bool FrmBarMaker::OpenDocumentBytes(const QByteArray& bytes, const QString& name,
+                                    QString* failure) {
+    OpenedDocument opened = OpenDocument(bytes);
+    if (!opened.pages) {
+        *failure = QStringLiteral("无法打开文档%1：文件已损坏、不完整或者加密（%2）。")
+                       .arg(name, opened.error);
+        return false;
+    }
+    const LoadedPicture first = opened.pages->LoadPage(0);
+    if (!first.ok()) {
+        *failure =
+            QStringLiteral("无法打开文档%1的第 1 页：%2。")
+                .arg(name, Reason(first) + (first.detail.isEmpty()
+                                                ? QString()
+                                                : QStringLiteral("（%1）").arg(first.detail)));
+        return false;
+    }
+    CloseDocument();
+    ShowPicture(first.picture);
+    if (opened.pages->PageCount() > 1) {
+        m_document = std::move(opened.pages);
+        CreatePageBar();
+        const QSignalBlocker blocker(PageSpin);
+        PageSpin->setRange(1, m_document->PageCount());
+        PageCountLabel->setText(QStringLiteral("/ %1").arg(m_document->PageCount()));
+        ShowPage(0);
+    }
+    return true;
+}
+
+bool FrmBarMaker::OpenPicture(const QString& path) {
+    QString failure;
+    if (OpenFile(path, &failure)) return true;
+    m_messageBox->Show(this, failure, kCaption);
+    return false;
 }
 
 bool FrmBarMaker::OpenPictureData(const QMimeData& data, const QString& source) {
     QStringList failures;
     for (const QString& path : PictureFiles(data)) {
-        const LoadedPicture loaded = LoadPicture(path);
-        if (loaded.ok()) {
-            ShowPicture(loaded.picture);
-            return true;
-        }
-        failures << OpenFailureText(path, loaded);
+        QString failure;
+        if (OpenFile(path, &failure)) return true;
+        failures << failure;
     }
-    if (HasPictureData(data)) {
+    // A PDF or a TIFF as data opens as a document, as its file would.
+    for (const QString& format : DocumentFormats(data)) {
+        const QByteArray bytes = data.data(format);
+        if (!IsDocument(bytes)) continue;
+        QString failure;
+        if (OpenDocumentBytes(bytes, source, &failure)) return true;
+        failures << failure;
+    }
+    if (failures.isEmpty() && HasPictureData(data)) {
         const LoadedPicture loaded = LoadMimePicture(data);
         if (loaded.ok()) {
+            CloseDocument();
             ShowPicture(loaded.picture);
             return true;
         }
@@ -329,18 +593,84 @@ bool FrmBarMaker::OpenPictureData(const QMimeData& data, const QString& source) 
     return false;
 }
 
+namespace {
+
+bool HoldsGreys(const QImage& picture) {
+    // Anything but pure black and pure white: a photo or a scan, not the renderer's drawing.
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb rgb = row[x] & 0xFFFFFF;
+            if (rgb != 0 && rgb != 0xFFFFFF) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void FrmBarMaker::ShowPicture(const QImage& picture) {
+    UpdateCanvasLimit();
+    m_sizeBeforeGrowth = QSize();
+    m_drawingTooWide = false;
     Picture1->SetPicture(picture);
     Picture1->SetScaleMode(PictureBox::kScaleModePixels);
+    m_pictureHasGreys = HoldsGreys(Picture1->Surface().Picture());
     CanvasChanged();
     SetOuterSizeTwips(Picture1->WidthTwips() + kOpenExtraWidthTwips,
                       Picture1->TopTwips() + Picture1->HeightTwips() + kOpenExtraHeightTwips);
+    KeepOnScreen();
+}
+
+QSize FrmBarMaker::DrawingSizePx(std::u16string_view data, const BarOptions& options,
+                                 bool* tooWide) const {
+    // The drawing is laid out once on a canvas that only measures; a drawing that fits the
+    // design canvas keeps it, pixel for pixel as before.
+    ExtentCanvas extent(Picture1->Surface().Font());
+    extent.SetMeasureLimit(kMaxDrawingWidthPx);
+    DrawBarcode(extent, data, options, QtUpperCaseUnit);
+    const QSizeF reach = extent.ExtentPx();
+    const QSize design = QImageCanvas::kDesignSizePx;
+    *tooWide = false;
+    // Only the width grows: every drawing lies within the design's rows.
+    if (reach.width() <= design.width()) return design;
+    const double widthPx = reach.width() + kQuietZonePx;
+    if (widthPx > kMaxDrawingWidthPx) {
+        *tooWide = true;
+        return design;
+    }
+    return QSize(int(std::ceil(widthPx)), design.height());
 }
 
 void FrmBarMaker::Redraw() {
-    DrawBarcode(Picture1->Surface(), ToU16(Text1->text()), Options(), QtUpperCaseUnit);
+    const std::u16string data = ToU16(Text1->text());
+    const BarOptions options = Options();
+    WholeGlyphCanvas canvas(Picture1->Surface());
+    if (!Picture1->HasPicture()) {
+        // Without a picture the canvas holds the whole drawing: it grows for long data and
+        // shrinks back when the data fits again.
+        const QSize boxBefore = Picture1->size();
+        const QSize sizePx = DrawingSizePx(data, options, &m_drawingTooWide);
+        Picture1->SetBlankCanvas(sizePx);
+        FitWindowToCanvas(boxBefore);
+    }
+    if (m_drawingTooWide) {
+        canvas.Cls();
+        canvas.Print(ToU16(TooWideText(qsizetype(data.size()), options)), PrintForm::EndLine);
+    } else {
+        DrawBarcode(canvas, data, options, QtUpperCaseUnit);
+    }
     CanvasChanged();
     Picture1->update();
+}
+
+void FrmBarMaker::NewDrawing() {
+    CloseDocument();
+    m_sizeBeforeGrowth = QSize();
+    m_pictureHasGreys = false;
+    Picture1->SetBlankCanvas(QImageCanvas::kDesignSizePx);
+    resize(TwipsToPx(kClientWidthTwips), TwipsToPx(kClientHeightTwips));
+    Redraw();
 }
 
 void FrmBarMaker::CanvasChanged() {
@@ -349,7 +679,8 @@ void FrmBarMaker::CanvasChanged() {
     Picture1->unsetCursor();
 }
 
-void FrmBarMaker::ShowReading(const QString& text) {
+void FrmBarMaker::ShowReading(const QString& text, QStringList data) {
+    m_readData = std::move(data);
     Label2->setText(text);
     // A screen reader hears the result itself, not only what the label is for.
     Label2->setAccessibleName(text.isEmpty() ? QStringLiteral("读取结果")
@@ -403,13 +734,24 @@ void FrmBarMaker::ShowScan(const ScanResult& result) {
         outlines.push_back(outline);
     }
     Picture1->SetOutlines(std::move(outlines));
-    ShowReading(ScanResultText(result));
+    QStringList data;
+    for (const ScannedSymbol& symbol : result.symbols) data << ToQString(symbol.text);
+    ShowReading(ScanResultText(result), data);
     emit WholePictureShown();
+}
+
+void FrmBarMaker::CopyResult() {
+    if (m_readData.isEmpty()) {
+        m_messageBox->Show(this, QStringLiteral("没有可以复制的结果: 还没有读取到条码数据。"),
+                           kCaption);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(m_readData.join(u'\n'));
 }
 
 void FrmBarMaker::PastePicture() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !HasPictureData(*data)) return;
+    if (!data || (!HasPictureData(*data) && DocumentFormats(*data).isEmpty())) return;
     OpenPictureData(*data, kClipboardPicture);
 }
 
@@ -432,13 +774,23 @@ void FrmBarMaker::dropEvent(QDropEvent* event) {
 }
 
 bool FrmBarMaker::eventFilter(QObject* watched, QEvent* event) {
+    if (PageSpin && (watched == PageSpin || watched == PageSpin->findChild<QLineEdit*>()) &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        // PgUp and PgDn turn the page, in the spin box too, which would step by ten.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            event->ignore();
+            return true;
+        }
+    }
     if (watched != Text1) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::ShortcutOverride: {
             // Unclaimed, Ctrl+V goes on to ActionPaste's shortcut.
             const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
             if (IsCtrlV(*static_cast<QKeyEvent*>(event)) && !(clipboard && clipboard->hasText()) &&
-                clipboard && HasPictureData(*clipboard)) {
+                clipboard &&
+                (HasPictureData(*clipboard) || !DocumentFormats(*clipboard).isEmpty())) {
                 event->ignore();
                 return true;
             }
@@ -465,6 +817,12 @@ void FrmBarMaker::Text1_Change() { Redraw(); }
 void FrmBarMaker::Check1_Click(int) { Redraw(); }
 
 void FrmBarMaker::Command1_Click() {
+    if (m_drawingTooWide) {
+        // The canvas holds no symbol, only the text that says why: nothing to copy.
+        m_messageBox->Show(this, QStringLiteral("没有复制: 条码太长, 画布上没有完整的条码。"),
+                           kCaption);
+        return;
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setImage(Picture1->Image());
@@ -481,9 +839,92 @@ void FrmBarMaker::Command3_Click() { close(); }
 void FrmBarMaker::Command4_Click() { m_messageBox->Show(this, AboutText(), kAboutTitle); }
 
 void FrmBarMaker::Picture1_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, float x, float y) {
-    const std::u16string read =
-        ReadBarcode(Picture1->Surface(), RoundHalfToEven(x), RoundHalfToEven(y), 1, 3);
-    ShowReading(ToQString(read));
+    const std::int32_t column = RoundHalfToEven(x), row = RoundHalfToEven(y);
+    const std::u16string read = ReadBarcode(Picture1->Surface(), column, row, 1, 3);
+    const QString text = ToQString(read);
+    ++m_presses;
+    m_pressRead = kNoRead;
+    ShowReading(text, IsReadError(read) ? QStringList() : QStringList{text});
+    // The exact reader wants pure black bars; on a photo the scan reader looks again.
+    if (IsReadError(read) && Picture1->HasPicture() && m_pictureHasGreys)
+        StartPressRead(column, row);
+}
+
+namespace {
+
+// The symbol nearest to point: distance 0 inside its outline, else to its nearest corner
+// or edge.
+std::size_t NearestSymbol(const std::vector<ScannedSymbol>& symbols, QPointF point) {
+    std::size_t best = 0;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        QPolygonF outline;
+        for (const PointPx& corner : symbols[i].corners) outline << QPointF(corner.x, corner.y);
+        double distance = 0;
+        if (!outline.containsPoint(point, Qt::OddEvenFill)) {
+            distance = std::numeric_limits<double>::max();
+            for (int k = 0; k < 4; ++k) {
+                const QPointF a = outline[k], b = outline[(k + 1) % 4];
+                const QPointF ab = b - a;
+                const double length2 = QPointF::dotProduct(ab, ab);
+                const double t =
+                    length2 > 0 ? std::clamp(QPointF::dotProduct(point - a, ab) / length2, 0.0, 1.0)
+                                : 0.0;
+                const QPointF nearest = a + ab * t;
+                distance = std::min(distance, QLineF(point, nearest).length());
+            }
+        }
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void FrmBarMaker::StartPressRead(int x, int y) {
+    const std::uint64_t press = m_presses;
+    const std::uint64_t generation = m_canvasGeneration;
+    m_pressRead = press;
+    const QImage picture = Picture1->Image();
+    const int height = picture.height();
+    const int half = std::max(kPressBandRows, height / 16);
+    const int centre = std::clamp(y, 0, std::max(0, height - 1));
+    const int top = std::max(0, centre - half), bottom = std::min(height, centre + half + 1);
+    auto* watcher = new QFutureWatcher<ScanResult>(this);
+    connect(
+        watcher, &QFutureWatcher<ScanResult>::finished, this,
+        [this, watcher, press, generation, x, y] {
+            watcher->deleteLater();
+            if (press != m_presses) return;  // a newer press has read since
+            m_pressRead = kNoRead;
+            if (generation == m_canvasGeneration) {
+                const ScanResult result = watcher->result();
+                if (!result.symbols.empty()) {
+                    const ScannedSymbol& symbol =
+                        result.symbols[NearestSymbol(result.symbols, QPointF(x + 0.5, y + 0.5))];
+                    ShowScan(ScanResult{{symbol}, {}});
+                }
+            }
+            emit PressReadFinished();
+        });
+    // The band around the pressed row first: a symbol crossing it reads in a fraction of
+    // the whole picture's time; then the whole picture.
+    watcher->setFuture(QtConcurrent::run([scan = m_scan, picture, top, bottom] {
+        const QImage luma = LumaPicture(picture);
+        const LumaView whole = ViewOf(luma);
+        LumaView band = whole;
+        band.pixels += std::ptrdiff_t(top) * whole.strideBytes;
+        band.heightPx = bottom - top;
+        ScanResult result = scan(band);
+        for (ScannedSymbol& symbol : result.symbols) {
+            for (PointPx& corner : symbol.corners) corner.y += top;
+        }
+        if (result.symbols.empty() && band.heightPx < whole.heightPx) result = scan(whole);
+        return result;
+    }));
 }
 
 void FrmBarMaker::resizeEvent(QResizeEvent*) {

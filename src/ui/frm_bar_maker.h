@@ -20,9 +20,11 @@ class QLineEdit;
 class QMimeData;
 class QPaintDevice;
 class QPushButton;
+class QSpinBox;
 
 namespace tarvelon {
 
+class DocumentPages;
 class FileDialog;
 class MessageBox;
 class PictureBox;
@@ -34,6 +36,16 @@ class FrmBarMaker : public QWidget {
     Q_OBJECT
 
   public:
+    /// The widest drawing canvas, in pixels: the pen column of the design is a signed 16-bit
+    /// number, so no symbol reaches further.
+    static constexpr int kMaxDrawingWidthPx = 32767;
+    /// Blank columns kept right of a symbol that grows the canvas, as left of it.
+    static constexpr int kQuietZonePx = 20;
+    /// The most data characters whose symbol, quiet zone included, fits kMaxDrawingWidthPx.
+    static int MaxDrawnDataLength(const BarOptions& options);
+    /// What the canvas shows for valid data of dataLength characters whose drawing would be
+    /// wider than kMaxDrawingWidthPx: how long the data is and how long it may be.
+    static QString TooWideText(qsizetype dataLength, const BarOptions& options);
     /// Caption, dialog titles and texts the window shows.
     static const QString kCaption;
     static const QString kOpenTitle;
@@ -55,10 +67,20 @@ class FrmBarMaker : public QWidget {
     /// Precondition: not null.
     void SetMessageBox(std::unique_ptr<MessageBox> box);
 
-    /// Loads the picture at path into Picture1 and sizes the window around the canvas.
-    /// When the file cannot be loaded, a message names it and the reason, nothing changes
-    /// and false comes back.
+    /// Loads the picture at path into Picture1 and sizes the window around the canvas; a
+    /// TIFF or PDF shows its first page, and with more than one page the page bar. When the
+    /// file cannot be loaded, a message names it and the reason, nothing changes and false
+    /// comes back.
     bool OpenPicture(const QString& path);
+
+    /// The pages of the opened document: 0 without one (a picture, a drawing, a document
+    /// of one page).
+    int PageCount() const;
+    /// The page shown, 0-based; 0 without a document.
+    int CurrentPage() const { return m_page; }
+    /// Shows page index of the opened document (PgUp, PgDn, the page bar's spin box). A page
+    /// that cannot be shown is reported in a message and the page shown stays; false then.
+    bool ShowPage(int index);
 
     /// The message shown when the picture at path could not be loaded: it names the file and
     /// the reason of failure, in Chinese. Precondition: failure is not ok().
@@ -94,6 +116,8 @@ class FrmBarMaker : public QWidget {
 
     /// Title of the Save as... file dialog.
     static const QString kSaveTitle;
+    /// path with the extension of filter ("PNG (*.png)") added when its name has none.
+    static QString WithFilterExtension(const QString& path, const QString& filter);
     /// Replaces the dialogs behind Print... and Save as...; the window owns them.
     /// Precondition: not null.
     void SetPrintDialogs(std::unique_ptr<PrintDialogs> dialogs);
@@ -111,6 +135,17 @@ class FrmBarMaker : public QWidget {
 
     /// The options as the check boxes stand now.
     BarOptions Options() const;
+
+    /// Ctrl+N: drops the opened picture or document, gives the canvas and the window their
+    /// design sizes back, and redraws Text1's data with the options as they stand.
+    void NewDrawing();
+    /// The data of the latest read, one entry per symbol; empty after a failed read.
+    const QStringList& ReadData() const { return m_readData; }
+    /// Ctrl+Shift+C: puts ReadData on the clipboard as text, one symbol per line. With no
+    /// data a message says so and the clipboard stays as it was.
+    void CopyResult();
+    /// True while a press's read of the photo runs in the background.
+    bool IsReadingPress() const { return m_pressRead != kNoRead; }
 
     // The controls, by their design names; the window owns them all.
     QLineEdit* Text1 = nullptr;
@@ -130,10 +165,25 @@ class FrmBarMaker : public QWidget {
     QAction* ActionReadAll = nullptr;  ///< Ctrl+R: ReadWholePicture
     QAction* ActionPrint = nullptr;    ///< Ctrl+P: print preview in print geometry
     QAction* ActionSaveAs = nullptr;   ///< Ctrl+S: SaveSymbolAs a chosen file
+    QAction* ActionNew = nullptr;      ///< Ctrl+N: NewDrawing
+    QAction* ActionCopyResult = nullptr;  ///< Ctrl+Shift+C: CopyResult
+    QAction* ActionZoomIn = nullptr;      ///< Ctrl++
+    QAction* ActionZoomOut = nullptr;     ///< Ctrl+-
+    QAction* ActionZoomReset = nullptr;   ///< Ctrl+0: 100 %, or from 100 % to fit
+    QAction* ActionPreviousPage = nullptr;  ///< PgUp: the document's page before
+    QAction* ActionNextPage = nullptr;      ///< PgDn: the document's next page
+    // The page bar under the canvas, shown only for a document of several pages; made when
+    // the first one opens.
+    QWidget* PageBar = nullptr;
+    QSpinBox* PageSpin = nullptr;  ///< the page shown, 1-based
+    QLabel* PageCountLabel = nullptr;
 
   signals:
     /// A whole-picture read's result is on Label2 and the canvas.
     void WholePictureShown();
+    /// A press's background read of a photo has finished; Label2 shows what it found, or
+    /// still the press's own result.
+    void PressReadFinished();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -155,6 +205,17 @@ class FrmBarMaker : public QWidget {
     void Connect();
     void CentreOnScreen();
     void SetOuterSizeTwips(double widthTwips, double heightTwips);
+    void UpdateCanvasLimit();
+    void FitWindowToCanvas(QSize boxBefore);
+    void KeepOnScreen();
+    QSize DrawingSizePx(std::u16string_view data, const BarOptions& options, bool* tooWide) const;
+    void ZoomReset();
+    void StartPressRead(int x, int y);
+    void CreatePageBar();
+    void PlacePageBar();
+    void CloseDocument();
+    bool OpenFile(const QString& path, QString* failure);
+    bool OpenDocumentBytes(const QByteArray& bytes, const QString& name, QString* failure);
 
     void Text1_Change();
     void Check1_Click(int index);
@@ -167,7 +228,7 @@ class FrmBarMaker : public QWidget {
     void Redraw();
     void ShowPicture(const QImage& picture);
     void CanvasChanged();
-    void ShowReading(const QString& text);
+    void ShowReading(const QString& text, QStringList data);
     void ShowScan(const ScanResult& result);
     void PastePicture();
     bool DropPicture(const QMimeData& data);
@@ -182,6 +243,19 @@ class FrmBarMaker : public QWidget {
     // The canvas that the latest whole-picture read reads; none while none runs.
     static constexpr std::uint64_t kNoRead = ~std::uint64_t{0};
     std::uint64_t m_readingGeneration = kNoRead;
+    // Counts presses, so that only the latest press's background read shows.
+    std::uint64_t m_presses = 0;
+    std::uint64_t m_pressRead = kNoRead;
+    // The opened picture holds colours other than pure black and white: a photo.
+    bool m_pictureHasGreys = false;
+    // The drawing's data is too long for any canvas: the canvas shows TooWideText.
+    bool m_drawingTooWide = false;
+    // The window's client size before long data or a zoom grew it around the drawing.
+    QSize m_sizeBeforeGrowth;
+    QStringList m_readData;
+    // The document whose page the canvas shows; null for anything else.
+    std::unique_ptr<DocumentPages> m_document;
+    int m_page = 0;
 };
 
 }  // namespace tarvelon

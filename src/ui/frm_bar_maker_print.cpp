@@ -28,6 +28,15 @@ QSettings Settings() { return QSettings(QStringLiteral("Tarvelon"), QStringLiter
 
 const QString FrmBarMaker::kSaveTitle = QStringLiteral("另存为");
 
+QString FrmBarMaker::WithFilterExtension(const QString& path, const QString& filter) {
+    if (!QFileInfo(path).suffix().isEmpty()) return path;
+    // "PNG (*.png)": the extension between "*" and ")".
+    const qsizetype star = filter.indexOf(QLatin1String("*."));
+    const qsizetype close = filter.indexOf(u')', star);
+    if (star < 0 || close < 0) return path;
+    return path + filter.mid(star + 1, close - star - 1);
+}
+
 void FrmBarMaker::SetPrintDialogs(std::unique_ptr<PrintDialogs> dialogs) {
     assert(dialogs);
     m_printDialogs = std::move(dialogs);
@@ -126,8 +135,11 @@ void FrmBarMaker::SaveAsCommand() {
     PrintChoice choice = StoredPrintChoice();
     if (!m_printDialogs->AskPrintChoice(this, &choice)) return;
     StorePrintChoice(choice);
-    const QString path = m_printDialogs->AskSavePath(this, kSaveTitle);
+    QString filter;
+    QString path = m_printDialogs->AskSavePath(this, kSaveTitle, &filter);
     if (path.isEmpty()) return;
+    path = WithFilterExtension(path, filter);
+    if (QFileInfo::exists(path) && !m_printDialogs->AskReplace(this, path)) return;
     SaveSymbolAs(path, choice);
 }
 

@@ -37,6 +37,15 @@ QStringList PictureFiles(const QMimeData& data) {
     return files;
 }
 
+QStringList DocumentFormats(const QMimeData& data) {
+    QStringList formats;
+    for (const QString& format : data.formats()) {
+        if (format == u"application/pdf" || format == u"image/tiff" || format == u"image/x-tiff")
+            formats << format;
+    }
+    return formats;
+}
+
 bool HasPictureData(const QMimeData& data) {
     return data.hasImage() || !ReadablePictureFormats(data).isEmpty();
 }

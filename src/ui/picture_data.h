@@ -12,6 +12,9 @@ namespace tarvelon {
 /// The local files among data's URLs, in their order, folders and remote addresses left out.
 QStringList PictureFiles(const QMimeData& data);
 
+/// The formats of data that may carry a document's bytes (a PDF, a TIFF), in data's order.
+QStringList DocumentFormats(const QMimeData& data);
+
 /// True when data carries a picture itself: encoded picture bytes in a format Qt reads, or
 /// a decoded image.
 bool HasPictureData(const QMimeData& data);

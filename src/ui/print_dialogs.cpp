@@ -2,9 +2,11 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSpinBox>
@@ -55,9 +57,20 @@ void QtPrintDialogs::ShowPrintPreview(QWidget* parent,
     preview.exec();
 }
 
-QString QtPrintDialogs::AskSavePath(QWidget* parent, const QString& title) {
-    return QFileDialog::getSaveFileName(parent, title, QString(),
-                                        QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"));
+const QStringList kSaveFilters = {QStringLiteral("PNG (*.png)"), QStringLiteral("SVG (*.svg)"),
+                                  QStringLiteral("PDF (*.pdf)")};
+
+QString QtPrintDialogs::AskSavePath(QWidget* parent, const QString& title, QString* chosenFilter) {
+    // The window asks before replacing, once the name has its extension.
+    return QFileDialog::getSaveFileName(parent, title, QString(), kSaveFilters.join(u";;"),
+                                        chosenFilter, QFileDialog::DontConfirmOverwrite);
+}
+
+bool QtPrintDialogs::AskReplace(QWidget* parent, const QString& path) {
+    return QMessageBox::question(
+               parent, QStringLiteral("另存为"),
+               QStringLiteral("文件“%1”已经存在。要替换它吗？").arg(QDir::toNativeSeparators(path)),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace tarvelon

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "render/print_geometry.h"
@@ -18,6 +19,9 @@ struct PrintChoice {
     int dpi = kDefaultDpi;
 };
 
+/// The file types Save as... offers, as file-dialog filters: "PNG (*.png)" and the like.
+extern const QStringList kSaveFilters;
+
 /// The dialogs behind Print... and Save as.... Tests replace them with stand-ins.
 class PrintDialogs {
   public:
@@ -28,8 +32,12 @@ class PrintDialogs {
     /// Shows the print preview; paint draws a page on the printer it is given. Returns when
     /// the preview is closed, printed or not.
     virtual void ShowPrintPreview(QWidget* parent, const std::function<void(QPrinter*)>& paint) = 0;
-    /// Asks for the file to save to; empty when cancelled.
-    virtual QString AskSavePath(QWidget* parent, const QString& title) = 0;
+    /// Asks for the file to save to, offering kSaveFilters; empty when cancelled. The
+    /// filter the user chose (one of kSaveFilters) goes to *chosenFilter. Asks nothing
+    /// about a file that exists already.
+    virtual QString AskSavePath(QWidget* parent, const QString& title, QString* chosenFilter) = 0;
+    /// Asks whether the file at path, which exists, may be replaced; true for yes.
+    virtual bool AskReplace(QWidget* parent, const QString& path) = 0;
 };
 
 /// A small Qt dialog, QPrintPreviewDialog and QFileDialog.
@@ -37,7 +45,8 @@ class QtPrintDialogs : public PrintDialogs {
   public:
     bool AskPrintChoice(QWidget* parent, PrintChoice* choice) override;
     void ShowPrintPreview(QWidget* parent, const std::function<void(QPrinter*)>& paint) override;
-    QString AskSavePath(QWidget* parent, const QString& title) override;
+    QString AskSavePath(QWidget* parent, const QString& title, QString* chosenFilter) override;
+    bool AskReplace(QWidget* parent, const QString& path) override;
 };
 
 }  // namespace tarvelon

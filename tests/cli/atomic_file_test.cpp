@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -40,7 +42,7 @@ class ReplaceFiles : public ::testing::Test {
     std::string Path(const QString& name) const { return (m_dir + u'/' + name).toStdString(); }
 
     // Starts the binary in the work directory with its output thrown away; returns its pid.
-    pid_t Start(const std::vector<std::string>& args) const {
+    pid_t Start(const std::vector<std::string>& args, const char* stdoutPath = "/dev/null") const {
         std::vector<char*> argv;
         std::string binary = TARVELON_BINARY;
         argv.push_back(binary.data());
@@ -50,7 +52,7 @@ class ReplaceFiles : public ::testing::Test {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY, 0);
         const std::string errPath = Path(QStringLiteral("stderr.txt"));
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
@@ -69,8 +71,8 @@ class ReplaceFiles : public ::testing::Test {
         return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
     }
 
-    int Run(const std::vector<std::string>& args) const {
-        const pid_t pid = Start(args);
+    int Run(const std::vector<std::string>& args, const char* stdoutPath = "/dev/null") const {
+        const pid_t pid = Start(args, stdoutPath);
         return pid < 0 ? -1 : Wait(pid);
     }
 
@@ -388,6 +390,115 @@ TEST_F(ReplaceFiles, NextBatchRemovesStaleTemporaries) {
     // With nothing stale left, the next batch says nothing.
     ASSERT_EQ(Run({"draw", "-o", "out", "--batch", "one.txt"}), 0);
     EXPECT_EQ(Stderr(), "");
+}
+
+bool IsPng(const QByteArray& bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n"); }
+
+// Used to go wrong: an output that was, or led through links to, a FIFO or a character device
+// was replaced by a regular file (run as root, `-o out.png` with out.png a link to /dev/null
+// turned /dev/null into a picture), and /dev/stdout led to the file that standard output had
+// been opened on, which was replaced under the open file. They are written into instead.
+// FIFOs and device nodes are made in the test's own folder.
+TEST_F(ReplaceFiles, OutputsThatAreNotFilesAreWrittenInto) {
+    ASSERT_TRUE(QDir(m_dir).mkpath(QStringLiteral("special")));
+    const std::string dir = Path(QStringLiteral("special"));
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::string node;     // a FIFO, or with device a character device (root only)
+        std::string output;   // the -o path, the node or a link to it
+        bool device = false;
+        std::vector<std::string> options = {};
+    };
+    const Case cases[] = {
+        {"a FIFO", dir + "/f.png", dir + "/f.png"},
+        {"a link to a FIFO", dir + "/g", dir + "/g.png"},
+        {"a FIFO, print geometry", dir + "/h.png", dir + "/h.png", false, {"--module", "0.5"}},
+        {"a FIFO, print geometry as EPS", dir + "/h.eps", dir + "/h.eps", false,
+         {"--module", "0.5"}},
+        {"a character device", dir + "/null.png", dir + "/null.png", true},
+        {"a link to a character device", dir + "/null2", dir + "/null2.png", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.device && !root) continue;  // making a device node takes root
+        if (c.device) {
+            ASSERT_EQ(::mknod(c.node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        } else {
+            ASSERT_EQ(::mkfifo(c.node.c_str(), 0644), 0);
+        }
+        if (c.output != c.node) ASSERT_EQ(::symlink(c.node.c_str(), c.output.c_str()), 0);
+        // The FIFO's reader is there first, so that the writer does not wait; a picture fits
+        // into the FIFO's buffer.
+        const int reader = c.device ? -1 : ::open(c.node.c_str(), O_RDONLY | O_NONBLOCK);
+        std::vector<std::string> args{"draw"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"-o", c.output, "A1"});
+        EXPECT_EQ(Run(args), 0) << Stderr();
+        const mode_t type = StatOf(c.node).st_mode & S_IFMT;
+        EXPECT_EQ(type, mode_t(c.device ? S_IFCHR : S_IFIFO));
+        if (c.output != c.node) EXPECT_TRUE(S_ISLNK(StatOf(c.output).st_mode));
+        if (reader >= 0) {
+            QByteArray got;
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+            ::close(reader);
+            if (c.name == std::string_view("a FIFO, print geometry as EPS")) {
+                EXPECT_TRUE(got.startsWith("%!PS-Adobe")) << got.left(16).toStdString();
+            } else {
+                EXPECT_TRUE(IsPng(got)) << got.size() << " bytes";
+            }
+        }
+    }
+    EXPECT_TRUE(Temporaries(QStringLiteral("special")).empty());
+
+    // A link to /dev/stdout with standard output on a file: that very file gets the picture.
+    const std::string out = dir + "/stdout.txt";
+    const std::string link = dir + "/stdout.png";
+    WriteText(QStringLiteral("special/stdout.txt"), "old");
+    ASSERT_EQ(::symlink("/dev/stdout", link.c_str()), 0);
+    const ino_t inode = StatOf(out).st_ino;
+    EXPECT_EQ(Run({"draw", "-o", link, "A1"}, out.c_str()), 0) << Stderr();
+    EXPECT_EQ(StatOf(out).st_ino, inode);
+    EXPECT_TRUE(IsPng(ReadAll(out)));
+}
+
+// Replacing a file with other hard links would leave them with the old bytes without a word:
+// such a file is refused, and nothing changes. A replacement keeps the old file's permission
+// bits but for setuid and setgid, which used to be kept.
+TEST_F(ReplaceFiles, HardLinksRefusedAndSetuidNotKept) {
+    ASSERT_TRUE(QDir(m_dir).mkpath(QStringLiteral("links")));
+    const std::string a = Path(QStringLiteral("links/a.png"));
+    const std::string b = Path(QStringLiteral("links/b.png"));
+    WriteText(QStringLiteral("links/a.png"), "old");
+    ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+    WriteText(QStringLiteral("list.txt"), "A1\n");
+    const std::vector<std::string> writes[] = {
+        {"draw", "-o", a, "A1"},
+        {"draw", "--module", "0.5", "-o", a, "A1"},
+        {"draw", "-o", Path(QStringLiteral("links")), "--batch", "list.txt"},
+    };
+    ASSERT_EQ(::link(a.c_str(), Path(QStringLiteral("links/00001.png")).c_str()), 0);
+    for (const std::vector<std::string>& args : writes) {
+        SCOPED_TRACE(args[2]);
+        EXPECT_EQ(Run(args), 2);
+        EXPECT_NE(Stderr().find("other hard links"), std::string::npos) << Stderr();
+        EXPECT_EQ(ReadAll(a), "old");
+        EXPECT_EQ(ReadAll(b), "old");
+        EXPECT_EQ(StatOf(a).st_nlink, 3u);
+    }
+    EXPECT_TRUE(Temporaries(QStringLiteral("links")).empty());
+
+    for (const mode_t mode : {mode_t(04755), mode_t(02750), mode_t(06700)}) {
+        SCOPED_TRACE(mode);
+        const std::string file = Path(QStringLiteral("s.png"));
+        ::unlink(file.c_str());
+        WriteText(QStringLiteral("s.png"), "old");
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        ASSERT_EQ(Run({"draw", "-o", file, "A1"}), 0) << Stderr();
+        EXPECT_TRUE(IsPicture(file));
+        EXPECT_EQ(StatOf(file).st_mode & 07777, mode & 0777);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// The quick read path of `tarvelon read FILE`, which runs without Qt, against the full
-// command line: the same output, messages and exit status, and the full command line for
-// everything the quick path does not answer.
+// The quick read path of `tarvelon read`, which runs without Qt, against the full command
+// line: the same output, messages and exit status, and the full command line for everything
+// the quick path does not answer.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "support/run_program.h"
@@ -26,6 +28,10 @@ class QuickReadTest : public ::testing::Test {
         ASSERT_TRUE(QDir().mkpath(alone));
         m_alone = alone + QStringLiteral("/tarvelon");
         ASSERT_TRUE(QFile::copy(QStringLiteral(TARVELON_BINARY), m_alone));
+        // The PDF module, which it loads from beside itself.
+        const QString module = QStringLiteral("/libtarvelon_pdf.so");
+        ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral(TARVELON_BINARY)).path() + module,
+                                alone + module));
         const Result drawn =
             RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(),
                        {QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("label.png"),
@@ -51,29 +57,94 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
     // Bars that start like a symbol and then stop making sense.
     QImage broken = label.copy(0, 0, label.width() * 2 / 3, label.height());
     ASSERT_TRUE(broken.save(Path(QStringLiteral("broken.png")), "PNG"));
+    QProcess convert;
+    convert.setWorkingDirectory(m_dir.path());
+    convert.start(QStringLiteral("convert"), {QStringLiteral("label.png"), QStringLiteral("label.gif")});
+    ASSERT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0);
+    for (const char* format : {"BMP", "TIFF", "WEBP"}) {
+        ASSERT_TRUE(label.save(Path(QStringLiteral("label.") + QString::fromLatin1(format).toLower()),
+                               format));
+    }
+    // Two pages of a TIFF, the first cut short; and a PDF of the label.
+    const QByteArray pdf = [] {
+        const QByteArray stream = "q 300 0 0 80 0 0 cm BI /W 3 /H 1 /BPC 8 /CS /G ID \x00\xff\x00 EI Q";
+        QByteArray out = "%PDF-1.4\n";
+        QList<qsizetype> at;
+        const auto object = [&](const QByteArray& body) {
+            at << out.size();
+            out += QByteArray::number(at.size()) + " 0 obj\n" + body + "\nendobj\n";
+        };
+        object("<< /Type /Catalog /Pages 2 0 R >>");
+        object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 80] /Contents 4 0 R >>");
+        object("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream +
+               "\nendstream");
+        const qsizetype xref = out.size();
+        out += "xref\n0 5\n0000000000 65535 f \n";
+        for (qsizetype offset : at) out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        out += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) +
+               "\n%%EOF\n";
+        return out;
+    }();
+    {
+        QFile file(Path(QStringLiteral("bars.pdf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pdf);
+    }
+    QFile png(Path(QStringLiteral("label.png")));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QByteArray pngBytes = png.readAll();
+    QFile cut(Path(QStringLiteral("cut.png")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(pngBytes.left(pngBytes.size() / 2));
+    cut.close();
 
     struct Case {
         const char* name;
-        QString file;
+        QStringList args;  // after "read"
         QString stdoutFile;
+        QByteArray input;
     };
     const Case cases[] = {
-        {"a drawing, found by the exact search", QStringLiteral("label.png"), {}},
-        {"a JPEG, found by the scan reader", QStringLiteral("label.jpg"), {}},
-        {"transparency over white", QStringLiteral("label-alpha.png"), {}},
-        {"nothing there", QStringLiteral("white.png"), {}},
-        {"bars that do not read", QStringLiteral("broken.png"), {}},
+        {"a drawing, found by the exact search", {QStringLiteral("label.png")}, {}, {}},
+        {"a JPEG, found by the scan reader", {QStringLiteral("label.jpg")}, {}, {}},
+        {"transparency over white", {QStringLiteral("label-alpha.png")}, {}, {}},
+        {"nothing there", {QStringLiteral("white.png")}, {}, {}},
+        {"a picture that does not load", {QStringLiteral("cut.png")}, {}, {}},
+        {"bars that do not read", {QStringLiteral("broken.png")}, {}, {}},
         {"a control character in the name, escaped in the message",
-         QStringLiteral("tab\there.png"),
+         {QStringLiteral("tab\there.png")},
+         {},
          {}},
-        {"a name beyond ASCII", QStringLiteral("étiquette.png"), {}},
-        {"standard output full", QStringLiteral("label.png"), QStringLiteral("/dev/full")},
+        {"a name beyond ASCII", {QStringLiteral("étiquette.png")}, {}, {}},
+        {"standard output full", {QStringLiteral("label.png")}, QStringLiteral("/dev/full"), {}},
+        {"BMP, GIF, TIFF, WebP and PDF",
+         {QStringLiteral("label.bmp"), QStringLiteral("label.gif"), QStringLiteral("label.tiff"),
+          QStringLiteral("label.webp"), QStringLiteral("bars.pdf")},
+         {},
+         {}},
+        {"every option but --at",
+         {QStringLiteral("--all"), QStringLiteral("--check"), QStringLiteral("--full-ascii"),
+          QStringLiteral("--json"), QStringLiteral("--dpi=150"), QStringLiteral("--pages"),
+          QStringLiteral("1"), QStringLiteral("label.png"), QStringLiteral("white.png"),
+          QStringLiteral("label.tiff"), QStringLiteral("broken.png")},
+         {},
+         {}},
+        {"pages missing from a document", {QStringLiteral("--pages=2-9"), QStringLiteral("bars.pdf")}, {}, {}},
+        {"standard input among files",
+         {QStringLiteral("white.png"), QStringLiteral("-"), QStringLiteral("--"),
+          QStringLiteral("label.gif")},
+         {},
+         pngBytes},
+        {"a PDF on standard input", {QStringLiteral("--json"), QStringLiteral("-")}, {}, pdf},
+        {"empty standard input", {QStringLiteral("-")}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QStringList args = {QStringLiteral("read"), c.file};
+        const QStringList args = QStringList{QStringLiteral("read")} + c.args;
         testing::RunOptions options;
         options.stdoutFile = c.stdoutFile;
+        options.input = c.input;
         const Result quick = RunProgram(m_alone, m_dir.path(), args, options);
         const Result full =
             RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(), args, options);
@@ -92,21 +163,66 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
     }
 }
 
+// Plain read answers one line per picture, the symbol most lines agree on and then the
+// largest, wherever it lies; --all gives every symbol, top to bottom.
+TEST_F(QuickReadTest, PlainReadPrintsOneSymbolAllPrintsEvery) {
+    const Result drawn =
+        RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(),
+                   {QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("small.png"),
+                    QStringLiteral("SMALL-9")});
+    ASSERT_EQ(drawn.status, 0) << drawn.errBytes.toStdString();
+    const QImage small = QImage(Path(QStringLiteral("small.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage label = QImage(Path(QStringLiteral("label.png"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(small.isNull());
+    ASSERT_FALSE(label.isNull());
+    const QImage large = label.scaled(label.size() * 2);
+    QImage both(std::max(small.width(), large.width()), small.height() + large.height(),
+                QImage::Format_RGB32);
+    both.fill(Qt::white);
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x) both.setPixel(x, y, small.pixel(x, y));
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x)
+            both.setPixel(x, small.height() + y, large.pixel(x, y));
+    ASSERT_TRUE(both.save(Path(QStringLiteral("both.jpg")), "JPEG", 90));
+    for (const QString& program : {m_alone, QStringLiteral(TARVELON_CLI_BINARY)}) {
+        SCOPED_TRACE(program.toStdString());
+        const Result plain =
+            RunProgram(program, m_dir.path(), {QStringLiteral("read"), QStringLiteral("both.jpg")});
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_EQ(plain.out.toStdString(), "HELLO-1234\n");
+    }
+    const Result all = RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(),
+                                  {QStringLiteral("read"), QStringLiteral("--all"),
+                                   QStringLiteral("both.jpg")});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.out.toStdString(), "SMALL-9\nHELLO-1234\n");
+}
+
+// Standard input in a format only Qt reads is read whole before its format is known: the
+// full command line is given the same bytes.
+TEST_F(QuickReadTest, StandardInputOnlyQtReadsGoesToTheFullCommandLineWhole) {
+    const QImage label(Path(QStringLiteral("label.png")));
+    ASSERT_TRUE(label.save(Path(QStringLiteral("label.ppm")), "PPM"));
+    QFile ppm(Path(QStringLiteral("label.ppm")));
+    ASSERT_TRUE(ppm.open(QIODevice::ReadOnly));
+    testing::RunOptions options;
+    options.input = ppm.readAll();
+    const QStringList args = {QStringLiteral("read"), QStringLiteral("-")};
+    const Result via = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(), args, options);
+    EXPECT_EQ(via.status, 0) << via.errBytes.toStdString();
+    EXPECT_EQ(via.out, QStringLiteral("HELLO-1234\n"));
+}
+
 TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
-    const QByteArray png = [&] {
-        QFile file(Path(QStringLiteral("label.png")));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
-    ASSERT_FALSE(png.isEmpty());
     const auto write = [&](const QString& name, const QByteArray& bytes) {
         QFile file(Path(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     };
-    write(QStringLiteral("cut.png"), png.left(png.size() / 2));
     write(QStringLiteral("empty.png"), {});
     ASSERT_TRUE(
-        QImage(Path(QStringLiteral("label.png"))).save(Path(QStringLiteral("label.bmp")), "BMP"));
+        QImage(Path(QStringLiteral("label.png"))).save(Path(QStringLiteral("label.ppm")), "PPM"));
     ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("folder"))));
 
     struct Case {
@@ -114,16 +230,18 @@ TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
         QStringList args;
     };
     const Case cases[] = {
-        {"a picture that does not load", {QStringLiteral("read"), QStringLiteral("cut.png")}},
         {"an empty file", {QStringLiteral("read"), QStringLiteral("empty.png")}},
         {"a missing file", {QStringLiteral("read"), QStringLiteral("gone.png")}},
         {"a folder", {QStringLiteral("read"), QStringLiteral("folder")}},
-        {"a format read through Qt", {QStringLiteral("read"), QStringLiteral("label.bmp")}},
-        {"standard input", {QStringLiteral("read"), QStringLiteral("-")}},
-        {"an option",
-         {QStringLiteral("read"), QStringLiteral("--all"), QStringLiteral("label.png")}},
-        {"two files",
-         {QStringLiteral("read"), QStringLiteral("label.png"), QStringLiteral("label.png")}},
+        {"a format read through Qt", {QStringLiteral("read"), QStringLiteral("label.ppm")}},
+        {"a format read through Qt, among others",
+         {QStringLiteral("read"), QStringLiteral("label.png"), QStringLiteral("label.ppm")}},
+        {"a start point",
+         {QStringLiteral("read"), QStringLiteral("--at"), QStringLiteral("1,1"),
+          QStringLiteral("label.png")}},
+        {"a value the full command line refuses",
+         {QStringLiteral("read"), QStringLiteral("--dpi"), QStringLiteral("20"),
+          QStringLiteral("label.png")}},
         {"drawing a BMP",
          {QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("t.bmp"),
           QStringLiteral("A")}},

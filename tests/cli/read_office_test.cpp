@@ -671,7 +671,7 @@ TEST_F(ReadPages, OnlyAPdfLoadsPoppler) {
         RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
                    {QStringLiteral("read"), QStringLiteral("a.pdf")}, WithoutDisplay({}, debug));
     EXPECT_EQ(pdf.status, 0);
-    EXPECT_TRUE(pdf.err.contains(QStringLiteral("libpoppler-qt6")));
+    EXPECT_TRUE(pdf.err.contains(QStringLiteral("libpoppler-cpp")));
 }
 
 // A sheet of labels that draw lays out as a PDF reads back whole: every label on its page,

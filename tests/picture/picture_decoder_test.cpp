@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <dlfcn.h>
+
 #include <csetjmp>
 #include <cstdint>
 #include <string>
@@ -23,6 +25,26 @@ namespace tarvelon {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Bytes inflated by zlib in this process, counted by the inflate below.
+std::uint64_t g_inflatedBytes = 0;
+
+}  // namespace
+}  // namespace tarvelon
+
+// zlib's inflate as libpng calls it (this program's definition comes first), counting what it
+// makes: how much a decoder inflates shows without timing it.
+extern "C" int inflate(z_streamp stream, int flush) {
+    using Inflate = int (*)(z_streamp, int);
+    static const auto real = reinterpret_cast<Inflate>(::dlsym(RTLD_NEXT, "inflate"));
+    const uLong before = stream->total_out;
+    const int result = real(stream, flush);
+    tarvelon::g_inflatedBytes += stream->total_out - before;
+    return result;
+}
+
+namespace tarvelon {
+namespace {
 
 // The same pseudo-random bytes every run.
 class Noise {
@@ -445,7 +467,7 @@ TEST(PictureDecoder, BadDataIsRefusedWithItsReason) {
     };
     const Case cases[] = {
         {"nothing", {}, PictureError::NotAPicture, ""},
-        {"some other format", {'G', 'I', 'F', '8', '9', 'a'}, PictureError::NotAPicture, ""},
+        {"some other format", {'/', '*', ' ', 'X', 'P', 'M'}, PictureError::NotAPicture, ""},
         {"PNG signature alone", Cut(png, 8), PictureError::Corrupt, cutShort},
         {"PNG cut in its header", Cut(png, 30), PictureError::Corrupt, unreadable},
         {"PNG cut in its pixel data", Cut(png, pixelData + 40), PictureError::Corrupt, unreadable},
@@ -522,6 +544,98 @@ TEST(PictureDecoder, DamageOutsideThePixelsIsIgnored) {
                        decoded.pixels.get() + std::size_t(decoded.widthPx) * decoded.heightPx,
                        expected.pixels.get()));
     }
+}
+
+// A scan said again, n times, before the end-of-image marker: libjpeg reads repeated scans
+// with a warning at most.
+Bytes WithScanRepeated(const Bytes& jpeg, std::size_t scan, std::size_t scanEnd, int n) {
+    Bytes out(jpeg.begin(), jpeg.end() - 2);
+    for (int i = 0; i < n; ++i)
+        out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(scan), jpeg.begin() + std::ptrdiff_t(scanEnd));
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// A PNG of one pixel whose compressed data go on, past the one row, for megabytes megabytes
+// of zeros: each megabyte deflated on its own, so that its compressed bytes repeat.
+Bytes PngWithDataAfterTheImage(int megabytes) {
+    const auto compressed = [](const Bytes& in, int windowBits, int flush, const Bytes& head) {
+        z_stream stream{};
+        EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY), Z_OK);
+        Bytes out = head;
+        std::vector<std::uint8_t> buffer(in.size() + 4096);
+        stream.next_in = const_cast<Bytef*>(in.data());
+        stream.avail_in = uInt(in.size());
+        stream.next_out = buffer.data();
+        stream.avail_out = uInt(buffer.size());
+        ::deflate(&stream, flush);
+        out.insert(out.end(), buffer.begin(), buffer.end() - stream.avail_out);
+        deflateEnd(&stream);
+        return out;
+    };
+    const Bytes row = {0, 0xFF};  // filter byte, one white sample
+    Bytes data = compressed(row, 15, Z_FULL_FLUSH, {});
+    const Bytes megabyte = compressed(Bytes(1 << 20, 0), -15, Z_FULL_FLUSH, {});
+    for (int i = 0; i < megabytes; ++i) data.insert(data.end(), megabyte.begin(), megabyte.end());
+    data.insert(data.end(), {0x03, 0x00, 0, 0, 0, 0});  // an empty last block, a checksum
+    const auto chunk = [](Bytes* png, const char* type, const Bytes& body) {
+        const std::uint32_t length = std::uint32_t(body.size());
+        for (int shift : {24, 16, 8, 0}) png->push_back(std::uint8_t(length >> shift));
+        const std::size_t typeAt = png->size();
+        png->insert(png->end(), type, type + 4);
+        png->insert(png->end(), body.begin(), body.end());
+        const uLong crc = crc32(0, png->data() + typeAt, uInt(4 + body.size()));
+        for (int shift : {24, 16, 8, 0}) png->push_back(std::uint8_t(crc >> shift));
+    };
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    chunk(&png, "IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0});
+    for (std::size_t at = 0; at < data.size(); at += 1 << 16)
+        chunk(&png, "IDAT",
+              Bytes(data.begin() + std::ptrdiff_t(at),
+                    data.begin() + std::ptrdiff_t(std::min(data.size(), at + (1 << 16)))));
+    chunk(&png, "IEND", {});
+    return png;
+}
+
+// Crafted files that cost a careless decoder time out of all proportion to their size.
+// Used to go wrong: libpng inflated all the compressed data after the image's last row, so a
+// 4 MB file of one pixel took 22 s, and libjpeg read every scan of a progressive JPEG, so a
+// 125 KB file of a thousand scans took 21 s.
+TEST(PictureDecoder, BombsStopEarly) {
+    const Bytes progressive = WriteJpeg({.progressive = true});
+    const std::size_t firstScan = MarkerAt(progressive, 0xDA);
+    std::size_t secondScan = firstScan + 2;
+    while (!(progressive[secondScan] == 0xFF && progressive[secondScan + 1] == 0xDA)) ++secondScan;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        PictureError error;
+        std::string detail;
+        std::uint64_t maxInflatedBytes;
+    };
+    const Case cases[] = {
+        {"PNG data inflating to 256 MB after its one row", PngWithDataAfterTheImage(256),
+         PictureError::None, "", 16 << 20},
+        {"progressive JPEG of 1000 scans", WithScanRepeated(progressive, firstScan, secondScan, 1000),
+         PictureError::TooLarge, "more than 100 scans", ~std::uint64_t{0}},
+        {"progressive JPEG of 100 scans", WithScanRepeated(progressive, firstScan, secondScan, 90),
+         PictureError::None, "", ~std::uint64_t{0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_inflatedBytes = 0;
+        const DecodedPicture decoded = DecodePicture(c.bytes);
+        EXPECT_EQ(decoded.error, c.error);
+        EXPECT_EQ(decoded.detail, c.detail);
+        EXPECT_LE(g_inflatedBytes, c.maxInflatedBytes);
+        if (c.error == PictureError::None) {
+            EXPECT_TRUE(decoded.pixels);
+        }
+    }
+    // The PNG's pixel, read to the end.
+    const DecodedPicture white = DecodePicture(PngWithDataAfterTheImage(1));
+    ASSERT_TRUE(white.ok());
+    EXPECT_EQ(white.pixels[0], 0xFFFFFFFFu);
 }
 
 }  // namespace

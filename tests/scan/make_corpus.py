@@ -7,8 +7,11 @@ Clean Code 39 symbols come from three generators: `tarvelon draw` (with and with
 optimisation and the human-readable line, scales 1 to 4), zint (X-dimension 1 to 4 pixels, 2:1)
 and GNU barcode (3:1, rendered anti-aliased by ghostscript). Each is trimmed and given a white
 margin of ten modules, then damaged with ImageMagick, one damage at a time and in pairs.
-Negatives hold no Code 39 at all. The real photos are used as they are and rotated by every 15
-degrees. Everything is drawn from fixed seeds, so the same tools give the same pictures.
+Beside them, symbols at every scale: close-ups of 20 to 200 pixels a module (quiet zones cut
+or gone), clean symbols and photos enlarged up to eight times by three filters, tiny modules of
+0.7 to 1.5 pixels, zint's drawings without quiet zones as JPEG and Tarvelon's own at scale 20.
+Negatives hold no Code 39 at all (stripes of every period, halftone screens, symbols cut in
+two among them). The real photos are used as they are and rotated by every 15 degrees. Everything is drawn from fixed seeds, so the same tools give the same pictures.
 
 DIR/manifest.tsv has one row per picture: kind, file (relative to DIR, or absolute for a photo
 used as it is), expected texts and allowed texts (each list joined by "|", which is not a Code 39
@@ -685,6 +688,232 @@ def make_negative(job):
     return path
 
 
+# --- every scale --------------------------------------------------------------------------
+# Symbols of any module size drawn from their element pattern, which Tarvelon's own drawing
+# gives: narrow 3 pixels and wide 9 at scale 3 without print optimisation.
+
+def element_pattern(tarvelon, text, work):
+    """The symbol's elements from its first bar to its last: (dark, wide) pairs."""
+    path = os.path.join(work, f"pattern-{hashlib.sha1(text.encode()).hexdigest()[:12]}.png")
+    run([tarvelon, "draw", "--no-print-optimize", "--no-text", "--scale", "3", "-o", path, "--", text])
+    w, h, px = read_grey(path)
+    os.remove(path)
+    row = px[(h // 3) * w:(h // 3 + 1) * w]
+    runs = []
+    for v in row:
+        dark = v < 128
+        if runs and runs[-1][0] == dark:
+            runs[-1][1] += 1
+        else:
+            runs.append([dark, 1])
+    return [(dark, n > 6) for dark, n in runs[1:-1]]
+
+
+def symbol_row(elements, module, ratio, quiet, phase=0.0, gain=0.0):
+    """One row of grey levels, each pixel the part of it the bars cover (area sampling), with
+    quiet modules on both sides, the first bar phase pixels further in."""
+    edges = []
+    x = quiet * module + phase
+    for dark, wide in elements:
+        w = module * (ratio if wide else 1)
+        if dark:
+            edges.append((x - gain / 2, x + w + gain / 2))
+        x += w
+    width = max(1, int(math.ceil(x + quiet * module)))
+    cover = [0.0] * width
+    for a, b in edges:
+        for i in range(max(0, int(a)), min(width, int(math.ceil(b)))):
+            cover[i] += max(0.0, min(b, i + 1) - max(a, i))
+    return bytes(max(0, min(255, round(255 * (1 - c)))) for c in cover)
+
+
+def closeup_jobs(rng, tarvelon, work, out_dir):
+    """Close-ups: narrow elements of 20 to 200 pixels, sharp or blurred by up to a quarter
+    module, with quiet zones of ten modules, of two, or none (cropped to the bars), upright or
+    at a random angle, PNG or JPEG. Drawn at ten pixels a module, blurred and turned there, then
+    enlarged: by pixel repetition when sharp and upright, smoothly otherwise."""
+    # (blurred, quiet modules, turned, JPEG) for the pictures of each size, in turn.
+    variants = [(False, 10, False, False), (True, 2, False, True), (False, 0, False, True),
+                (True, 0, False, False), (False, 2, True, False), (True, 10, True, True),
+                (False, 2, True, True), (True, 2, True, False)]
+    jobs = []
+    for module, length in ((20, 6), (50, 3), (100, 2), (200, 1)):
+        for i, (blurred, quiet, turned, jpeg) in enumerate(variants):
+            text = random_data(rng, length, DATA_CHARS.replace(" ", ""))
+            if turned and module >= 200:
+                quiet = min(quiet, 2)
+            if turned and module >= 100:
+                # Only near the axes: turned by any angle the biggest pass the picture limit.
+                angle = 90 * rng.randrange(4) + rng.uniform(-15, 15)
+            else:
+                angle = rng.uniform(0, 360) if turned else 0
+            ratio = rng.choice([2.0, 2.5, 3.0])
+            sigma = rng.uniform(0.1, 0.25) if blurred else 0
+            path = os.path.join(out_dir, f"closeup-{module}-{i}.{'jpg' if jpeg else 'png'}")
+            jobs.append((f"closeup-{module}", (tarvelon, work, text, module, ratio, quiet, sigma, angle,
+                                               rng.randint(60, 90) if jpeg else 0, path), [text]))
+    return jobs
+
+
+def make_closeup(job):
+    tarvelon, work, text, module, ratio, quiet, sigma, angle, quality, path = job
+    small = 10
+    row = symbol_row(element_pattern(tarvelon, text, work), small, ratio, quiet)
+    height = max(8 * small, len(row) // 6)
+    pgm = path + ".pgm"
+    write_pgm(pgm, len(row), height, row * height)
+    ops = ["-blur", f"0x{sigma * small:.2f}"] if sigma else []
+    if angle:
+        ops += ["-background", "white", "-rotate", f"{angle:.1f}"]
+    sharp = not sigma and not angle
+    ops += ["-filter", "Point" if sharp else "Triangle", "-resize", f"{module * 100 // small}%"]
+    out = ["-quality", str(quality), path] if quality else png_out(path)
+    run(["convert", pgm] + ops + out)
+    os.remove(pgm)
+    return path
+
+
+def tiny_jobs(rng, tarvelon, work, out_dir):
+    """Narrow elements of 0.7 to 1.5 pixels, ratios 2, 2.5 and 3: clean (area-sampled, at a
+    random phase to the pixels), blurred by a third of a module, or JPEG."""
+    jobs = []
+    for module in (0.7, 0.8, 0.9, 1.0, 1.2, 1.5):
+        for ratio in (2.0, 2.5, 3.0):
+            for finish in ("clean", "blur", "jpeg"):
+                for i in range(2):
+                    text = random_data(rng, 12, DATA_CHARS.replace(" ", ""))
+                    ext = "jpg" if finish == "jpeg" else "png"
+                    path = os.path.join(out_dir, f"tiny-{module}-r{ratio}-{finish}-{i}.{ext}")
+                    jobs.append((f"tiny-{module}", (tarvelon, work, text, module, ratio, finish,
+                                                    rng.random(), rng.randint(70, 90), path), [text]))
+    return jobs
+
+
+def make_tiny(job):
+    tarvelon, work, text, module, ratio, finish, phase, quality, path = job
+    row = symbol_row(element_pattern(tarvelon, text, work), module, ratio, 10, phase)
+    pgm = path + ".pgm"
+    write_pgm(pgm, len(row), 40, row * 40)
+    ops = ["-blur", f"0x{module / 3:.3f}"] if finish == "blur" else []
+    out = ["-quality", str(quality), path] if finish == "jpeg" else png_out(path)
+    run(["convert", pgm] + ops + out)
+    os.remove(pgm)
+    return path
+
+
+ENLARGE_FACTORS = (2, 4.5, 6, 8)
+ENLARGE_FILTERS = ("point", "triangle", "lanczos")
+
+
+def enlarge_jobs(rng, bases, real, out_dir):
+    """Clean symbols and real photos enlarged 2, 4.5, 6 and 8 times by each filter, a few of
+    each for every filter and factor. zint's drawings at half scale (one pixel a module) are
+    left out: they hold no valid symbol at their own size either, for any reader."""
+    jobs = []
+    photos = read_expected(real) if real else []
+    usable = [b for b in bases if not (b.source == "zint" and b.module == 1)]
+    for filt in ENLARGE_FILTERS:
+        for factor in ENLARGE_FACTORS:
+            for b in rng.sample(usable, 4):
+                path = os.path.join(out_dir, f"enlarge-{filt}-{factor:g}-{b.name}.png")
+                jobs.append((f"enlarge-{filt}", (b.path, filt, factor, path), b.texts, []))
+            for name, text, also in rng.sample(photos, min(3, len(photos))):
+                path = os.path.join(out_dir, f"enlarge-{filt}-{factor:g}-{os.path.splitext(name)[0]}.png")
+                jobs.append((f"enlarge-{filt}", (os.path.join(real, name), filt, factor, path), [text], also))
+    return jobs
+
+
+def make_enlarged(job):
+    src, filt, factor, path = job
+    run(["convert", src, "-filter", filt.capitalize(), "-resize", f"{factor * 100:g}%"] + png_out(path))
+    return path
+
+
+def drawing_jobs(rng, tarvelon, out_dir):
+    """Drawings as they come: zint's (no quiet zone at all) saved as JPEG, and Tarvelon's own
+    at scale 20 and 12 of long texts."""
+    jobs = []
+    for i in range(16):
+        data = random_data(rng, 16, DATA_CHARS.replace(" ", ""))
+        scale = [0.5, 1, 1.5, 2, 3, 4, 6, 8][i % 8]
+        quality = 60 if i % 2 == 0 else 90
+        path = os.path.join(out_dir, f"zint-plain-{i:02d}.jpg")
+        jobs.append(("zint-plain-jpeg", ("zint", data, scale, quality, path), [data]))
+    for i, (scale, length) in enumerate(((20, 52), (20, 60), (12, 70), (12, 80))):
+        data = "".join(rng.choice(DATA_CHARS.replace(" ", "")) for _ in range(length))
+        path = os.path.join(out_dir, f"tarvelon-big-{i}.png")
+        jobs.append(("tarvelon-big", ("tarvelon", tarvelon, data, scale, path), [data]))
+    return jobs
+
+
+def make_drawing(job):
+    if job[0] == "zint":
+        _, data, scale, quality, path = job
+        raw = path + ".png"
+        run(["zint", "-b", "8", "-d", data, "--scale", str(scale), "-o", raw])
+        run(["convert", raw, "-quality", str(quality), path])
+        os.remove(raw)
+        return path
+    _, tarvelon, data, scale, path = job
+    run([tarvelon, "draw", "--no-text", "--scale", str(scale), "-o", path, "--", data])
+    return path
+
+
+def scale_negative_jobs(rng, out_dir):
+    """Regular textures at every size: stripes of every period from 2 to 64 pixels (some
+    turned), halftone screens, and symbols cut in two by the picture's edge."""
+    jobs = []
+    for period in range(2, 65):
+        dark = rng.randint(1, period - 1)
+        turn = rng.choice([0, 0, 15, 90, 137])
+        jobs.append(("neg-periods", ("stripes", period, dark, turn,
+                                     os.path.join(out_dir, f"neg-periods-{period:02d}.png"))))
+    screens = ["h4x4a", "h6x6a", "h8x8a", "h6x6o", "h8x8o", "o4x4", "o8x8", "c7x7w"]
+    for i in range(16):
+        jobs.append(("neg-halftone", ("halftone", rng.randrange(1 << 30), screens[i % len(screens)],
+                                      1 + i % 4, os.path.join(out_dir, f"neg-halftone-{i:02d}.png"))))
+    return jobs
+
+
+def make_scale_negative(job):
+    how = job[0]
+    if how == "stripes":
+        _, period, dark, turn, path = job
+        w, h = max(400, 8 * period), max(240, 5 * period)
+        row = bytes(0 if x % period < dark else 255 for x in range(w))
+        pgm = path + ".pgm"
+        write_pgm(pgm, w, h, row * h)
+        extra = ["-background", "white", "-rotate", str(turn)] if turn else []
+        run(["convert", pgm] + extra + png_out(path))
+        os.remove(pgm)
+        return path
+    _, seed, screen, zoom, path = job
+    run(["convert", "-seed", str(seed), "-size", f"{640 // zoom}x{480 // zoom}", "plasma:grey20-grey90",
+         "-colorspace", "Gray", "-blur", "0x4", "-ordered-dither", screen, "-filter", "Point",
+         "-resize", f"{zoom * 100}%"] + png_out(path))
+    return path
+
+
+def cut_jobs(rng, bases, out_dir):
+    """Clean symbols cut by the picture's edge inside their bars: never a symbol."""
+    jobs = []
+    for i, b in enumerate(rng.sample([b for b in bases if b.module >= 2], 16)):
+        x0, _, x1, _ = b.bars
+        cut = int(x0 + rng.uniform(0.2, 0.8) * (x1 - x0))
+        keep_left = i % 2 == 0
+        path = os.path.join(out_dir, f"neg-cut-{i:02d}.png")
+        jobs.append(("neg-cut", (b.path, cut, keep_left, b.size, path)))
+    return jobs
+
+
+def make_cut(job):
+    src, cut, keep_left, size, path = job
+    w, h = size
+    geometry = f"{cut}x{h}+0+0" if keep_left else f"{w - cut}x{h}+{cut}+0"
+    run(["convert", src, "-crop", geometry, "+repage"] + png_out(path))
+    return path
+
+
 # --- real photos -------------------------------------------------------------------------
 
 def read_expected(real):
@@ -752,6 +981,20 @@ def build(opts, out):
             work.append((kind, pool.submit(make_two, job), job[0].texts + job[1].texts, []))
         for kind, job in negative_jobs(rng, pictures):
             work.append((kind, pool.submit(make_negative, job), [], []))
+        scale_work = os.path.join(out, "scale-work")
+        os.makedirs(scale_work)
+        for kind, job, texts in closeup_jobs(rng, opts.tarvelon, scale_work, pictures):
+            work.append((kind, pool.submit(make_closeup, job), texts, []))
+        for kind, job, texts in tiny_jobs(rng, opts.tarvelon, scale_work, pictures):
+            work.append((kind, pool.submit(make_tiny, job), texts, []))
+        for kind, job, texts, also in enlarge_jobs(rng, bases, opts.real, pictures):
+            work.append((kind, pool.submit(make_enlarged, job), texts, also))
+        for kind, job, texts in drawing_jobs(rng, opts.tarvelon, pictures):
+            work.append((kind, pool.submit(make_drawing, job), texts, []))
+        for kind, job in scale_negative_jobs(rng, pictures):
+            work.append((kind, pool.submit(make_scale_negative, job), [], []))
+        for kind, job in cut_jobs(rng, bases, pictures):
+            work.append((kind, pool.submit(make_cut, job), [], []))
         if opts.real:
             photos = os.path.join(out, "photos")
             os.makedirs(photos)
@@ -762,6 +1005,7 @@ def build(opts, out):
             path = future if isinstance(future, str) else future.result()
             rel = path if os.path.isabs(path) and not path.startswith(out + os.sep) else os.path.relpath(path, out)
             rows.append((kind, rel, expected, allowed))
+    shutil.rmtree(scale_work)
     with open(os.path.join(out, "manifest.tsv"), "w", encoding="utf-8", newline="\n") as f:
         f.write("kind\tfile\texpected\tallowed\n")
         for kind, rel, expected, allowed in rows:

@@ -58,6 +58,41 @@ TEST(ScanPicture, ReadsSymbolsOfEveryStyleAndAngle) {
     }
 }
 
+// Bars many times wider than the locating blocks and the edge finder's neighbourhood, with
+// the quiet zones cut short or gone (a close-up, a drawing cropped to its bars): they read,
+// and their corners are in the picture's own pixels.
+TEST(ScanPicture, ReadsModulesOfManyPixels) {
+    struct Wide {
+        const char* name;
+        LumaSymbolStyle style;
+        std::int32_t width, height;
+    };
+    // "*A1*": 4 characters of 16 modules less the last gap, 63 modules.
+    const Wide cases[] = {
+        {"24 pixels, quiet zones of two modules",
+         {.modulePx = 24, .heightPx = 300, .quietModules = 2}, 63 * 24 + 4 * 24, 400},
+        {"24 pixels, read top to bottom",
+         {.modulePx = 24, .angleDeg = 90, .heightPx = 300, .quietModules = 2}, 400, 63 * 24 + 4 * 24},
+        {"40 pixels, ratio 2:1, cropped to the bars",
+         {.modulePx = 40, .ratio = 2, .heightPx = 240, .quietModules = 0}, 51 * 40, 240},
+        {"12 pixels, turned 30 degrees",
+         {.modulePx = 12, .angleDeg = 30, .heightPx = 200, .quietModules = 3}, 900, 700},
+    };
+    for (const Wide& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picture = BlankLuma(c.width, c.height);
+        DrawLumaSymbol(&picture, u"*A1*", c.width / 2.0, c.height / 2.0, c.style);
+        const ScanResult result = ScanPicture(picture.View());
+        ASSERT_EQ(result.symbols.size(), 1u);
+        EXPECT_EQ(result.symbols[0].text, u"A1");
+        EXPECT_LT(AngleGap(result.symbols[0].angleDeg, c.style.angleDeg), 2.5);
+        const auto& corners = result.symbols[0].corners;
+        const double length = std::hypot(corners[1].x - corners[0].x, corners[1].y - corners[0].y);
+        const double modules = c.style.ratio == 2 ? 51 : 63;
+        EXPECT_NEAR(length, modules * c.style.modulePx, 2 * c.style.modulePx);
+    }
+}
+
 TEST(ScanPicture, CornersFrameTheBarsInReadingOrder) {
     auto picture = BlankLuma(400, 300);
     DrawLumaSymbol(&picture, u"*AB12*", 200, 150, {.modulePx = 3, .heightPx = 60});

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 
 namespace tarvelon::testing {
 
@@ -40,6 +41,38 @@ ProgramResult RunProgram(const QString& program, const QString& workDir, const Q
     result.err = QString::fromUtf8(result.errBytes);
     if (process.exitStatus() == QProcess::NormalExit) result.status = process.exitCode();
     return result;
+}
+
+bool PrivateMountsWork() {
+    static const bool works = [] {
+        QProcess process;
+        process.start(QStringLiteral("unshare"),
+                      {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("mount -t tmpfs -o size=16k tarvelon-test /mnt")});
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }();
+    return works;
+}
+
+ProgramResult RunOnSmallDisk(const QString& mountPoint, int sizeKb, const QString& before,
+                             const QString& after, const QString& program, const QString& workDir,
+                             const QStringList& args, const RunOptions& options) {
+    const QString script = QStringLiteral(
+                               "mount -t tmpfs -o size=%1k tarvelon-test \"$1\" || exit 97\n"
+                               "( %2\n) || exit 97\n"
+                               "shift\n"
+                               "\"$@\"\n"
+                               "status=$?\n"
+                               "set -- \"%3\"\n"
+                               "%4\n"
+                               "exit $status\n")
+                               .arg(QString::number(sizeKb), before.isEmpty() ? QStringLiteral(":") : before, mountPoint,
+                                    after.isEmpty() ? QStringLiteral(":") : after);
+    QStringList wrapped{QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                        QStringLiteral("sh"), mountPoint, program};
+    wrapped += args;
+    return RunProgram(QStringLiteral("unshare"), workDir, wrapped, options);
 }
 
 }  // namespace tarvelon::testing

@@ -28,4 +28,17 @@ struct RunOptions {
 ProgramResult RunProgram(const QString& program, const QString& workDir, const QStringList& args,
                          const RunOptions& options = {});
 
+/// Whether this machine lets a test mount file systems of its own, in a private user and mount
+/// namespace (`unshare -rm`): the machine's own mounts and /dev are never touched.
+bool PrivateMountsWork();
+
+/// A small disk for one run: program runs as RunProgram runs it, but in a private mount
+/// namespace in which a tmpfs of sizeKb is mounted on the directory mountPoint. The shell
+/// commands before run first and after last, with $1 the mount point (the tmpfs and all on it
+/// are gone once the run ends: after copies out what a test looks at). The program's status
+/// comes back; 97 when the tmpfs could not be mounted or before failed.
+ProgramResult RunOnSmallDisk(const QString& mountPoint, int sizeKb, const QString& before,
+                             const QString& after, const QString& program, const QString& workDir,
+                             const QStringList& args, const RunOptions& options = {});
+
 }  // namespace tarvelon::testing

@@ -595,14 +595,16 @@ TEST_F(FrmBarMakerTest, AboutShowsNameAndHomePage) {
     EXPECT_EQ(m_dialogs.messages[0].text, "Tarvelon\r\n\r\n网址：" TARVELON_HOME_PAGE);
 }
 
+// Data far too long for any canvas says so on the canvas, as an invalid character does:
+// a symbol cut off at the canvas's edge used to be drawn and copied as if whole.
 TEST_F(FrmBarMakerTest, LongPasteRedrawsAtOnce) {
     struct Row {
         const char* name;
         QString data;
-        bool bars;  // otherwise the error text at the top left
+        bool bars;  // otherwise a text at the top left
     };
     const Row rows[] = {
-        {"valid", QString(100000, QChar('7')), true},
+        {"valid but too long for any canvas", QString(100000, QChar('7')), false},
         {"invalid at the end", QString(99999, QChar('7')) + "#", false},
     };
     for (const Row& row : rows) {

@@ -23,7 +23,10 @@ struct PrintLog {
     QString printTo;                    // the preview "prints" a PDF here
     int previews = 0;
     QString savePath;
+    QString saveFilter = QStringLiteral("PNG (*.png)");
     QStringList saveTitles;
+    QStringList replaceAsked;  // the paths the replace question named
+    bool replace = false;
 };
 
 class StandInPrintDialogs : public PrintDialogs {
@@ -42,9 +45,14 @@ class StandInPrintDialogs : public PrintDialogs {
         printer.setOutputFileName(m_log.printTo);
         paint(&printer);
     }
-    QString AskSavePath(QWidget*, const QString& title) override {
+    QString AskSavePath(QWidget*, const QString& title, QString* chosenFilter) override {
         m_log.saveTitles << title;
+        *chosenFilter = m_log.saveFilter;
         return m_log.savePath;
+    }
+    bool AskReplace(QWidget*, const QString& path) override {
+        m_log.replaceAsked << path;
+        return m_log.replace;
     }
 
   private:
@@ -199,6 +207,50 @@ TEST_F(PrintTest, SaveAs) {
     ASSERT_FALSE(runs.empty());
     for (int w : runs) EXPECT_TRUE(w == 3 || w == 9) << w;
     EXPECT_TRUE(Read("label.svg").contains("mm\" height=\""));
+}
+
+// A name without an extension takes the chosen filter's; an existing file is replaced only
+// when the user says so. The "PNG" filter used to refuse a name without ".png".
+TEST_F(PrintTest, SaveAsAddsTheFilterExtensionAndAsksBeforeReplacing) {
+    Type("HELLO");
+    m_print.answer = PrintChoice{0.254, 3.0, 300};
+    struct Case {
+        const char* name;
+        QString typed, filter, written;
+        QByteArray starts;
+    };
+    const Case cases[] = {
+        {"PNG", "label", "PNG (*.png)", "label.png", "\x89PNG"},
+        {"SVG", "drawing", "SVG (*.svg)", "drawing.svg", "<?xml"},
+        {"PDF", "sheet", "PDF (*.pdf)", "sheet.pdf", "%PDF"},
+        {"an extension of its own", "own.svg", "PNG (*.png)", "own.svg", "<?xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.messages.clear();
+        m_print.savePath = m_dir.filePath(c.typed);
+        m_print.saveFilter = c.filter;
+        Press(Qt::Key_S);
+        EXPECT_TRUE(m_log.messages.empty());
+        EXPECT_TRUE(Read(c.written).startsWith(c.starts));
+        EXPECT_TRUE(m_print.replaceAsked.isEmpty());
+    }
+    // Saving over label.png again: asked with the full name; "no" keeps the old file.
+    QFile old(m_dir.filePath("label.png"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    old.write("old");
+    old.close();
+    m_print.savePath = m_dir.filePath("label");
+    m_print.saveFilter = "PNG (*.png)";
+    m_print.replace = false;
+    Press(Qt::Key_S);
+    EXPECT_EQ(m_print.replaceAsked, QStringList{m_dir.filePath("label.png")});
+    EXPECT_EQ(Read("label.png"), "old");
+    m_print.replace = true;
+    Press(Qt::Key_S);
+    EXPECT_EQ(m_print.replaceAsked.size(), 2);
+    EXPECT_TRUE(Read("label.png").startsWith("\x89PNG"));
+    EXPECT_TRUE(m_log.messages.empty());
 }
 
 }  // namespace

@@ -82,9 +82,14 @@ TEST_F(WindowCommandsTest, CanvasContextMenuListsTheCommandsWithShortcuts) {
         QKeySequence shortcut;
     };
     const Row rows[] = {
+        {m_window.ActionNew, "新建", QKeySequence("Ctrl+N")},
         {m_window.ActionOpen, "打开条码图片...", QKeySequence("Ctrl+O")},
         {m_window.ActionPaste, "粘贴图片", QKeySequence("Ctrl+V")},
         {m_window.ActionReadAll, "读取整个图片", QKeySequence("Ctrl+R")},
+        {m_window.ActionCopyResult, "复制结果", QKeySequence("Ctrl+Shift+C")},
+        {m_window.ActionZoomIn, "放大", QKeySequence("Ctrl++")},
+        {m_window.ActionZoomOut, "缩小", QKeySequence("Ctrl+-")},
+        {m_window.ActionZoomReset, "实际大小 / 适合窗口", QKeySequence("Ctrl+0")},
         {m_window.ActionPrint, "打印...", QKeySequence("Ctrl+P")},
         {m_window.ActionSaveAs, "另存为...", QKeySequence("Ctrl+S")},
     };

@@ -1,0 +1,17 @@
+# Writes OUTPUT, a source file that defines tarvelon::kCommandLineBuildId as the GNU build ID
+# of PROGRAM in hex (empty when it has none).
+find_program(READELF NAMES readelf)
+set(id "")
+if(READELF)
+    execute_process(COMMAND ${READELF} -n ${PROGRAM} OUTPUT_VARIABLE notes ERROR_QUIET)
+    if(notes MATCHES "Build ID: ([0-9a-f]+)")
+        set(id ${CMAKE_MATCH_1})
+    endif()
+endif()
+set(text "#include \"cli/quick_draw.h\"\n\nnamespace tarvelon {\nconst char kCommandLineBuildId[] = \"${id}\";\n}  // namespace tarvelon\n")
+if(EXISTS ${OUTPUT})
+    file(READ ${OUTPUT} old)
+endif()
+if(NOT old STREQUAL text)
+    file(WRITE ${OUTPUT} "${text}")
+endif()

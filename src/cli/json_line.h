@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "read/read_picture.h"
+
+namespace tarvelon {
+
+/// One JSON Lines record for a picture, newline included: {"file", "page", "symbols": [{
+/// "text", "raw", "corners", "angle", "lines_agreed", "check", "full_ascii"}], "error"}.
+/// file and error are UTF-8; "page" is null when page is 0 (the file itself failed);
+/// "full_ascii" appears only with withFullAscii, "error" only when error is not empty.
+std::string JsonLineUtf8(const std::string& file, int page,
+                         const std::vector<SymbolReport>& symbols, const std::string& error,
+                         bool withFullAscii);
+
+}  // namespace tarvelon

@@ -1,0 +1,61 @@
+#include "picture/decoder_support.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+
+namespace tarvelon {
+namespace picture_detail {
+namespace {
+
+// The kernel's large pages on x86-64.
+constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
+
+// A new picture's memory is first touched by the decoder, and each page of it costs a fault
+// (and the kernel's clearing) then: in 2 MB pages that is one fault where 4 KB pages take
+// 512. Asked for over the whole 2 MB pages inside the block; where the system gives large
+// pages only on request (transparent huge pages "madvise"), this is that request, and where
+// it gives none the call changes nothing.
+void AskForHugePages(void* block, std::size_t bytes) {
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = (at + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const std::uintptr_t end = (at + bytes) & ~(kHugePageBytes - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+DecodedPicture Failure(PictureError error, std::string detail) {
+    DecodedPicture failed;
+    failed.error = error;
+    failed.detail = std::move(detail);
+    return failed;
+}
+
+DecodedPicture Truncated() {
+    return Failure(PictureError::Corrupt, "data ends before the picture does");
+}
+
+bool TooLarge(std::int64_t width, std::int64_t height) {
+    return width > kMaxPictureSidePx || height > kMaxPictureSidePx ||
+           width * height > kMaxPicturePixels;
+}
+
+DecodedPicture TooLargeFailure(std::int64_t width, std::int64_t height) {
+    return Failure(PictureError::TooLarge, std::to_string(width) + " x " + std::to_string(height));
+}
+
+DecodedPicture Blank(int widthPx, int heightPx) {
+    DecodedPicture picture;
+    // Every pixel is written by the decoder: no time is spent clearing them first.
+    const std::size_t count = std::size_t(widthPx) * std::size_t(heightPx);
+    picture.pixels.reset(new (std::nothrow) std::uint32_t[count]);
+    if (picture.pixels) AskForHugePages(picture.pixels.get(), count * sizeof(std::uint32_t));
+    picture.widthPx = widthPx;
+    picture.heightPx = heightPx;
+    return picture;
+}
+
+}  // namespace picture_detail
+}  // namespace tarvelon

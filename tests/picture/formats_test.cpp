@@ -1,0 +1,230 @@
+// BMP, GIF, TIFF and WebP files of every common kind, written by ImageMagick, decoded here and
+// by Qt's readers (and its TIFF and WebP plugins) pixel for pixel; the pages of a TIFF as Qt
+// reads each.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvas/picture_loader.h"
+#include "canvas/qimage_canvas.h"
+#include "picture/page_document.h"
+#include "picture/picture_decoder.h"
+
+namespace tarvelon {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Pictures ImageMagick writes into a folder of their own: a noisy colour picture, the same
+// with a gradient of transparency over it, and a drawing in black and white.
+class Formats : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        s_dir = new QTemporaryDir();
+        ASSERT_TRUE(Convert({"-seed", "7", "-size", "67x45", "plasma:", "+noise", "Random",
+                             "-depth", "8", "colour.png"}));
+        ASSERT_TRUE(Convert({"colour.png", "(", "-size", "67x45", "gradient:", ")", "-alpha",
+                             "off", "-compose", "CopyOpacity", "-composite", "alpha.png"}));
+        ASSERT_TRUE(Convert({"-size", "203x61", "xc:white", "-fill", "black", "-draw",
+                             "rectangle 10,5 40,50", "-draw", "rectangle 60,5 63,50",
+                             "-draw", "circle 150,30 170,40", "drawing.png"}));
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    static bool Convert(const QStringList& args) {
+        QProcess convert;
+        convert.setWorkingDirectory(s_dir->path());
+        convert.start(QStringLiteral("convert"), args);
+        if (!convert.waitForFinished(60000) || convert.exitCode() != 0) {
+            ADD_FAILURE() << "convert " << args.join(u' ').toStdString() << ": "
+                          << convert.readAllStandardError().toStdString();
+            return false;
+        }
+        return true;
+    }
+
+    static QByteArray Made(const QStringList& args) {
+        if (!Convert(args)) return {};
+        QFile file(s_dir->filePath(args.back().section(u':', -1)));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return file.readAll();
+    }
+
+    static inline QTemporaryDir* s_dir = nullptr;
+};
+
+std::span<const std::uint8_t> Span(const QByteArray& data) {
+    return {reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())};
+}
+
+// Each pixel of decoded against Qt's picture; the first few that differ are named.
+void ExpectSamePixels(const DecodedPicture& decoded, const QImage& expected) {
+    ASSERT_TRUE(decoded.ok()) << decoded.detail;
+    ASSERT_EQ(decoded.widthPx, expected.width());
+    ASSERT_EQ(decoded.heightPx, expected.height());
+    int wrong = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        const auto* want = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+        for (int x = 0; x < expected.width(); ++x) {
+            const std::uint32_t got = decoded.pixels[std::size_t(y) * decoded.widthPx + x];
+            if (got != (want[x] | 0xFF000000u) && wrong++ < 5) {
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got
+                              << " where Qt reads " << want[x];
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels that differ";
+}
+
+QImage ReadByQt(const QByteArray& bytes, int page = 0) {
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (page > 0 && !reader.jumpToImage(page)) return {};
+    QImage image;
+    if (!reader.read(&image)) return {};
+    return OpaqueOverWhite(image);
+}
+
+struct Case {
+    const char* name;
+    QStringList args;  // convert's arguments, the file written last
+};
+
+void ExpectEachAsQt(const std::vector<QByteArray>& files, const std::vector<Case>& cases,
+                    PictureFormat format) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QByteArray& bytes = files[i];
+        ASSERT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(FormatOf(Span(bytes)), format);
+        const QImage expected = ReadByQt(bytes);
+        ASSERT_FALSE(expected.isNull()) << "Qt cannot read the picture";
+        ExpectSamePixels(DecodePicture(Span(bytes)), expected);
+        // The loader the window and the command line share gives the same.
+        const LoadedPicture loaded = LoadPictureData(bytes);
+        ASSERT_TRUE(loaded.ok());
+        QImage untagged = expected;
+        untagged.setColorSpace(QColorSpace());
+        EXPECT_TRUE(loaded.picture == untagged);
+    }
+}
+
+std::vector<QByteArray> MakeAll(const std::vector<Case>& cases,
+                                QByteArray (*made)(const QStringList&)) {
+    std::vector<QByteArray> files;
+    for (const Case& c : cases) files.push_back(made(c.args));
+    return files;
+}
+
+TEST_F(Formats, BmpOfEveryKindReadsAsQtReadsIt) {
+    const std::vector<Case> cases = {
+        {"24 bits", {"colour.png", "BMP3:rgb24.bmp"}},
+        {"8-bit palette", {"colour.png", "-type", "Palette", "BMP3:p8.bmp"}},
+        {"4-bit palette", {"colour.png", "-colors", "16", "-type", "Palette", "BMP3:p4.bmp"}},
+        {"1 bit", {"drawing.png", "-monochrome", "BMP3:p1.bmp"}},
+        {"1 bit, colours of its own",
+         {"drawing.png", "-monochrome", "+level-colors", "navy,yellow", "-type", "Palette",
+          "BMP3:duo.bmp"}},
+        {"RLE8", {"colour.png", "-type", "Palette", "-compress", "RLE", "BMP3:rle8.bmp"}},
+        {"RLE8 drawing, long runs",
+         {"drawing.png", "-colors", "3", "-type", "Palette", "-compress", "RLE",
+          "BMP3:rle8d.bmp"}},
+        {"OS/2 header", {"colour.png", "BMP2:os2.bmp"}},
+        {"OS/2 header, palette", {"colour.png", "-type", "Palette", "BMP2:os2p.bmp"}},
+        {"32 bits with alpha (V5 header)", {"alpha.png", "BMP:argb.bmp"}},
+        {"16 bits 565", {"colour.png", "-define", "bmp:subtype=RGB565", "BMP:565.bmp"}},
+        {"16 bits 555", {"colour.png", "-define", "bmp:subtype=RGB555", "BMP:555.bmp"}},
+        {"16 bits 1555", {"alpha.png", "-define", "bmp:subtype=ARGB1555", "BMP:1555.bmp"}},
+        {"16 bits 4444", {"alpha.png", "-define", "bmp:subtype=ARGB4444", "BMP:4444.bmp"}},
+    };
+    ExpectEachAsQt(MakeAll(cases, &Made), cases, PictureFormat::Bmp);
+}
+
+TEST_F(Formats, GifOfEveryKindReadsAsQtReadsIt) {
+    const std::vector<Case> cases = {
+        {"256 colours", {"colour.png", "-colors", "256", "plain.gif"}},
+        {"interlaced", {"colour.png", "-colors", "64", "-interlace", "GIF", "interlaced.gif"}},
+        {"transparent", {"alpha.png", "-channel", "A", "-threshold", "50%", "transparent.gif"}},
+        {"a frame inside a larger screen", {"colour.png", "-repage", "90x70+11+9", "framed.gif"}},
+        {"two frames", {"colour.png", "drawing.png", "-loop", "0", "animated.gif"}},
+        {"a drawing", {"drawing.png", "-monochrome", "drawing.gif"}},
+    };
+    ExpectEachAsQt(MakeAll(cases, &Made), cases, PictureFormat::Gif);
+}
+
+TEST_F(Formats, TiffOfEveryKindReadsAsQtReadsIt) {
+    const std::vector<Case> cases = {
+        {"RGB, uncompressed", {"colour.png", "-compress", "None", "TIFF:rgb.tif"}},
+        {"RGB, LZW", {"colour.png", "-compress", "LZW", "TIFF:lzw.tif"}},
+        {"RGB, deflate, big-endian",
+         {"colour.png", "-compress", "Zip", "-endian", "MSB", "TIFF:zip.tif"}},
+        {"RGB, JPEG", {"colour.png", "-compress", "JPEG", "TIFF:jpeg.tif"}},
+        {"RGB, planes", {"colour.png", "-interlace", "Plane", "TIFF:planes.tif"}},
+        {"RGB, tiles", {"colour.png", "-define", "tiff:tile-geometry=16x16", "TIFF:tiles.tif"}},
+        {"grey", {"colour.png", "-colorspace", "Gray", "TIFF:grey.tif"}},
+        {"grey, white is zero",
+         {"colour.png", "-colorspace", "Gray", "-define", "quantum:polarity=min-is-white",
+          "TIFF:greyw.tif"}},
+        {"8-bit palette", {"colour.png", "-type", "Palette", "TIFF:palette.tif"}},
+        {"4-bit palette", {"colour.png", "-colors", "16", "-type", "Palette", "-depth", "4",
+                           "TIFF:palette4.tif"}},
+        {"16 bits", {"colour.png", "-depth", "16", "TIFF:deep.tif"}},
+        {"16-bit grey", {"colour.png", "-colorspace", "Gray", "-depth", "16", "TIFF:deepg.tif"}},
+        {"alpha", {"alpha.png", "TIFF:alpha.tif"}},
+        {"alpha, associated",
+         {"alpha.png", "-define", "tiff:alpha=associated", "TIFF:assoc.tif"}},
+        {"fax G3", {"drawing.png", "-monochrome", "-compress", "Fax", "TIFF:g3.tif"}},
+        {"fax G4", {"drawing.png", "-monochrome", "-compress", "Group4", "TIFF:g4.tif"}},
+        {"1 bit, white is zero",
+         {"drawing.png", "-monochrome", "-define", "quantum:polarity=min-is-white",
+          "TIFF:bw.tif"}},
+    };
+    ExpectEachAsQt(MakeAll(cases, &Made), cases, PictureFormat::Tiff);
+}
+
+TEST_F(Formats, WebpOfEveryKindReadsAsQtReadsIt) {
+    const std::vector<Case> cases = {
+        {"lossy", {"colour.png", "-quality", "80", "lossy.webp"}},
+        {"lossless", {"colour.png", "-define", "webp:lossless=true", "lossless.webp"}},
+        {"lossy with alpha", {"alpha.png", "-quality", "80", "lossya.webp"}},
+        {"lossless with alpha", {"alpha.png", "-define", "webp:lossless=true", "losslessa.webp"}},
+    };
+    ExpectEachAsQt(MakeAll(cases, &Made), cases, PictureFormat::Webp);
+}
+
+// Every page of a TIFF of mixed pages, as Qt reads each page.
+TEST_F(Formats, EveryTiffPageReadsAsQtReadsIt) {
+    const QByteArray bytes = Made({"colour.png", "drawing.png", "-monochrome", "(", "alpha.png",
+                                   ")", "(", "colour.png", "-colorspace", "Gray", ")",
+                                   "TIFF:pages.tif"});
+    ASSERT_FALSE(bytes.isEmpty());
+    auto shared = std::make_shared<const Bytes>(Span(bytes).begin(), Span(bytes).end());
+    const OpenedDocument opened = OpenDocument(shared, DocumentKindOf(*shared), 300);
+    ASSERT_TRUE(opened.document) << opened.error;
+    ASSERT_EQ(opened.document->PageCount(), 4);
+    for (int page : {3, 0, 2, 1}) {
+        SCOPED_TRACE(page);
+        const QImage expected = ReadByQt(bytes, page);
+        ASSERT_FALSE(expected.isNull());
+        const PageSizePx size = opened.document->SizeOfPage(page);
+        EXPECT_EQ(size.widthPx, expected.width());
+        EXPECT_EQ(size.heightPx, expected.height());
+        ExpectSamePixels(opened.document->LoadPage(page), expected);
+    }
+}
+
+}  // namespace
+}  // namespace tarvelon
