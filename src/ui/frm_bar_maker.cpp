@@ -182,7 +182,10 @@ FrmBarMaker::FrmBarMaker(QWidget* parent)
     Text1->setFocus();
 }
 
-FrmBarMaker::~FrmBarMaker() = default;
+FrmBarMaker::~FrmBarMaker() {
+    // Reads of this window's presses still waiting in the pool need not run.
+    m_latestPress->store(kNoRead);
+}
 
 void FrmBarMaker::SetFileDialog(std::unique_ptr<FileDialog> dialog) {
     assert(dialog);
@@ -844,6 +847,7 @@ void FrmBarMaker::Picture1_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, flo
     const std::u16string read = ReadBarcode(Picture1->Surface(), column, row, 1, 3);
     const QString text = ToQString(read);
     ++m_presses;
+    m_latestPress->store(m_presses);
     m_pressRead = kNoRead;
     ShowReading(text, IsReadError(read) ? QStringList() : QStringList{text});
     // The exact reader wants pure black bars; on a photo the scan reader looks again.
@@ -913,14 +917,18 @@ void FrmBarMaker::StartPressRead(int x, int y) {
         });
     // The band around the pressed row first: a symbol crossing it reads in a fraction of
     // the whole picture's time; then the whole picture.
-    watcher->setFuture(QtConcurrent::run([scan = m_scan, picture, top, bottom] {
+    watcher->setFuture(QtConcurrent::run([scan = m_scan, latest = m_latestPress, press, picture,
+                                          top, bottom] {
+        // Presses quicker than the reads: a read that a newer press has replaced does not
+        // start, nor go on to the whole picture.
+        if (latest->load() != press) return ScanResult{};
         // Only the band's rows become luminance for the first look.
         const QImage bandLuma = LumaPicture(picture.copy(0, top, picture.width(), bottom - top));
         ScanResult result = scan(ViewOf(bandLuma));
         for (ScannedSymbol& symbol : result.symbols) {
             for (PointPx& corner : symbol.corners) corner.y += top;
         }
-        if (result.symbols.empty() && bottom - top < picture.height()) {
+        if (result.symbols.empty() && bottom - top < picture.height() && latest->load() == press) {
             const QImage luma = LumaPicture(picture);
             result = scan(ViewOf(luma));
         }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -246,6 +247,9 @@ class FrmBarMaker : public QWidget {
     std::uint64_t m_readingGeneration = kNoRead;
     // Counts presses, so that only the latest press's background read shows.
     std::uint64_t m_presses = 0;
+    // The latest press, for the background reads to see that a newer press has replaced them.
+    std::shared_ptr<std::atomic<std::uint64_t>> m_latestPress =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
     std::uint64_t m_pressRead = kNoRead;
     // The opened picture holds colours other than pure black and white: a photo.
     bool m_pictureHasGreys = false;

@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <atomic>
 #include <cmath>
 
 #include "canvas/luma_picture.h"
@@ -336,6 +338,41 @@ TEST_F(WindowWorkTest, PressLeftOfTheBarsReadsAPhoto) {
     ASSERT_TRUE(IsReadError(ToU16(exact)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 60000));
     EXPECT_EQ(m_window.Label2->text(), exact);
+}
+
+// Presses quicker than the reads used to queue one whole read of the photo each, all of
+// which ran to their end; now a read that a newer press replaced does not start.
+TEST_F(WindowWorkTest, QuickPressesReadOnlyTheLatest) {
+    ShowActive();
+    ASSERT_TRUE(m_window.OpenPicture(Save(SpeckledPicture({300, 200}), "noise.png")));
+    struct Gate {
+        QSemaphore open, entered;
+        std::atomic<int> calls{0};
+    };
+    auto gate = std::make_shared<Gate>();
+    m_window.SetScanFunction([gate](const LumaView&) {
+        ++gate->calls;
+        gate->entered.release();
+        gate->open.acquire();
+        gate->open.release();
+        return ScanResult{};
+    });
+    // One worker, so that the reads queue behind the first, which waits at the gate.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSignalSpy finished(&m_window, &FrmBarMaker::PressReadFinished);
+    PressCanvas(10, 20);
+    ASSERT_TRUE(gate->entered.tryAcquire(1, 10000));
+    for (int i = 0; i < 20; ++i) PressCanvas(10, 30 + i);
+    gate->open.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 30000));
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    // The first read's band (it stops there, replaced), and the latest press's band and
+    // whole picture.
+    EXPECT_EQ(gate->calls.load(), 3);
+    EXPECT_EQ(finished.size(), 1);
 }
 
 TEST_F(WindowWorkTest, PressOnADrawingReadsOnlyAsBefore) {
