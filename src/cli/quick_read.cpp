@@ -184,10 +184,10 @@ std::vector<std::uint8_t> ReadStandardInput(std::string* error) {
         }
         const std::size_t at = data.size();
         const std::size_t want = std::min(kPieceBytes, limit - at);
-        // Grown by at most half again, and never past the limit, so that what is held stays
-        // close to what was read.
-        if (data.capacity() < at + want)
-            data.reserve(std::min(limit, std::max(at + want, at + at / 2)));
+        // The whole limit is reserved at once and never copied: its pages are the system's
+        // until a read touches them, so what is held stays what was read. (Grown by half
+        // again, the copy and the old buffer together held 1.5 times the input at the end.)
+        if (data.capacity() < limit) data.reserve(limit);
         data.resize(at + want);
         const ssize_t got = ::read(STDIN_FILENO, data.data() + at, want);
         if (got < 0 && errno == EINTR) {
