@@ -48,6 +48,7 @@ ErrorKind KindOf(PictureError error) {
         case PictureError::NotAPicture:
             return ErrorKind::NotAPicture;
         case PictureError::TooLarge:
+        case PictureError::TooComplex:  // a document's page over its rendering budget
             return ErrorKind::TooLarge;
         case PictureError::Corrupt:
             return ErrorKind::Truncated;
