@@ -17,9 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!opened.document) return 0;
     const int pages = opened.document->PageCount();
     if (pages <= 0) __builtin_trap();  // an open document has pages
+    // Pages over 4 megapixels are walked, not decoded: a large picture's decode is the picture
+    // loader's target, and would make each run of this one seconds long.
+    constexpr std::int64_t kMaxDecodedPixels = std::int64_t{4} << 20;
     for (int page : {0, pages - 1, 1}) {
         if (page < 0 || page >= pages) continue;
-        (void)opened.document->SizeOfPage(page);
+        const PageSizePx size = opened.document->SizeOfPage(page);
+        if (size.widthPx * size.heightPx > kMaxDecodedPixels) continue;
         const DecodedPicture picture = opened.document->LoadPage(page);
         if (picture.ok() != bool(picture.pixels)) __builtin_trap();  // pixels only on success
     }

@@ -4,13 +4,18 @@
 
 #include <QDir>
 #include <QImage>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <string_view>
+#include <vector>
 
 #include "canvas/luma_picture.h"
 #include "scan/scan_reader.h"
+#include "symbology/code39.h"
 
 // Counts the bytes held on the heap, so that a benchmark can report the reader's peak.
 namespace {
@@ -90,6 +95,44 @@ void PhoneSizedPhoto(benchmark::State& state) {
          true);
 }
 BENCHMARK(PhoneSizedPhoto)->Unit(benchmark::kMillisecond);
+
+// A close-up as a phone held near a label takes it: 4000 x 3000, narrow bars of 48 pixels,
+// "*A1B*" turned by 3 degrees and filling the frame but for two modules of quiet zone each
+// side. Blurred, it is drawn at an eighth of the size and enlarged smoothly: edges soft over
+// about a sixth of a module.
+QImage CloseUp(bool blurred) {
+    const int scale = blurred ? 8 : 1;
+    const int width = 4000 / scale, height = 3000 / scale;
+    const double module = 48.0 / scale;
+    std::vector<double> edges{0};
+    const std::u16string_view text = u"*A1B*";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i > 0) edges.push_back(edges.back() + module);
+        const std::string_view pattern = Code39Patterns[std::size_t(CharValue(text[i], true))];
+        for (char c : pattern) edges.push_back(edges.back() + (c == '1' ? 3 : 1) * module);
+    }
+    const double length = edges.back();
+    const double a = 3 * M_PI / 180, ux = std::cos(a), uy = std::sin(a);
+    QImage luma(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = luma.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const double px = x + 0.5 - width / 2.0, py = y + 0.5 - height / 2.0;
+            const double along = px * ux + py * uy + length / 2, across = -px * uy + py * ux;
+            bool dark = false;
+            if (along >= 0 && along < length && std::fabs(across) < 0.35 * height) {
+                const auto e = std::upper_bound(edges.begin(), edges.end(), along);
+                dark = (e - edges.begin()) % 2 == 1;
+            }
+            row[x] = dark ? 25 : 225;
+        }
+    }
+    return blurred ? luma.scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                   : luma;
+}
+
+void CloseUp48(benchmark::State& state) { Scan(state, CloseUp(state.range(0) == 1), true); }
+BENCHMARK(CloseUp48)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 QImage Filled(int width, int height, int kind) {
     QImage luma(width, height, QImage::Format_Grayscale8);

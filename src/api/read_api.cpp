@@ -48,6 +48,7 @@ ErrorKind KindOf(PictureError error) {
         case PictureError::NotAPicture:
             return ErrorKind::NotAPicture;
         case PictureError::TooLarge:
+        case PictureError::TooComplex:  // a document's page over its rendering budget
             return ErrorKind::TooLarge;
         case PictureError::Corrupt:
             return ErrorKind::Truncated;
@@ -135,30 +136,69 @@ void RunSpread(std::size_t count, std::size_t threads, const Job& job) {
     for (std::thread& thread : pool) thread.join();
 }
 
-ReadResult ReadFileBytes(std::span<const std::uint8_t> bytes, const ReadOptions& options) {
-    if (bytes.empty()) return Failed(ErrorKind::EmptyFile);
-    if (std::int64_t(bytes.size()) > kMaxPictureFileBytes)
+// Pages read at once share this much memory: a page costs about five bytes a pixel while it
+// is read (its RGB32 picture and the luminance copy).
+constexpr std::int64_t kPageMemoryBytes = std::int64_t{1} << 30;
+constexpr std::int64_t kBytesPerPagePixel = 5;
+
+ReadResult ReadFileBytes(DocumentBytes bytes, const ReadOptions& options) {
+    if (bytes->empty()) return Failed(ErrorKind::EmptyFile);
+    if (std::int64_t(bytes->size()) > kMaxPictureFileBytes)
         return Failed(ErrorKind::TooLarge,
                       "more than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB");
-    const OpenedForRead opened = LoadPagesForRead(bytes, options.dpi);
-    if (!opened.pages) return Failed(KindOf(opened.error), opened.detail);
-    const int pageCount = opened.pages->PageCount();
+    const OpenedForRead opened = LoadPagesForRead(std::move(bytes), options.dpi);
+    if (!opened.pages) {
+        // A document that cannot be opened says why in its reader's own words.
+        ReadResult failed = Failed(KindOf(opened.error), opened.detail);
+        if (opened.error == PictureError::Corrupt && !opened.detail.empty())
+            failed.message = opened.detail;
+        return failed;
+    }
+    const PageDocument& document = *opened.pages;
+    const int pageCount = document.PageCount();
     std::vector<int> pages = options.pages;
     if (pages.empty()) {
         for (int page = 1; page <= pageCount; ++page) pages.push_back(page);
     }
     for (const int page : pages) {
         if (page > pageCount)
-            return Failed(ErrorKind::NoSuchPage,
-                          "page " + std::to_string(page) + " of " + std::to_string(pageCount));
+            return Failed(ErrorKind::NoSuchPage, "page " + std::to_string(page) + " of " +
+                                                     std::to_string(pageCount));
+    }
+    std::size_t threads = pages.size() == 1 ? 1 : ThreadsFor(options, pages.size());
+    if (threads > 1) {
+        const PageSizePx size = document.SizeOfPage(pages.front() - 1);
+        const std::int64_t pageBytes =
+            std::max<std::int64_t>(1, size.widthPx * size.heightPx * kBytesPerPagePixel);
+        threads = std::clamp<std::size_t>(std::size_t(kPageMemoryBytes / pageBytes), 1, threads);
+    }
+    // Each thread its own document; those that cannot be had leave their pages to others.
+    std::vector<std::unique_ptr<PageDocument>> documents;
+    for (std::size_t t = 1; t < threads; ++t) {
+        std::unique_ptr<PageDocument> another = document.Reopen();
+        if (!another) break;
+        documents.push_back(std::move(another));
     }
     std::vector<ReadResult> perPage(pages.size());
-    RunSpread(pages.size(), pageCount == 1 ? 1 : ThreadsFor(options, pages.size()),
-              [&](std::size_t i) {
-                  const DecodedPicture picture = opened.pages->LoadPage(pages[i] - 1);
-                  perPage[i] = picture.ok() ? ReadDecoded(picture, options, pages[i])
-                                            : Failed(KindOf(picture.error), picture.detail);
-              });
+    std::atomic<std::size_t> next{0};
+    auto work = [&](const PageDocument& own) {
+        for (std::size_t i = next++; i < pages.size(); i = next++) {
+            const DecodedPicture picture = own.LoadPage(pages[i] - 1);
+            perPage[i] = picture.ok() ? ReadDecoded(picture, options, pages[i])
+                                      : Failed(KindOf(picture.error), picture.detail);
+        }
+    };
+    std::vector<std::thread> started;
+    for (const auto& own : documents) {
+        try {
+            started.emplace_back(work, std::cref(*own));
+        } catch (const std::system_error&) {
+            break;  // the pages are left to the threads there are
+        }
+    }
+    work(document);
+    for (std::thread& thread : started) thread.join();
+
     ReadResult result;
     const ReadResult* firstFailure = nullptr;
     bool anyCounts = false;
@@ -287,7 +327,10 @@ ReadResult Read(const ImageView& picture, const ReadOptions& options) {
 
 ReadResult ReadBytes(std::span<const std::uint8_t> file, const ReadOptions& options) {
     if (std::optional<ReadResult> bad = CheckOptions(options)) return *bad;
-    return Guarded([&] { return ReadFileBytes(file, options); });
+    return Guarded([&] {
+        return ReadFileBytes(
+            std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end()), options);
+    });
 }
 
 ReadResult ReadFile(const std::string& path, const ReadOptions& options) {
@@ -296,7 +339,8 @@ ReadResult ReadFile(const std::string& path, const ReadOptions& options) {
         std::vector<std::uint8_t> data;
         ReadResult loaded = LoadFile(path, &data);
         if (!loaded.ok()) return loaded;
-        return ReadFileBytes(data, options);
+        return ReadFileBytes(std::make_shared<const std::vector<std::uint8_t>>(std::move(data)),
+                             options);
     });
 }
 

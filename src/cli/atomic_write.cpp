@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <string_view>
 #include <thread>
 
 namespace tarvelon {
@@ -207,10 +210,33 @@ Target TargetKind(const std::string& path, int* error) {
 
 // Whether path leads through /proc's links to open files (/dev/stdout, /dev/fd/N,
 // /proc/self/fd/N): the file opened there, not the name it once had, is the one meant.
+bool IsOpenFileLink(std::string_view path) {
+    // /proc/PID/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N
+    if (!path.starts_with("/proc/")) return false;
+    path.remove_prefix(6);
+    const std::size_t slash = path.find('/');
+    if (slash == std::string_view::npos || slash == 0) return false;
+    path.remove_prefix(slash);
+    if (!path.starts_with("/fd/") || path.size() == 4) return false;
+    path.remove_prefix(4);
+    return std::all_of(path.begin(), path.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether path names such a link, its directory taken as the system finds it (/dev/fd is a
+// link to /proc/self/fd).
+bool NamesOpenFileLink(const std::string& path) {
+    if (IsOpenFileLink(path)) return true;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    char directory[PATH_MAX];
+    if (!::realpath(path.substr(0, slash).c_str(), directory)) return false;
+    return IsOpenFileLink(std::string(directory) + path.substr(slash));
+}
+
 bool ThroughOpenFile(const std::string& path) {
     std::string current = path;
     for (int depth = 0; depth <= kMaxLinkDepth; ++depth) {
-        if (current.starts_with("/proc/")) return true;
+        if (NamesOpenFileLink(current)) return true;
         struct stat info {};
         if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
         std::string target(PATH_MAX, '\0');

@@ -150,12 +150,12 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     return data;
 }
 
-// Whether this program reads the file: a regular, readable, non-empty file in a format
-// decoded here. Anything else (missing, a folder, a format only Qt reads) is left to the full
-// command line, which names what is wrong.
-bool ReadHere(const std::string& path) {
+// What this program makes of a file: nullopt when it does not read it (missing, a folder,
+// empty, over the size limit, or a format only Qt reads: the full command line names what is
+// wrong), otherwise the kind of document it is (None for a picture).
+std::optional<DocumentKind> ReadHere(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return std::nullopt;
     struct stat info {};
     std::uint8_t head[1024];
     ssize_t got = -1;
@@ -165,41 +165,51 @@ bool ReadHere(const std::string& path) {
         while (got < 0 && errno == EINTR);
     }
     ::close(fd);
-    if (got <= 0) return false;
+    if (got <= 0) return std::nullopt;
     const std::span<const std::uint8_t> bytes(head, std::size_t(got));
-    return FormatOf(bytes) != PictureFormat::Other || DocumentKindOf(bytes) != DocumentKind::None;
+    const DocumentKind kind = DocumentKindOf(bytes);
+    if (kind == DocumentKind::None && FormatOf(bytes) == PictureFormat::Other) return std::nullopt;
+    return kind;
 }
 
 // Standard input, whole, up to one byte past the limit: a pipe's length is known only at its
 // end. Empty with the reason on failure.
 std::vector<std::uint8_t> ReadStandardInput(std::string* error) {
-    std::vector<std::uint8_t> data;
+    // Read in pieces and joined at the end, each piece freed as it is copied, so that memory
+    // never holds much more than what was read: a growing vector would hold its old and new
+    // blocks at once while it moves.
     constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
     const std::size_t limit = std::size_t(kMaxPictureFileBytes) + 1;
+    std::vector<std::unique_ptr<std::uint8_t[]>> pieces;
+    std::size_t total = 0;
+    std::size_t inLast = kPieceBytes;
     for (;;) {
-        if (data.size() >= limit) {
+        if (total >= limit) {
             *error = "picture too large (more than " + std::to_string(kMaxPictureFileBytes >> 20) +
                      " MB)";
             return {};
         }
-        const std::size_t at = data.size();
-        const std::size_t want = std::min(kPieceBytes, limit - at);
-        // Grown by at most half again, and never past the limit, so that what is held stays
-        // close to what was read.
-        if (data.capacity() < at + want)
-            data.reserve(std::min(limit, std::max(at + want, at + at / 2)));
-        data.resize(at + want);
-        const ssize_t got = ::read(STDIN_FILENO, data.data() + at, want);
-        if (got < 0 && errno == EINTR) {
-            data.resize(at);
-            continue;
+        if (inLast == kPieceBytes) {
+            pieces.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kPieceBytes));
+            inLast = 0;
         }
+        const std::size_t want = std::min(kPieceBytes - inLast, limit - total);
+        const ssize_t got = ::read(STDIN_FILENO, pieces.back().get() + inLast, want);
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             *error = std::strerror(errno);
             return {};
         }
-        data.resize(at + std::size_t(got));
         if (got == 0) break;
+        inLast += std::size_t(got);
+        total += std::size_t(got);
+    }
+    std::vector<std::uint8_t> data;
+    data.reserve(total);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::size_t length = i + 1 == pieces.size() ? inLast : kPieceBytes;
+        data.insert(data.end(), pieces[i].get(), pieces[i].get() + length);
+        pieces[i].reset();
     }
     if (data.empty()) *error = "empty input";
     return data;
@@ -415,18 +425,6 @@ int ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
     return status;
 }
 
-DocumentKind KindOfFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return DocumentKind::None;
-    std::uint8_t head[1024];
-    ssize_t got;
-    do got = ::read(fd, head, sizeof head);
-    while (got < 0 && errno == EINTR);
-    ::close(fd);
-    if (got <= 0) return DocumentKind::None;
-    return DocumentKindOf({head, std::size_t(got)});
-}
-
 }  // namespace
 
 std::optional<int> QuickRead(int argc, char** argv) {
@@ -434,8 +432,14 @@ std::optional<int> QuickRead(int argc, char** argv) {
     const std::optional<Settings> parsed = ParseRead(argc, argv);
     if (!parsed) return std::nullopt;
     const Settings& settings = *parsed;
-    for (const std::string& file : settings.files)
-        if (file != "-" && !ReadHere(file)) return std::nullopt;
+    // Each file is looked at once, before anything is read or printed.
+    std::vector<DocumentKind> kinds;
+    for (const std::string& file : settings.files) {
+        const std::optional<DocumentKind> kind =
+            file == "-" ? std::optional(DocumentKind::None) : ReadHere(file);
+        if (!kind) return std::nullopt;
+        kinds.push_back(*kind);
+    }
 
     // Standard input is read first: a format read only by the full command line goes there
     // with the same bytes, before anything is printed.
@@ -479,13 +483,13 @@ std::optional<int> QuickRead(int argc, char** argv) {
             status = std::max(status, Print(report, settings, several));
             continue;
         }
-        if (const DocumentKind kind = KindOfFile(file); kind != DocumentKind::None) {
+        if (const DocumentKind kind = kinds[index]; kind != DocumentKind::None) {
             auto bytes = std::make_shared<const std::vector<std::uint8_t>>(ReadWholeFile(file));
             status = std::max(status, ReadPages(file, std::move(bytes), kind, settings));
             continue;
         }
         std::size_t end = index + 1;
-        while (end < files.size() && files[end] != "-" && KindOfFile(files[end]) == DocumentKind::None)
+        while (end < files.size() && files[end] != "-" && kinds[end] == DocumentKind::None)
             ++end;
         status = std::max(
             status, ReadPlainFiles({files.begin() + std::ptrdiff_t(index),

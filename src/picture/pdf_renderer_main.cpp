@@ -54,9 +54,10 @@ bool Put(T value) {
     return WriteAll(&value, sizeof value);
 }
 
-// Points are 1/72 inch; a page of W points is W * dpi / 72 pixels, rounded up as poppler does.
+// Points are 1/72 inch; a page of W points is W * dpi / 72 pixels, rounded to the nearest as
+// poppler sizes its bitmap.
 std::int64_t PointsToPx(double points, int dpi) {
-    return std::int64_t(std::ceil(points * dpi / 72.0 - 1e-6));
+    return std::int64_t(points * dpi / 72.0 + 0.5);
 }
 
 // The crop box, turned with the page.

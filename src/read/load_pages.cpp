@@ -4,25 +4,38 @@ namespace tarvelon {
 namespace {
 
 // A file of one picture, decoded when its page is loaded.
-class SinglePicture final : public PagesForRead {
+class SinglePicture final : public PageDocument {
   public:
-    explicit SinglePicture(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+    explicit SinglePicture(DocumentBytes bytes) : m_bytes(std::move(bytes)) {}
     int PageCount() const override { return 1; }
-    DecodedPicture LoadPage(int) const override { return DecodePicture(m_bytes); }
+    PageSizePx SizeOfPage(int) const override { return {}; }
+    DecodedPicture LoadPage(int) const override { return DecodePicture(*m_bytes); }
+    std::unique_ptr<PageDocument> Reopen() const override {
+        return std::make_unique<SinglePicture>(m_bytes);
+    }
 
   private:
-    std::span<const std::uint8_t> m_bytes;
+    DocumentBytes m_bytes;
 };
 
 }  // namespace
 
-OpenedForRead LoadPagesForRead(std::span<const std::uint8_t> bytes, int /*dpi*/) {
+OpenedForRead LoadPagesForRead(DocumentBytes bytes, int dpi) {
     OpenedForRead opened;
-    if (FormatOf(bytes) == PictureFormat::Other) {
+    if (const DocumentKind kind = DocumentKindOf(*bytes); kind != DocumentKind::None) {
+        OpenedDocument document = OpenDocument(std::move(bytes), kind, dpi);
+        if (!document.document) {
+            opened.error = PictureError::Corrupt;
+            opened.detail = std::move(document.error);
+        }
+        opened.pages = std::move(document.document);
+        return opened;
+    }
+    if (FormatOf(*bytes) == PictureFormat::Other) {
         opened.error = PictureError::NotAPicture;
         return opened;
     }
-    opened.pages = std::make_unique<SinglePicture>(bytes);
+    opened.pages = std::make_unique<SinglePicture>(std::move(bytes));
     return opened;
 }
 

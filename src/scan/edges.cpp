@@ -260,9 +260,19 @@ void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>*
     thread_local std::vector<float> high, low;
     SlidingExtreme<true>(profile, kLevelReach, &high);
     SlidingExtreme<false>(profile, kLevelReach, &low);
-    // The boundary between samples nearest an element's middle: samples up to it count for
-    // the element before, the rest for the one after.
-    auto split = [](const Element& x) { return int(std::lround(x.start + x.width / 2 - 0.5)); };
+    // Where a light element splits the darkness of the bars on either side: at a boundary
+    // between samples inside it, beside its lightest sample on the lighter side. Returns the
+    // last sample that counts for the bar before.
+    auto split = [&](const Element& x) {
+        const int from = std::clamp(FloorToInt(x.start), 0, n - 1);
+        const int to = std::clamp(CeilToInt(x.start + x.width), from, n - 1);
+        int m = from;
+        for (int i = from + 1; i <= to; ++i)
+            if (profile[i] > profile[m]) m = i;
+        const float before = m > 0 ? profile[m - 1] : -1e30f;
+        const float after = m + 1 < n ? profile[m + 1] : -1e30f;
+        return before > after ? m - 1 : m;
+    };
     thread_local std::vector<Edge> edges;
     edges.clear();
     for (std::size_t k = 0; k < e.size(); ++k) {

@@ -11,10 +11,6 @@
 namespace tarvelon::scan {
 namespace {
 
-// Gradients are taken on every step-th pixel of every step-th row, so that a large photo is
-// located at the cost of about this many samples; symbols in such photos have modules of
-// several pixels, which the coarser grid still resolves.
-constexpr double kLocateSamples = 3.0e6;
 // Edge statistics are gathered over square blocks of this many grid samples a side, and over
 // blocks four times larger, so that both small modules and very wide bars (whose middles
 // have no edges at all) give coherent blocks.
@@ -221,12 +217,13 @@ void AddProducts(const std::uint8_t* above, const std::uint8_t* here, const std:
 
 }  // namespace
 
-std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTexture) {
+std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTexture,
+                                        double samples) {
     std::vector<Candidate> candidates;
     if (onlyTexture) *onlyTexture = false;
     const std::int64_t pixels = std::int64_t(picture.widthPx) * picture.heightPx;
     if (picture.widthPx < 3 || picture.heightPx < 3) return candidates;
-    const int step = std::max(1, int(std::ceil(std::sqrt(double(pixels) / kLocateSamples))));
+    const int step = std::max(1, int(std::ceil(std::sqrt(double(pixels) / samples))));
     const int gridW = (picture.widthPx - 2) / step, gridH = (picture.heightPx - 2) / step;
     const int cols = std::max(1, gridW / kBlockSamples), rows = std::max(1, gridH / kBlockSamples);
     std::vector<Tensor> fine(std::size_t(cols) * rows);

@@ -6,6 +6,11 @@
 
 namespace tarvelon::scan {
 
+/// Gradients are taken on every step-th pixel of every step-th row, so that a large photo is
+/// located at the cost of about this many samples; symbols in such photos have modules of
+/// several pixels, which the coarser grid still resolves.
+inline constexpr double kLocateSamples = 3.0e6;
+
 /// A region where many parallel edges share one direction: where a symbol may be.
 struct Candidate {
     PointPx centre;
@@ -24,6 +29,8 @@ struct Candidate {
 /// the picture is texture throughout (noise, grain, a plain surface's photo): large blocks
 /// everywhere with edges in no direction, where even a faint or noisy symbol makes its
 /// blocks lean one way.
-std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTexture = nullptr);
+/// samples bounds the gradient samples taken (every step-th pixel of every step-th row).
+std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTexture = nullptr,
+                                        double samples = kLocateSamples);
 
 }  // namespace tarvelon::scan

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "reader/decode_row.h"
 #include "scan/combine.h"
 #include "scan/decode.h"
@@ -43,8 +47,12 @@ constexpr double kTurnsDeg[] = {0, 1.5, -1.5, 3, -3};
 // A line with at least this many elements narrower than this many samples is also cut by
 // the darkness of its elements.
 constexpr double kFineElementPx = 2.5;
-constexpr int kMinFineElements = 10;
-// The pyramid of halved pictures goes on while its pictures keep at least this much.
+constexpr int kMinFineElements = 18;
+// A halved picture is scanned along its rows and columns only up to this size: bars that
+// were wider than the blocks are narrower in it, and its blocks find them.
+constexpr std::int64_t kWholeReducedScanPx = 640 * 480;
+// The pyramid of halved pictures goes on while its pictures keep at least this much. Halving
+// also averages noise away: a small noisy picture may read once halved.
 constexpr std::int32_t kMinLevelSidePx = 4;
 constexpr std::int32_t kMinLevelLengthPx = 48;
 
@@ -84,9 +92,13 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     thread_local std::vector<LineRead> reads;
     thread_local std::vector<Element> elements, reversed;
     // Narrow elements of a pixel or two: also cut by their darkness, when the gradient's
-    // cut shows many of them.
+    // cut shows many of them and neither cut read the line whole.
     bool fine = false;
+    const std::size_t before = placed->size();
     for (int cut = 0; cut < cuts + (fine ? 1 : 0); ++cut) {
+        if (cut == 2 && std::any_of(placed->begin() + std::ptrdiff_t(before), placed->end(),
+                                    [](const PlacedRead& p) { return p.read.complete; }))
+            break;
         if (cut == 0) {
             scan::FindElements(*profile, &elements);
             int narrow = 0;
@@ -376,35 +388,52 @@ std::u16string FailureText(const Attempt& attempt) {
 }
 
 // Halves a picture by averaging each square of four pixels (a last odd row or column is
-// dropped) into out, whose room is reused; returns the view of out.
+// dropped) into out, whose room is reused; returns the view of out. Each level costs a
+// quarter of the one before, so the first halving is most of the pyramid's cost: SSE2 takes
+// sixteen pixels of two rows at once (two roundings, each of half a level at most).
 LumaView Halved(const LumaView& picture, std::vector<std::uint8_t>* out) {
     const std::int32_t w = picture.widthPx / 2, h = picture.heightPx / 2;
-    std::vector<std::uint8_t> halved(std::size_t(w) * std::size_t(h));
+    out->resize(std::size_t(w) * std::size_t(h));
     for (std::int32_t y = 0; y < h; ++y) {
-        const std::uint8_t* r0 = picture.pixels + 2 * y * picture.strideBytes;
+        const std::uint8_t* r0 = picture.pixels + 2 * std::ptrdiff_t(y) * picture.strideBytes;
         const std::uint8_t* r1 = r0 + picture.strideBytes;
-        std::uint8_t* o = halved.data() + std::size_t(y) * std::size_t(w);
-        for (std::int32_t x = 0; x < w; ++x)
+        std::uint8_t* o = out->data() + std::size_t(y) * std::size_t(w);
+        std::int32_t x = 0;
+#if defined(__SSE2__)
+        const __m128i low = _mm_set1_epi16(0x00FF);
+        for (; x + 8 <= w; x += 8) {
+            const __m128i rows =
+                _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 2 * x)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 2 * x)));
+            const __m128i pairs =
+                _mm_avg_epu16(_mm_and_si128(rows, low), _mm_srli_epi16(rows, 8));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(pairs, pairs));
+        }
+#endif
+        for (; x < w; ++x)
             o[x] = std::uint8_t((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + 2) / 4);
     }
-    out->swap(halved);
     return LumaView{out->data(), w, h, w};
 }
 
 // The scan of one picture of the pyramid, its symbols placed in the full picture by scale.
-void ScanLevel(const LumaView& picture, double scale, std::vector<Found>* foundOut,
-               Attempt* attemptOut) {
+void ScanLevel(const LumaView& picture, double scale, std::int64_t wholePictureScanPx,
+               std::vector<Found>* foundOut, Attempt* attemptOut) {
+    // A halved picture is located on the grid of its parent: its blocks cover twice as many
+    // of the picture's pixels, and it costs a quarter as much.
+    const double locateSamples = scan::kLocateSamples / (scale * scale);
     std::vector<Found> found;
     Attempt& attempt = *attemptOut;
     std::vector<float> profile;
     std::vector<Candidate> scanned;
     bool onlyTexture = false;
-    for (const Candidate& region : scan::LocateCandidates(picture, &onlyTexture)) {
+    for (const Candidate& region :
+         scan::LocateCandidates(picture, &onlyTexture, locateSamples)) {
         if (Covered(found, region.centre) || Within(scanned, region)) continue;
         ScanRegion(picture, region, Scope::Located, 0, &found, &attempt, &profile);
         scanned.push_back(region);
     }
-    if (found.empty() && std::int64_t(picture.widthPx) * picture.heightPx <= kWholePictureScanPx) {
+    if (found.empty() && std::int64_t(picture.widthPx) * picture.heightPx <= wholePictureScanPx) {
         // Pictures too small or too plain for the blocks: rows and columns across the whole.
         // Not in full in pictures of texture throughout: a symbol in them, however noisy,
         // leaves its blocks a direction.
@@ -435,10 +464,11 @@ ScanResult ScanPicture(const LumaView& picture) {
     }
     std::vector<Found> found;
     Attempt attempt;
-    ScanLevel(picture, 1, &found, &attempt);
+    ScanLevel(picture, 1, kWholePictureScanPx, &found, &attempt);
     // Bars many times wider than the blocks, the probes' windows and the edges' neighbourhoods
     // are read in the picture halved, as often as it takes: each level costs a quarter of the
     // one before, and its modules are half as wide.
+    Attempt reduced;
     std::vector<std::uint8_t> buffers[2];
     LumaView level = picture;
     double scale = 1;
@@ -447,7 +477,13 @@ ScanResult ScanPicture(const LumaView& picture) {
          ++k) {
         level = Halved(level, &buffers[k % 2]);
         scale *= 2;
-        ScanLevel(level, scale, &found, &attempt);
+        ScanLevel(level, scale, kWholeReducedScanPx, &found, &reduced);
+    }
+    // What the halved pictures saw tells why nothing read only where the picture itself showed
+    // edges: in grain or noise, halving makes chance bars of its own.
+    if (attempt.stage >= ReadStage::Edges) {
+        attempt.stage = std::max(attempt.stage, reduced.stage);
+        attempt.unconfirmed = attempt.unconfirmed || reduced.unconfirmed;
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;

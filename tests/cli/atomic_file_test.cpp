@@ -409,6 +409,7 @@ TEST_F(ReplaceFiles, OutputsThatAreNotFilesAreWrittenInto) {
         std::string output;   // the -o path, the node or a link to it
         bool device = false;
         std::vector<std::string> options = {};
+        bool sheet = false;  // a sheet of the labels of list.txt instead of one symbol
     };
     const Case cases[] = {
         {"a FIFO", dir + "/f.png", dir + "/f.png"},
@@ -416,9 +417,11 @@ TEST_F(ReplaceFiles, OutputsThatAreNotFilesAreWrittenInto) {
         {"a FIFO, print geometry", dir + "/h.png", dir + "/h.png", false, {"--module", "0.5"}},
         {"a FIFO, print geometry as EPS", dir + "/h.eps", dir + "/h.eps", false,
          {"--module", "0.5"}},
+        {"a FIFO, a sheet", dir + "/s.pdf", dir + "/s.pdf", false, {"--sheet", "a4"}, true},
         {"a character device", dir + "/null.png", dir + "/null.png", true},
         {"a link to a character device", dir + "/null2", dir + "/null2.png", true},
     };
+    WriteText(QStringLiteral("list.txt"), "A1\nB2\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.device && !root) continue;  // making a device node takes root
@@ -427,17 +430,26 @@ TEST_F(ReplaceFiles, OutputsThatAreNotFilesAreWrittenInto) {
         } else {
             ASSERT_EQ(::mkfifo(c.node.c_str(), 0644), 0);
         }
-        if (c.output != c.node) ASSERT_EQ(::symlink(c.node.c_str(), c.output.c_str()), 0);
+        if (c.output != c.node) {
+            ASSERT_EQ(::symlink(c.node.c_str(), c.output.c_str()), 0);
+        }
         // The FIFO's reader is there first, so that the writer does not wait; a picture fits
         // into the FIFO's buffer.
         const int reader = c.device ? -1 : ::open(c.node.c_str(), O_RDONLY | O_NONBLOCK);
         std::vector<std::string> args{"draw"};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        args.insert(args.end(), {"-o", c.output, "A1"});
+        args.insert(args.end(), {"-o", c.output});
+        if (c.sheet) {
+            args.insert(args.end(), {"--batch", "list.txt"});
+        } else {
+            args.push_back("A1");
+        }
         EXPECT_EQ(Run(args), 0) << Stderr();
         const mode_t type = StatOf(c.node).st_mode & S_IFMT;
         EXPECT_EQ(type, mode_t(c.device ? S_IFCHR : S_IFIFO));
-        if (c.output != c.node) EXPECT_TRUE(S_ISLNK(StatOf(c.output).st_mode));
+        if (c.output != c.node) {
+            EXPECT_TRUE(S_ISLNK(StatOf(c.output).st_mode));
+        }
         if (reader >= 0) {
             QByteArray got;
             char buffer[65536];
@@ -445,6 +457,8 @@ TEST_F(ReplaceFiles, OutputsThatAreNotFilesAreWrittenInto) {
             ::close(reader);
             if (c.name == std::string_view("a FIFO, print geometry as EPS")) {
                 EXPECT_TRUE(got.startsWith("%!PS-Adobe")) << got.left(16).toStdString();
+            } else if (c.sheet) {
+                EXPECT_TRUE(got.startsWith("%PDF-")) << got.left(16).toStdString();
             } else {
                 EXPECT_TRUE(IsPng(got)) << got.size() << " bytes";
             }
@@ -452,15 +466,20 @@ TEST_F(ReplaceFiles, OutputsThatAreNotFilesAreWrittenInto) {
     }
     EXPECT_TRUE(Temporaries(QStringLiteral("special")).empty());
 
-    // A link to /dev/stdout with standard output on a file: that very file gets the picture.
-    const std::string out = dir + "/stdout.txt";
-    const std::string link = dir + "/stdout.png";
-    WriteText(QStringLiteral("special/stdout.txt"), "old");
-    ASSERT_EQ(::symlink("/dev/stdout", link.c_str()), 0);
-    const ino_t inode = StatOf(out).st_ino;
-    EXPECT_EQ(Run({"draw", "-o", link, "A1"}, out.c_str()), 0) << Stderr();
-    EXPECT_EQ(StatOf(out).st_ino, inode);
-    EXPECT_TRUE(IsPng(ReadAll(out)));
+    // A link to /dev/stdout or /dev/fd/1 with standard output on a file: that very file gets
+    // the picture.
+    for (const char* open : {"/dev/stdout", "/dev/fd/1"}) {
+        SCOPED_TRACE(open);
+        const std::string out = dir + "/stdout.txt";
+        const std::string link = dir + "/stdout.png";
+        ::unlink(link.c_str());
+        WriteText(QStringLiteral("special/stdout.txt"), "old");
+        ASSERT_EQ(::symlink(open, link.c_str()), 0);
+        const ino_t inode = StatOf(out).st_ino;
+        EXPECT_EQ(Run({"draw", "-o", link, "A1"}, out.c_str()), 0) << Stderr();
+        EXPECT_EQ(StatOf(out).st_ino, inode);
+        EXPECT_TRUE(IsPng(ReadAll(out)));
+    }
 }
 
 // Replacing a file with other hard links would leave them with the old bytes without a word:

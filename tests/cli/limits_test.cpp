@@ -20,6 +20,14 @@ extern char** environ;
 namespace tarvelon {
 namespace {
 
+// AddressSanitizer's allocator copies where the system's remaps, and keeps freed memory for a
+// while: under it the peaks say nothing about the program's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeaksMeasured = false;
+#else
+constexpr bool kPeaksMeasured = true;
+#endif
+
 struct Measured {
     int status = -1;
     long peakKb = 0;  // the largest resident size the process had
@@ -100,7 +108,9 @@ TEST(Limits, RefusedWithinTheirMemory) {
         const Measured result = RunMeasured(TARVELON_BINARY, c.args, c.stdinPath, dir.path());
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-        EXPECT_LE(result.peakKb, c.maxPeakKb);
+        if (kPeaksMeasured) {
+            EXPECT_LE(result.peakKb, c.maxPeakKb);
+        }
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("t.png"))));
     }
 }

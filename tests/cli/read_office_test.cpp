@@ -938,6 +938,9 @@ TEST_F(ReadPages, PdfWithoutItsFontsReads) {
     EXPECT_EQ(lines[0][u"page"].toInt(), 1);
     EXPECT_TRUE(lines[0][u"symbols"].toArray().isEmpty());
     EXPECT_FALSE(read.err.contains(QStringLiteral("cannot read"))) << read.err.toStdString();
+    // Only the reader speaks: no report of the renderer's (a sanitizer's leak report, say).
+    for (const QString& line : read.err.split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith(QStringLiteral("tarvelon: "))) << line.toStdString();
 }
 
 // WebP, lossless, as phones and web pages hand it over.

@@ -91,3 +91,28 @@ def test_draw_refusals():
         tarvelon.draw("A", scale="2")
     with pytest.raises(ValueError):
         tarvelon.draw("\ud800")
+
+
+def test_every_format_and_the_pages_of_a_document(tarvelon_binary, tmp_path):
+    from PIL import Image
+
+    first = Image.fromarray(tarvelon.draw("PAGE-1", scale=2))
+    second = Image.fromarray(tarvelon.draw("PAGE-2", scale=2))
+    tiff = tmp_path / "two.tiff"
+    first.save(tiff, save_all=True, append_images=[second])
+    result = tarvelon.read(tiff, all=True)
+    assert [(s.text, s.page) for s in result] == [("PAGE-1", 1), ("PAGE-2", 2)]
+    assert [s.page for s in tarvelon.read(tiff, pages=[2])] == [2]
+    with pytest.raises(tarvelon.ReadError) as raised:
+        tarvelon.read(tiff, pages=[3])
+    assert raised.value.kind == tarvelon.ErrorKind.NO_SUCH_PAGE
+    _, lines, _ = cli_read(tarvelon_binary, "--all", tiff)
+    # The command line names each page FILE:PAGE.
+    assert lines == [f"{tiff}:{s.page}\t{s.text}" for s in result]
+
+    for suffix in ("bmp", "gif", "webp", "png", "jpg"):
+        path = tmp_path / f"picture.{suffix}"
+        options = {"lossless": True} if suffix == "webp" else {}
+        first.convert("RGB").save(path, **options)
+        _, lines, _ = cli_read(tarvelon_binary, path)
+        assert tarvelon.read(path).texts == lines == ["PAGE-1"], suffix

@@ -1,0 +1,106 @@
+// PDF pages rendered by the renderer process (poppler's C++ library) against poppler's Qt
+// library, which rendered them before: the same pixels, page for page, at more than one dpi.
+#include <gtest/gtest.h>
+#include <poppler-qt6.h>
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRandomGenerator>
+#include <memory>
+
+#include "canvas/qimage_canvas.h"
+#include "picture/page_document.h"
+
+namespace tarvelon {
+namespace {
+
+// Two pages as Qt writes them (text in an embedded face, bars, a colour picture, a circle),
+// the second of another size.
+QByteArray WrittenByQt() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(QSizeF(4, 2), QPageSize::Inch, QString(), QPageSize::ExactMatch));
+    QPainter painter(&writer);
+    painter.fillRect(QRect(10, 10, 3, 80), Qt::black);
+    painter.fillRect(QRect(20, 10, 9, 80), Qt::black);
+    painter.drawText(QPointF(40, 40), QStringLiteral("Tarvelon 39"));
+    QImage noise(37, 23, QImage::Format_RGB32);
+    QRandomGenerator random(39);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random.generate() | 0xFF000000u);
+    painter.drawImage(QRectF(150, 50, 74, 46), noise);
+    painter.drawEllipse(QRectF(240, 20, 40, 40));
+    writer.setPageSize(QPageSize(QSizeF(3, 5), QPageSize::Inch, QString(), QPageSize::ExactMatch));
+    writer.newPage();
+    painter.fillRect(QRect(30, 30, 100, 12), Qt::black);
+    painter.end();
+    return bytes;
+}
+
+// A page turned a quarter (/Rotate 90) and cut to a crop box.
+QByteArray TurnedAndCropped() {
+    const QByteArray stream = "0 0 0 rg 20 20 10 100 re f 40 20 30 100 re f";
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> at;
+    const auto object = [&](const QByteArray& body) {
+        at << out.size();
+        out += QByteArray::number(at.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /CropBox [10 5 190 140] "
+           "/Rotate 90 /Contents 4 0 R >>");
+    object("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream +
+           "\nendstream");
+    const qsizetype xref = out.size();
+    out += "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype offset : at) out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+TEST(PdfPages, RenderAsPopplersQtLibraryRendersThem) {
+    for (const auto& [name, bytes] : {std::pair{"written by Qt", WrittenByQt()},
+                                      std::pair{"turned and cropped", TurnedAndCropped()}}) {
+        const std::unique_ptr<Poppler::Document> qt = Poppler::Document::loadFromData(bytes);
+        ASSERT_TRUE(qt) << name;
+        auto shared = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+        for (int dpi : {72, 150}) {
+            const OpenedDocument opened = OpenDocument(shared, DocumentKind::Pdf, dpi);
+            ASSERT_TRUE(opened.document) << opened.error;
+            ASSERT_EQ(opened.document->PageCount(), qt->numPages());
+            for (int page = 0; page < qt->numPages(); ++page) {
+                SCOPED_TRACE(::testing::Message() << name << ", page " << page << ", " << dpi << " dpi");
+                const QImage expected =
+                    OpaqueOverWhite(qt->page(page)->renderToImage(dpi, dpi));
+                ASSERT_FALSE(expected.isNull());
+                const PageSizePx size = opened.document->SizeOfPage(page);
+                EXPECT_EQ(size.widthPx, expected.width());
+                EXPECT_EQ(size.heightPx, expected.height());
+                const DecodedPicture got = opened.document->LoadPage(page);
+                ASSERT_TRUE(got.ok()) << got.detail;
+                ASSERT_EQ(got.widthPx, expected.width());
+                ASSERT_EQ(got.heightPx, expected.height());
+                int wrong = 0;
+                for (int y = 0; y < expected.height(); ++y) {
+                    const auto* want = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+                    for (int x = 0; x < expected.width(); ++x) {
+                        const std::uint32_t p = got.pixels[std::size_t(y) * got.widthPx + x];
+                        if (p != (want[x] | 0xFF000000u) && wrong++ < 3)
+                            ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << p
+                                          << " where poppler-qt6 renders " << want[x];
+                    }
+                }
+                EXPECT_EQ(wrong, 0) << "pixels that differ";
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvelon
