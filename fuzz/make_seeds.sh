@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Makes the fuzzers' seed inputs in the build tree: pictures of a drawn symbol in BMP (24-bit
-# and RLE), PNG, JPEG and GIF, rows of runs holding symbols, texts and argument lists.
+# and RLE), PNG, JPEG and GIF, TIFF and PDF documents, rows of runs holding symbols, texts and
+# argument lists.
 # Usage: make_seeds.sh path/to/tarvelon SEEDS_DIR
 set -euo pipefail
 tarvelon=$(realpath "$1")
 out=$2
-mkdir -p "$out"/{row_decoder,picture_loader,renderer,command_line,scan_reader}
+mkdir -p "$out"/{row_decoder,picture_loader,renderer,command_line,scan_reader,documents}
 
 cd "$out/picture_loader"
 "$tarvelon" draw --no-text -o symbol.png A1
@@ -15,6 +16,30 @@ convert symbol.png symbol.gif
 convert symbol.png -type Palette -compress RLE BMP3:symbol-rle.bmp
 convert -size 48x16 xc:white -fill black -draw 'rectangle 6,0 8,15' -draw 'rectangle 12,0 12,15' \
     -write small.png -write small.gif -write small.jpg BMP3:small.bmp
+
+# Documents: TIFFs of several pages (fax, LZW, tiles, BigTIFF) and a PDF of the symbol.
+cd "$out/documents"
+small=$out/picture_loader/small.png
+convert "$small" "$small" -monochrome -compress Group4 fax.tif
+convert "$small" "$small" -compress LZW -define tiff:tile-geometry=16x16 tiles.tif
+convert "$small" -compress Zip TIFF64:big.tif
+python3 - <<'PY'
+stream = b"q 48 0 0 16 0 0 cm BI /W 3 /H 1 /BPC 8 /CS /G ID \x00\xff\x00 EI Q"
+objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+           b"<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+           b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 48 16] /Contents 4 0 R >>",
+           b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream"]
+out = bytearray(b"%PDF-1.4\n")
+at = []
+for i, body in enumerate(objects, 1):
+    at.append(len(out))
+    out += b"%d 0 obj\n" % i + body + b"\nendobj\n"
+xref = len(out)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+out += b"".join(b"%010d 00000 n \n" % a for a in at)
+out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+open("symbol.pdf", "wb").write(out)
+PY
 
 # Rows for the row decoder: a byte per run, the top bits its colour (00 black, 01 white), the
 # low five its width less one; symbols drawn with both space widths, and stripes.

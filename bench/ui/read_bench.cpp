@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "canvas/luma_picture.h"
 #include "canvas/picture_loader.h"
@@ -113,6 +114,105 @@ void DirectScan(benchmark::State& state, const char* name) {
     state.counters["symbols"] = double(symbols);
 }
 
+// A press just left of the photo's bars: the exact reader fails at once, the scan reader
+// then reads in the background and the result arrives on Label2. The press comes from the
+// start edge of the symbol that the scan reader finds in the whole picture.
+void WindowPressRead(benchmark::State& state, const char* name) {
+    FrmBarMaker window;
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window) || !window.OpenPicture(Photo(name))) {
+        state.SkipWithError("the window or the photo did not open");
+        return;
+    }
+    // Where the scan reader finds the symbol; in a picture where it finds none (the photo
+    // enlarged six times), where the symbol of the photo itself lies, enlarged.
+    const QImage luma = LumaPicture(window.Picture1->Image());
+    ScanResult direct = ScanPicture(ViewOf(luma));
+    if (direct.symbols.empty()) {
+        const LoadedPicture small = LoadPicture(Photo("photo-640x480.png"));
+        const QImage smallLuma = LumaPicture(small.picture);
+        direct = ScanPicture(ViewOf(smallLuma));
+        const double scale = double(luma.width()) / small.picture.width();
+        for (ScannedSymbol& symbol : direct.symbols)
+            for (PointPx& corner : symbol.corners) corner = {corner.x * scale, corner.y * scale};
+    }
+    if (direct.symbols.empty()) {
+        state.SkipWithError("no symbol in the photo");
+        return;
+    }
+    const auto& corners = direct.symbols[0].corners;
+    const QPointF start((corners[0].x + corners[3].x) / 2, (corners[0].y + corners[3].y) / 2);
+    const QPointF stop((corners[1].x + corners[2].x) / 2, (corners[1].y + corners[2].y) / 2);
+    const QPointF along = (start - stop) / std::hypot(start.x() - stop.x(), start.y() - stop.y());
+    const QPoint at = (start + along * 6).toPoint() + window.Picture1->contentsRect().topLeft();
+    window.repaint();
+    QCoreApplication::processEvents();
+    bool finished = false;
+    QObject::connect(&window, &FrmBarMaker::PressReadFinished, [&] { finished = true; });
+    TickGauge gauge;
+    for (auto _ : state) {
+        finished = false;
+        gauge.Start();
+        QTest::mousePress(window.Picture1, Qt::LeftButton, {}, at);
+        while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.SetIterationTime(double(gauge.Stop()) / 1e9);
+        QTest::mouseRelease(window.Picture1, Qt::LeftButton, {}, at);
+    }
+    state.counters["longest_gap_ms"] = gauge.LongestGapMs();
+    state.SetLabel(window.Label2->text().left(40).toStdString());
+}
+
+// One frame of the canvas after a scroll at 100 % (between two places a page apart), or
+// after a zoom (between the zoom that fits the screen and the step above it): the change
+// and the repaint of the canvas widget.
+void CanvasFrame(benchmark::State& state, const char* name, bool zoom) {
+    FrmBarMaker window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window) || !window.OpenPicture(Photo(name))) {
+        state.SkipWithError("the window or the photo did not open");
+        return;
+    }
+    PictureBox* box = window.Picture1;
+    const double fit = box->FitZoom();
+    const QPoint far(box->ViewRect().width(), box->ViewRect().height());
+    window.repaint();
+    bool other = false;
+    for (auto _ : state) {
+        other = !other;
+        if (zoom) {
+            if (other)
+                box->ZoomIn();
+            else
+                box->SetZoom(fit);
+        } else {
+            box->ScrollTo(other ? far : QPoint(0, 0));
+        }
+        box->repaint();
+    }
+    state.counters["zoom"] = box->Zoom();
+    state.counters["view_px"] = double(box->ViewRect().width()) * box->ViewRect().height();
+}
+
+BENCHMARK_CAPTURE(WindowPressRead, photo_640x480, "photo-640x480.png")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WindowPressRead, photo_12mp, "photo-4000x3000.png")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WindowPressRead, photo_in_12mp, "photo-in-4000x3000.png")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DirectScan, photo_in_12mp, "photo-in-4000x3000.png")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CanvasFrame, scroll_640x480, "photo-640x480.png", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CanvasFrame, scroll_12mp, "photo-4000x3000.png", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CanvasFrame, zoom_640x480, "photo-640x480.png", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CanvasFrame, zoom_12mp, "photo-4000x3000.png", true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WindowCtrlR, photo_640x480, "photo-640x480.png")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

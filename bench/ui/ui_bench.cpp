@@ -16,10 +16,11 @@
 namespace tarvelon {
 namespace {
 
-// The lengths of data the benchmarks type into: a label, long data, the old 16-bit limit and
-// a large paste.
+// The lengths of data the benchmarks type into: a label, a long label that grows the canvas,
+// long data (from 1,557 characters too long for any canvas), the old 16-bit limit and a large
+// paste.
 void DataLengths(benchmark::internal::Benchmark* benchmark) {
-    for (int length : {40, 1000, 10000, 32767, 100000}) benchmark->Arg(length);
+    for (int length : {40, 80, 1000, 10000, 32767, 100000}) benchmark->Arg(length);
 }
 
 QString SampleData(int length) {
@@ -69,6 +70,25 @@ void RedrawOnCheckClick(benchmark::State& state) {
 BENCHMARK(RedrawOnCheckClick)
     ->Apply(DataLengths)
     ->Unit(benchmark::kMillisecond);
+
+// The change handler's share of a keystroke: the text set, the canvas laid out, drawn and
+// (for data that grows it) resized with the window around it; no paint. 16 characters fit
+// the design canvas, 17 and more grow it.
+void RedrawOnTextChange(benchmark::State& state) {
+    const int length = int(state.range(0));
+    FrmBarMaker window;
+    window.show();
+    const QString data = SampleData(length);
+    const QString shorter = data.left(length - 1);
+    window.Text1->setText(data);
+    QApplication::processEvents();
+    bool typed = false;
+    for (auto _ : state) {
+        window.Text1->setText(typed ? data : shorter);
+        typed = !typed;
+    }
+}
+BENCHMARK(RedrawOnTextChange)->Arg(16)->Arg(17)->Arg(40)->Arg(80)->Unit(benchmark::kMicrosecond);
 
 // QLineEdit's own share of a keystroke: a bare text box with no handler behind it.
 void BareLineEditKeystroke(benchmark::State& state) {

@@ -22,7 +22,7 @@ class PagesOfSource final : public DocumentPages {
 
 bool IsDocument(const QByteArray& head) { return SniffPaged(head) != PagedKind::None; }
 
-OpenedDocument OpenDocument(const QByteArray& bytes) {
+OpenedDocumentPages OpenDocumentPages(const QByteArray& bytes) {
     const PagedKind kind = SniffPaged(bytes);
     assert(kind != PagedKind::None);
     OpenedPages opened = OpenPages(bytes, kind, kDocumentDpi);

@@ -26,12 +26,12 @@ inline constexpr int kDocumentDpi = 300;
 /// PDF.
 bool IsDocument(const QByteArray& head);
 
-struct OpenedDocument {
+struct OpenedDocumentPages {
     std::unique_ptr<DocumentPages> pages;  ///< null on failure
     QString error;                         ///< why the document cannot be read at all, English
 };
 
 /// Opens the whole file's bytes as a document. Precondition: IsDocument(bytes).
-OpenedDocument OpenDocument(const QByteArray& bytes);
+OpenedDocumentPages OpenDocumentPages(const QByteArray& bytes);
 
 }  // namespace tarvelon

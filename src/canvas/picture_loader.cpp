@@ -180,6 +180,8 @@ QString DescribeEnglish(PictureError error) {
             return QStringLiteral("picture too large");
         case PictureError::Corrupt:
             return QStringLiteral("corrupt or truncated picture");
+        case PictureError::TooComplex:
+            return QStringLiteral("page too complex");
     }
     return {};
 }

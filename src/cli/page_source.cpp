@@ -23,6 +23,10 @@ class DocumentPages final : public PageSource {
         return QSize(int(size.widthPx), int(size.heightPx));
     }
 
+    qint64 WorkingBytesOfPage(int index) const override {
+        return m_document->WorkingBytesOfPage(index);
+    }
+
     LoadedPicture LoadPage(int index) const override {
         return AsLoadedPicture(m_document->LoadPage(index));
     }

@@ -28,6 +28,8 @@ class PageSource {
     virtual LoadedPicture LoadPage(int index) const = 0;
     /// The size a page will have, in pixels; used to share memory out among threads.
     virtual QSize PageSizePx(int index) const = 0;
+    /// Memory the page takes while it is rendered beyond its picture, in bytes.
+    virtual qint64 WorkingBytesOfPage(int index) const = 0;
     virtual std::unique_ptr<PageSource> Reopen() const = 0;
 };
 

@@ -23,6 +23,7 @@
 #include "cli/symbol_lines.h"
 #include "cli/usable_cores.h"
 #include "picture/page_document.h"
+#include "read/read_picture.h"
 #include "picture/picture_decoder.h"
 
 namespace tarvelon {
@@ -229,7 +230,8 @@ std::string Reason(const DecodedPicture& picture) {
                                              "cannot be opened for reading",
                                              "not a picture",
                                              "picture too large",
-                                             "corrupt or truncated picture"};
+                                             "corrupt or truncated picture",
+                                             "page too complex"};
     std::string reason = kWords[int(picture.error)];
     if (!picture.detail.empty()) reason += " (" + picture.detail + ")";
     return reason;
@@ -365,8 +367,9 @@ int ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
         std::size_t threads = std::min<std::size_t>(pages.size(), UsableCores());
         if (!pages.empty()) {
             const PageSizePx size = document.SizeOfPage(pages.front() - 1);
-            const std::int64_t pageBytes =
-                std::max<std::int64_t>(1, size.widthPx * size.heightPx * kBytesPerPixel);
+            const std::int64_t pageBytes = std::max<std::int64_t>(
+                1, size.widthPx * size.heightPx * kBytesPerPixel +
+                       document.WorkingBytesOfPage(pages.front() - 1));
             threads = std::clamp<std::size_t>(std::size_t(kPictureMemoryBytes / pageBytes), 1,
                                               std::max<std::size_t>(threads, 1));
         }

@@ -197,7 +197,8 @@ int ReadEveryPage(const QString& file, const PageSource& source, const ReadSetti
     if (!pages.empty()) {
         const QSize size = source.PageSizePx(pages.front() - 1);
         const qint64 pageBytes =
-            std::max<qint64>(1, qint64(size.width()) * size.height() * kBytesPerPagePixel);
+            std::max<qint64>(1, qint64(size.width()) * size.height() * kBytesPerPagePixel +
+                                    source.WorkingBytesOfPage(pages.front() - 1));
         threadCount = std::clamp<std::size_t>(std::size_t(kPageMemoryBytes / pageBytes), 1,
                                               std::max<std::size_t>(threadCount, 1));
     }

@@ -42,6 +42,9 @@ class PageDocument {
     /// The size page index (0-based) will have, as far as the file says before decoding;
     /// used to share memory out among threads.
     virtual PageSizePx SizeOfPage(int index) const = 0;
+    /// Memory page index takes while it is decoded or rendered beyond its picture, in bytes;
+    /// pages are read at once only while their pictures and this fit the reader's memory.
+    virtual std::int64_t WorkingBytesOfPage(int) const { return 0; }
     /// Page index decoded or rendered as DecodePicture gives a picture, checked against the
     /// picture limits of picture_decoder.h (and the file's budget) before it is decoded.
     virtual DecodedPicture LoadPage(int index) const = 0;
@@ -55,8 +58,9 @@ struct OpenedDocument {
 };
 
 /// Opens the pages of a file of kind (not None). A PDF's pages are rendered at dpi dots per
-/// inch, through a module of its own that is loaded at the first PDF, so that reading any
-/// other file never loads the PDF renderer.
+/// inch by a renderer process of its own (tarvelon-pdf, beside the program), so that reading
+/// any other file never loads poppler, and a page that takes more than 1.5 s of processor time
+/// or more memory than PdfPageMemoryBytes (pdf_protocol.h) is refused as too complex.
 OpenedDocument OpenDocument(DocumentBytes bytes, DocumentKind kind, int dpi);
 
 namespace picture_detail {

@@ -1,16 +1,26 @@
-#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <mutex>
+#include <cerrno>
 #include <string_view>
 
-#include "picture/pdf_module.h"
+#include <vector>
+
+#include "picture/decoder_support.h"
+#include "picture/page_document.h"
+#include "picture/pdf_protocol.h"
+
+extern char** environ;
 
 namespace tarvelon::picture_detail {
 namespace {
 
-constexpr char kModuleName[] = "libtarvelon_pdf.so";
+constexpr char kRendererName[] = "tarvelon-pdf";
 // A whole PDF ends with "%%EOF" within its last kilobyte (some writers add a little after it).
 constexpr std::size_t kTrailerWindow = 1024;
 
@@ -22,36 +32,20 @@ std::string ProgramFolder() {
     return self.substr(0, self.rfind('/') + 1);
 }
 
-// Beside the program (the build tree), then where cmake --install puts it.
-OpenPdfEntry LoadEntry(std::string* why) {
-    static std::once_flag once;
-    static OpenPdfEntry entry = nullptr;
-    static std::string failure;
-    std::call_once(once, [] {
-        const std::string candidates[] = {ProgramFolder() + kModuleName,
-                                          std::string(TARVELON_PDF_MODULE_DIR "/") + kModuleName};
-        for (const std::string& path : candidates) {
-            if (::access(path.c_str(), F_OK) != 0) continue;
-            void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!module) {
-                failure = ::dlerror();
-                continue;
-            }
-            entry = reinterpret_cast<OpenPdfEntry>(::dlsym(module, kOpenPdfEntryName));
-            if (entry) return;
-            failure = path + " has no " + kOpenPdfEntryName;
-        }
-        if (failure.empty()) failure = std::string(kModuleName) + " not found";
-    });
-    *why = failure;
-    return entry;
+// Beside the program (the build tree), then where cmake --install puts it; empty when neither.
+std::string RendererPath() {
+    for (const std::string& path : {ProgramFolder() + kRendererName,
+                                    std::string(TARVELON_PDF_RENDERER_DIR "/") + kRendererName}) {
+        if (::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return {};
 }
 
 std::string Describe(PdfError error) {
     switch (error) {
         case PdfError::None:
             return "no error";
-        case PdfError::NoModule:
+        case PdfError::NoRenderer:
             return "PDF support is not installed";
         case PdfError::Damaged:
             return "damaged PDF";
@@ -62,6 +56,186 @@ std::string Describe(PdfError error) {
     }
     return {};
 }
+
+// One renderer process and the socket to it. How it ended is known once it has.
+class Renderer {
+  public:
+    ~Renderer() { Stop(); }
+
+    // Starts the renderer on the document; its error, or None with the page count.
+    PdfError Start(const std::vector<std::uint8_t>& bytes, int dpi, int* pages) {
+        const std::string path = RendererPath();
+        if (path.empty()) return PdfError::NoRenderer;
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return PdfError::NoRenderer;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        char* args[] = {const_cast<char*>(kRendererName), nullptr};
+        const int spawned = ::posix_spawn(&m_pid, path.c_str(), &actions, nullptr, args, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        m_socket = ends[0];
+        if (spawned != 0) {
+            m_pid = -1;
+            Stop();
+            return PdfError::NoRenderer;
+        }
+        const std::uint64_t size = bytes.size();
+        const std::int32_t dpiValue = dpi;
+        PdfError error = PdfError::Damaged;
+        std::int32_t count = 0;
+        if (!Send(&size, sizeof size) || !Send(bytes.data(), bytes.size()) ||
+            !Send(&dpiValue, sizeof dpiValue) || !Receive(&error, sizeof error) ||
+            !Receive(&count, sizeof count)) {
+            Stop();
+            return PdfError::Damaged;
+        }
+        *pages = count;
+        return error;
+    }
+
+    bool Running() const { return m_socket >= 0; }
+
+    bool Send(const void* data, std::size_t size) {
+        const auto* at = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t sent = ::send(m_socket, at, size, MSG_NOSIGNAL);
+            if (sent < 0 && errno == EINTR) continue;
+            if (sent <= 0) return Ended();
+            at += sent;
+            size -= std::size_t(sent);
+        }
+        return true;
+    }
+
+    bool Receive(void* out, std::size_t size) {
+        auto* at = static_cast<char*>(out);
+        while (size > 0) {
+            const ssize_t got = ::recv(m_socket, at, size, 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return Ended();
+            at += got;
+            size -= std::size_t(got);
+        }
+        return true;
+    }
+
+    /// Whether the renderer that ended was stopped for its processor time.
+    bool RanOutOfTime() const { return m_endedBySignal == SIGPROF; }
+
+  private:
+    // The renderer is gone: the socket closed, the process waited for.
+    bool Ended() {
+        Stop();
+        return false;
+    }
+
+    void Stop() {
+        if (m_socket >= 0) ::close(m_socket);
+        m_socket = -1;
+        if (m_pid > 0) {
+            int status = 0;
+            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            m_endedBySignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        }
+        m_pid = -1;
+    }
+
+    pid_t m_pid = -1;
+    int m_socket = -1;
+    int m_endedBySignal = 0;
+};
+
+class PdfPages final : public PageDocument {
+  public:
+    PdfPages(DocumentBytes bytes, int dpi, int pages, std::unique_ptr<Renderer> renderer)
+        : m_bytes(std::move(bytes)), m_dpi(dpi), m_pages(pages), m_renderer(std::move(renderer)) {}
+
+    int PageCount() const override { return m_pages; }
+
+    PageSizePx SizeOfPage(int index) const override {
+        if (!Restarted()) return {};
+        const char op = kSizeOp;
+        const std::int32_t page = index;
+        PageSizePx size;
+        if (!m_renderer->Send(&op, 1) || !m_renderer->Send(&page, sizeof page) ||
+            !m_renderer->Receive(&size.widthPx, 8) || !m_renderer->Receive(&size.heightPx, 8))
+            return {};
+        return size;
+    }
+
+    std::int64_t WorkingBytesOfPage(int index) const override {
+        const PageSizePx size = SizeOfPage(index);
+        return PdfPageMemoryBytes(size.widthPx, size.heightPx);
+    }
+
+    DecodedPicture LoadPage(int index) const override {
+        const PageSizePx size = SizeOfPage(index);
+        if (size.widthPx <= 0 || size.heightPx <= 0)
+            return Failure(PictureError::Corrupt, "no such page");
+        if (TooLarge(size.widthPx, size.heightPx)) {
+            return Failure(PictureError::TooLarge, std::to_string(size.widthPx) + " x " +
+                                                       std::to_string(size.heightPx) + " at " +
+                                                       std::to_string(m_dpi) + " dpi");
+        }
+        const std::int64_t memoryBytes = PdfPageMemoryBytes(size.widthPx, size.heightPx);
+        const char op = kRenderOp;
+        const std::int32_t page = index;
+        std::int32_t outcome = kRenderFailed, w = 0, h = 0;
+        if (!m_renderer->Send(&op, 1) || !m_renderer->Send(&page, sizeof page) ||
+            !m_renderer->Send(&memoryBytes, sizeof memoryBytes) ||
+            !m_renderer->Receive(&outcome, sizeof outcome)) {
+            return TooComplex(memoryBytes);
+        }
+        if (outcome != 0) return Failure(PictureError::Corrupt, "the page cannot be rendered");
+        if (!m_renderer->Receive(&w, sizeof w) || !m_renderer->Receive(&h, sizeof h))
+            return TooComplex(memoryBytes);
+        if (w <= 0 || h <= 0 || TooLarge(w, h)) return Failure(PictureError::Corrupt, kUnreadableData);
+        DecodedPicture picture = Blank(w, h);
+        if (!picture.pixels) return TooLargeFailure(w, h);
+        if (!m_renderer->Receive(picture.pixels.get(), std::size_t(w) * std::size_t(h) * 4))
+            return TooComplex(memoryBytes);
+        return picture;
+    }
+
+    std::unique_ptr<PageDocument> Reopen() const override {
+        auto renderer = std::make_unique<Renderer>();
+        int pages = 0;
+        if (renderer->Start(*m_bytes, m_dpi, &pages) != PdfError::None) return nullptr;
+        return std::make_unique<PdfPages>(m_bytes, m_dpi, pages, std::move(renderer));
+    }
+
+  private:
+    // The page took the renderer with it: over its time or over its memory.
+    DecodedPicture TooComplex(std::int64_t memoryBytes) const {
+        return Failure(PictureError::TooComplex,
+                       m_renderer->RanOutOfTime()
+                           ? "more than " + std::to_string(kPdfPageMilliseconds / 1000) + "." +
+                                 std::to_string(kPdfPageMilliseconds % 1000 / 100) +
+                                 " s to render"
+                           : "more than " + std::to_string(memoryBytes >> 20) +
+                                 " MB to render");
+    }
+
+    // A renderer that a page took with it is started again for the next.
+    bool Restarted() const {
+        if (m_renderer->Running()) return true;
+        auto renderer = std::make_unique<Renderer>();
+        int pages = 0;
+        if (renderer->Start(*m_bytes, m_dpi, &pages) != PdfError::None) return false;
+        m_renderer = std::move(renderer);
+        return true;
+    }
+
+    DocumentBytes m_bytes;
+    int m_dpi;
+    int m_pages;
+    mutable std::unique_ptr<Renderer> m_renderer;
+};
 
 }  // namespace
 
@@ -74,16 +248,17 @@ OpenedDocument OpenPdf(DocumentBytes bytes, int dpi) {
         opened.error = "truncated PDF (it does not end in %%EOF)";
         return opened;
     }
-    std::string detail;
-    const OpenPdfEntry entry = LoadEntry(&detail);
-    if (!entry) {
-        opened.error = Describe(PdfError::NoModule) + " (" + detail + ")";
-        return opened;
+    auto renderer = std::make_unique<Renderer>();
+    int pages = 0;
+    const PdfError error = renderer->Start(*bytes, dpi, &pages);
+    if (error == PdfError::NoRenderer) {
+        opened.error = Describe(error) + " (" + kRendererName + " not found)";
+    } else if (error != PdfError::None) {
+        opened.error = Describe(error);
+    } else {
+        opened.document =
+            std::make_unique<PdfPages>(std::move(bytes), dpi, pages, std::move(renderer));
     }
-    int error = int(PdfError::None);
-    opened.document.reset(entry(bytes, dpi, &error));
-    if (!opened.document)
-        opened.error = Describe(error == int(PdfError::None) ? PdfError::Damaged : PdfError(error));
     return opened;
 }
 

@@ -8,7 +8,16 @@
 namespace tarvelon {
 
 /// Why a picture could not be loaded.
-enum class PictureError { None, Missing, IsDirectory, Unreadable, NotAPicture, TooLarge, Corrupt };
+enum class PictureError {
+    None,
+    Missing,
+    IsDirectory,
+    Unreadable,
+    NotAPicture,
+    TooLarge,
+    Corrupt,
+    TooComplex,  ///< a document's page that takes more time or memory to render than it may
+};
 
 /// Largest picture accepted: 64 megapixels (256 MB as RGB32) and a million pixels a side,
 /// whatever its file says, so that a decompression bomb cannot exhaust memory. A million is

@@ -117,6 +117,7 @@ QString Reason(const LoadedPicture& failure) {
                 .arg(kMaxPicturePixels)
                 .arg(kMaxPictureSidePx);
         case PictureError::Corrupt:
+        case PictureError::TooComplex:
             return QStringLiteral("图片文件已损坏或不完整");
         case PictureError::None:
             break;
@@ -530,7 +531,7 @@ bool FrmBarMaker::OpenFile(const QString& path, QString* failure) {
 
 bool FrmBarMaker::OpenDocumentBytes(const QByteArray& bytes, const QString& name,
                                     QString* failure) {
-    OpenedDocument opened = OpenDocument(bytes);
+    OpenedDocumentPages opened = OpenDocumentPages(bytes);
     if (!opened.pages) {
         *failure = QStringLiteral("无法打开文档%1：文件已损坏、不完整或者加密（%2）。")
                        .arg(name, opened.error);
@@ -913,16 +914,16 @@ void FrmBarMaker::StartPressRead(int x, int y) {
     // The band around the pressed row first: a symbol crossing it reads in a fraction of
     // the whole picture's time; then the whole picture.
     watcher->setFuture(QtConcurrent::run([scan = m_scan, picture, top, bottom] {
-        const QImage luma = LumaPicture(picture);
-        const LumaView whole = ViewOf(luma);
-        LumaView band = whole;
-        band.pixels += std::ptrdiff_t(top) * whole.strideBytes;
-        band.heightPx = bottom - top;
-        ScanResult result = scan(band);
+        // Only the band's rows become luminance for the first look.
+        const QImage bandLuma = LumaPicture(picture.copy(0, top, picture.width(), bottom - top));
+        ScanResult result = scan(ViewOf(bandLuma));
         for (ScannedSymbol& symbol : result.symbols) {
             for (PointPx& corner : symbol.corners) corner.y += top;
         }
-        if (result.symbols.empty() && band.heightPx < whole.heightPx) result = scan(whole);
+        if (result.symbols.empty() && bottom - top < picture.height()) {
+            const QImage luma = LumaPicture(picture);
+            result = scan(ViewOf(luma));
+        }
         return result;
     }));
 }

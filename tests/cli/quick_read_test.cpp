@@ -28,8 +28,8 @@ class QuickReadTest : public ::testing::Test {
         ASSERT_TRUE(QDir().mkpath(alone));
         m_alone = alone + QStringLiteral("/tarvelon");
         ASSERT_TRUE(QFile::copy(QStringLiteral(TARVELON_BINARY), m_alone));
-        // The PDF module, which it loads from beside itself.
-        const QString module = QStringLiteral("/libtarvelon_pdf.so");
+        // The PDF renderer, which it starts from beside itself.
+        const QString module = QStringLiteral("/tarvelon-pdf");
         ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral(TARVELON_BINARY)).path() + module,
                                 alone + module));
         const Result drawn =

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -653,25 +654,36 @@ TEST_F(ReadPages, EncryptedDamagedTruncatedAndEmptyPdfsAreNamed) {
     EXPECT_EQ(open.out, "owner.pdf:1\tOPEN\n");
 }
 
-// Poppler and its libraries load only for a PDF: the dynamic linker's own list of what it
-// loads (LD_DEBUG=libs) names no poppler for a PNG. Catches linking poppler into the program.
+// Poppler and its libraries load only for a PDF, in the renderer's process: the dynamic
+// linker's own lists of what each process loads (LD_DEBUG=libs, one file a process) name no
+// poppler for a PNG. Catches linking poppler into the program.
 TEST_F(ReadPages, OnlyAPdfLoadsPoppler) {
     Draw(QStringLiteral("a.png"), QStringLiteral("A1"));
     WritePdf(Path(QStringLiteral("a.pdf")), {{QImage(Path(QStringLiteral("a.png"))), {}}});
-    const QStringList debug{QStringLiteral("LD_DEBUG=libs")};
-    const Result png =
-        RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
-                   {QStringLiteral("read"), QStringLiteral("a.png")}, WithoutDisplay({}, debug));
-    EXPECT_EQ(png.status, 0);
-    EXPECT_TRUE(png.err.contains(QStringLiteral("libc.so"))) << "LD_DEBUG gave no list";
-    EXPECT_FALSE(png.err.contains(QStringLiteral("libpoppler")));
+    // What every process of one read loaded, by the lists the linker wrote.
+    const auto loaded = [&](const QString& file) {
+        const QString lists = Path(QStringLiteral("lists-") + file);
+        EXPECT_TRUE(QDir().mkpath(lists));
+        const QStringList debug{QStringLiteral("LD_DEBUG=libs"),
+                                QStringLiteral("LD_DEBUG_OUTPUT=") + lists + QStringLiteral("/ld")};
+        const Result read = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
+                                       {QStringLiteral("read"), file}, WithoutDisplay({}, debug));
+        EXPECT_EQ(read.status, 0) << read.err.toStdString();
+        QString all;
+        for (const QFileInfo& list : QDir(lists).entryInfoList(QDir::Files)) {
+            QFile in(list.filePath());
+            if (in.open(QIODevice::ReadOnly)) all += QString::fromUtf8(in.readAll());
+        }
+        return all;
+    };
+    const QString png = loaded(QStringLiteral("a.png"));
+    EXPECT_TRUE(png.contains(QStringLiteral("libc.so"))) << "LD_DEBUG gave no list";
+    EXPECT_FALSE(png.contains(QStringLiteral("libpoppler")));
     // One PNG is read before any Qt library loads.
-    EXPECT_FALSE(png.err.contains(QStringLiteral("libQt6")));
-    const Result pdf =
-        RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
-                   {QStringLiteral("read"), QStringLiteral("a.pdf")}, WithoutDisplay({}, debug));
-    EXPECT_EQ(pdf.status, 0);
-    EXPECT_TRUE(pdf.err.contains(QStringLiteral("libpoppler-cpp")));
+    EXPECT_FALSE(png.contains(QStringLiteral("libQt6")));
+    const QString pdf = loaded(QStringLiteral("a.pdf"));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("libpoppler-cpp")));
+    EXPECT_FALSE(pdf.contains(QStringLiteral("libQt6")));
 }
 
 // A sheet of labels that draw lays out as a PDF reads back whole: every label on its page,
@@ -735,6 +747,197 @@ TEST_F(ReadPages, DpiAndPagesOutsideTheirRangesAreUsageErrors) {
         EXPECT_EQ(read.status, 2);
         EXPECT_TRUE(read.err.contains(QLatin1String(option))) << read.err.toStdString();
     }
+}
+
+// A range that names its last page is held to it whatever its size: the largest int used
+// to be taken for "to the end" and pass in silence where a smaller number past the end was
+// an error.
+TEST_F(ReadPages, PagesPastTheEndAreAnErrorHoweverLarge) {
+    Write(QStringLiteral("three.tif"), BilevelTiff({{Drawing(QStringLiteral("ONE")), {}},
+                                                    {Drawing(QStringLiteral("TWO")), {}},
+                                                    {Drawing(QStringLiteral("THREE")), {}}}));
+    for (const char* range : {"2-99999999", "2-2147483647"}) {
+        SCOPED_TRACE(range);
+        const Result read = Run({QStringLiteral("read"), QStringLiteral("--pages"),
+                                 QLatin1String(range), QStringLiteral("three.tif")});
+        EXPECT_EQ(read.status, 2);
+        EXPECT_EQ(read.out, "three.tif:2\tTWO\nthree.tif:3\tTHREE\n");
+        EXPECT_EQ(read.err,
+                  QStringLiteral("tarvelon: cannot read 'three.tif': no page 4 (it has 3 pages)\n"));
+    }
+    const Result over = Run({QStringLiteral("read"), QStringLiteral("--pages"),
+                             QStringLiteral("2-2147483648"), QStringLiteral("three.tif")});
+    EXPECT_EQ(over.status, 2);
+    EXPECT_TRUE(over.err.contains(QStringLiteral("--pages"))) << over.err.toStdString();
+}
+
+// A chain of page directories whose last points back to the first ends where it comes back:
+// it used to be followed to 65,536 pages, all but the first few reported corrupt.
+TEST_F(ReadPages, TiffWhosePagesLoopEndsWhereTheLoopBegins) {
+    QByteArray looped = BilevelTiff({{Drawing(QStringLiteral("ONE")), {}},
+                                     {Drawing(QStringLiteral("TWO")), {}}});
+    // The last directory is the file's end, its last four bytes the next directory's place.
+    std::copy_n(looped.constData() + 4, 4, looped.data() + looped.size() - 4);
+    Write(QStringLiteral("loop.tif"), looped);
+    const Result read = Run({QStringLiteral("read"), QStringLiteral("loop.tif")});
+    EXPECT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out, "loop.tif:1\tONE\nloop.tif:2\tTWO\n");
+}
+
+// A page whose directory libtiff refuses is reported alone and the others read, the same on
+// one core as on many and from standard input as from the file: on one core the pages after
+// it used to be lost with it.
+TEST_F(ReadPages, CorruptTiffPageIsReportedAloneOnAnyNumberOfCores) {
+    QByteArray damaged = BilevelTiff({{Drawing(QStringLiteral("ONE")), {}},
+                                      {Drawing(QStringLiteral("TWO")), {}},
+                                      {Drawing(QStringLiteral("THREE")), {}}});
+    // Page 1's width entry made an unknown tag: its directory lacks a required field.
+    const quint32 first = qFromLittleEndian<quint32>(damaged.constData() + 4);
+    ASSERT_EQ(qFromLittleEndian<quint16>(damaged.constData() + first + 2), 256);
+    qToLittleEndian(quint16(50000), damaged.data() + first + 2);
+    Write(QStringLiteral("damaged.tif"), damaged);
+    const QByteArray out = "damaged.tif:2\tTWO\ndamaged.tif:3\tTHREE\n";
+    const QString err = QStringLiteral(
+        "tarvelon: cannot read 'damaged.tif:1': corrupt or truncated picture (Unable to read "
+        "image data)\n");
+    struct Way {
+        const char* name;
+        QString program;
+        QStringList args;
+        QByteArray input;
+    };
+    const QString tarvelon = QStringLiteral(TARVELON_BINARY);
+    const Way ways[] = {
+        {"all cores", tarvelon, {QStringLiteral("read"), QStringLiteral("damaged.tif")}, {}},
+        {"one core",
+         QStringLiteral("taskset"),
+         {QStringLiteral("-c"), QStringLiteral("0"), tarvelon, QStringLiteral("read"),
+          QStringLiteral("damaged.tif")},
+         {}},
+        {"standard input, one core",
+         QStringLiteral("taskset"),
+         {QStringLiteral("-c"), QStringLiteral("0"), tarvelon, QStringLiteral("read"),
+          QStringLiteral("-")},
+         damaged},
+        {"the full command line, one core",
+         QStringLiteral("taskset"),
+         {QStringLiteral("-c"), QStringLiteral("0"), QStringLiteral(TARVELON_CLI_BINARY),
+          QStringLiteral("read"), QStringLiteral("damaged.tif")},
+         {}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const Result read = RunProgram(way.program, m_dir, way.args, WithoutDisplay(way.input));
+        EXPECT_EQ(read.status, 2);
+        const bool fromInput = !way.input.isEmpty();
+        EXPECT_EQ(read.out, fromInput ? QByteArray(out).replace("damaged.tif", "-") : out);
+        EXPECT_EQ(read.err, fromInput ? QString(err).replace(QStringLiteral("damaged.tif"),
+                                                             QStringLiteral("-"))
+                                      : err);
+    }
+}
+
+// A hundred pages of 64 megapixels each in a few megabytes (every page's directory names the
+// same white strip): the file's pages may decode to 1,024 megapixels in all, counted in page
+// order, and a page past that is refused with the figure, whichever pages are chosen.
+TEST_F(ReadPages, TiffPagesPastTheFilesPixelBudgetAreRefused) {
+    constexpr int kSide = 8192, kPages = 100;
+    constexpr quint32 kRowBytes = kSide / 8;
+    QByteArray file("II*\0\0\0\0\0", 8);
+    const quint32 dataAt = 8;
+    file += QByteArray(qsizetype(kRowBytes) * kSide, '\0');  // WhiteIsZero: all white
+    qsizetype nextAt = 4;
+    for (int page = 0; page < kPages; ++page) {
+        const quint16 tags[][2] = {{256, 4}, {257, 4}, {258, 3}, {259, 3}, {262, 3},
+                                   {273, 4}, {277, 3}, {278, 4}, {279, 4}};
+        const quint32 values[] = {kSide, kSide, 1, 1, 0, dataAt, 1, kSide, kRowBytes * kSide};
+        qToLittleEndian(quint32(file.size()), file.data() + nextAt);
+        QByteArray ifd(2 + 12 * 9 + 4, '\0');
+        qToLittleEndian(quint16(9), ifd.data());
+        for (int i = 0; i < 9; ++i) {
+            char* at = ifd.data() + 2 + 12 * i;
+            qToLittleEndian(tags[i][0], at);
+            qToLittleEndian(tags[i][1], at + 2);
+            qToLittleEndian(quint32(1), at + 4);
+            if (tags[i][1] == 3)
+                qToLittleEndian(quint16(values[i]), at + 8);
+            else
+                qToLittleEndian(values[i], at + 8);
+        }
+        file += ifd;
+        nextAt = file.size() - 4;
+    }
+    Write(QStringLiteral("bomb.tif"), file);
+    const Result read = Run({QStringLiteral("read"), QStringLiteral("--pages"),
+                             QStringLiteral("16-17,100"), QStringLiteral("bomb.tif")});
+    EXPECT_EQ(read.status, 2);
+    EXPECT_EQ(read.out, "");
+    EXPECT_EQ(read.err,
+              QStringLiteral("tarvelon: bomb.tif:16: 错误: 条码区域空白\n"
+                             "tarvelon: cannot read 'bomb.tif:17': picture too large (the file's "
+                             "pages up to this one hold 1088 megapixels, more than the 1024 "
+                             "read from one file)\n"
+                             "tarvelon: cannot read 'bomb.tif:100': picture too large (the "
+                             "file's pages up to this one hold 6400 megapixels, more than the "
+                             "1024 read from one file)\n"));
+}
+
+// PDF pages that would take the renderer seconds or gigabytes: a content stream that
+// inflates to a gigabyte (12.7 s before it was refused), and four pages sharing one stream of
+// graphics states saved 300,000 deep (6.6 GB on all cores, 1.7 GB on one). Each page is
+// refused as too complex, with the budget it went over, on one core and on many; the renderer
+// is a process of its own, started again for the next page.
+TEST_F(ReadPages, PdfPagesOverTheirBudgetAreRefusedAsTooComplex) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized renderer's memory is the sanitizer's, not the budget's";
+#endif
+    const QString bombs = QStringLiteral(TARVELON_BOMBS_DIR);
+    struct Row {
+        const char* file;
+        int pages;
+        QString reason;
+    };
+    const Row rows[] = {
+        {"inflating-1gb.pdf", 1, QStringLiteral("page too complex (more than 1.5 s to render)")},
+        {"nested-300000.pdf", 4, QStringLiteral("page too complex (more than 224 MB to render)")},
+    };
+    for (const Row& row : rows) {
+        const QString path = bombs + u'/' + QLatin1String(row.file);
+        ASSERT_TRUE(QFileInfo::exists(path)) << "run ctest -R cli.make_bombs";
+        QString expected;
+        for (int page = 1; page <= row.pages; ++page) {
+            expected += QStringLiteral("tarvelon: cannot read '%1:%2': %3\n")
+                            .arg(path).arg(page).arg(row.reason);
+        }
+        for (bool oneCore : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << row.file << (oneCore ? ", one core" : ""));
+            QStringList args{QStringLiteral("read"), path};
+            QString program = QStringLiteral(TARVELON_BINARY);
+            if (oneCore) {
+                args.prepend(program);
+                args = QStringList{QStringLiteral("-c"), QStringLiteral("0")} + args;
+                program = QStringLiteral("taskset");
+            }
+            const Result read = RunProgram(program, m_dir, args, WithoutDisplay());
+            EXPECT_EQ(read.status, 2);
+            EXPECT_EQ(read.out, "");
+            EXPECT_EQ(read.err, expected);
+        }
+    }
+}
+
+// A PDF whose text names a font it does not hold: poppler looks the font up through
+// fontconfig, which keeps what it found until the process ends (the sanitizer suite knows).
+TEST_F(ReadPages, PdfWithoutItsFontsReads) {
+    const QString path = QStringLiteral(TARVELON_BOMBS_DIR "/unembedded-font.pdf");
+    ASSERT_TRUE(QFileInfo::exists(path)) << "run ctest -R cli.make_bombs";
+    const Result read = Run({QStringLiteral("read"), QStringLiteral("--json"), path});
+    EXPECT_EQ(read.status, 1);
+    const std::vector<QJsonObject> lines = JsonLines(read.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][u"page"].toInt(), 1);
+    EXPECT_TRUE(lines[0][u"symbols"].toArray().isEmpty());
+    EXPECT_FALSE(read.err.contains(QStringLiteral("cannot read"))) << read.err.toStdString();
 }
 
 // WebP, lossless, as phones and web pages hand it over.

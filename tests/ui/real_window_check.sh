@@ -3,13 +3,17 @@
 # with no arguments, waits for the window, checks its size and centred place, types "a1",
 # presses a mouse button left of the bars, checks the bars, the read-back and the canvas's
 # context menu on screen, saves a screenshot, pastes a picture through the X clipboard and
-# reads it whole with Ctrl+R, and exits by Alt+Q.
+# reads it whole with Ctrl+R; pastes a photo, presses left of its bars and copies the result
+# as text; types 30 characters after Ctrl+N and copies the grown canvas, which zbar reads;
+# and exits by Alt+Q.
 #
-# Usage: real_window_check.sh TARVELON_BINARY SCREENSHOT.png
+# Usage: real_window_check.sh TARVELON_BINARY SCREENSHOT.png [PHOTO]
+# PHOTO is a photo of a label that `tarvelon read` reads (left out: no photo is pasted).
 set -euo pipefail
 
 binary=$1
 screenshot=$2
+photo=${3:-}
 screen_w=1024 screen_h=768
 
 work=$(mktemp -d)
@@ -39,7 +43,7 @@ wait_for() {
     done
 }
 
-for tool in Xvfb xdpyinfo xdotool xwininfo import compare xclip; do
+for tool in Xvfb xdpyinfo xdotool xwininfo import compare xclip zbarimg python3; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
 done
 
@@ -187,6 +191,68 @@ outlined() {
 }
 wait_for 20 outlined || fail "Ctrl+R outlined no symbol on the canvas"
 
+# The photo pasted, a press just left of its bars (where the scan reader finds them) reads
+# it in the background, and Ctrl+Shift+C copies the data as text.
+# label_right: the right edge of the text in Label2, in pixels from the label's left.
+label_right() {
+    import -window "$window" -crop 228x16+156+70 +repage png:- |
+        convert - -colorspace gray -threshold 60% -negate -format '%@\n' info: |
+        sed -n 's/^\([0-9]*\)x[0-9]*+\([0-9]*\)+.*/\1 \2/p' | { read -r w x && echo $((w + x)); }
+}
+photo_note=''
+if [ -n "$photo" ]; then
+    read -r press_x press_y < <("$binary" read --json "$photo" | /usr/bin/python3 -c '
+import json, math, sys
+corners = json.load(sys.stdin)["symbols"][0]["corners"]
+start = [(corners[0][i] + corners[3][i]) / 2 for i in (0, 1)]
+stop = [(corners[1][i] + corners[2][i]) / 2 for i in (0, 1)]
+length = math.dist(start, stop)
+print(*(round(start[i] + (start[i] - stop[i]) / length * 6) for i in (0, 1)))')
+    expected=$("$binary" read "$photo")
+    stop "$xclip_pid"
+    xclip -quiet -selection clipboard -t image/png -i "$photo" 2>/dev/null &
+    xclip_pid=$!
+    wait_for 20 clipboard_ready || fail "xclip did not take the photo"
+    read -r photo_w photo_h < <(identify -format '%w %h\n' "$photo")
+    xdotool key ctrl+v
+    photo_open() {
+        info=$(xwininfo -id "$window")
+        [ "$(field Width)" = $((photo_w + 4 + 23)) ]
+    }
+    wait_for 20 photo_open || fail "Ctrl+V did not open the photo"
+    # "错误: ..." reaches far right in the label; the photo's six digits do not.
+    before=$(label_right)
+    xdotool mousemove --window "$window" $((canvas_x + press_x)) $((canvas_y + press_y)) click 1
+    label_short() { local right; right=$(label_right) && [ "$right" -lt 60 ]; }
+    wait_for 30 label_short || fail "a press left of the photo's bars read nothing (Label2 $before -> $(label_right))"
+    xdotool key ctrl+shift+c
+    result_copied() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$expected" ]; }
+    wait_for 20 result_copied ||
+        fail "Ctrl+Shift+C did not copy '$expected' (clipboard: $(xclip -o -selection clipboard 2>&1))"
+    photo_note=", a photo pasted, pressed and its result copied as text"
+fi
+
+# Ctrl+N gives back the white canvas; 30 characters grow it, and the copy button puts the
+# whole symbol on the clipboard, where zbar reads it.
+data=PALLET4711ABCDEFGHIJKLMNOPQRS
+data=${data}T
+xdotool key ctrl+n
+xdotool mousemove --window "$window" 150 18 click 1
+xdotool key ctrl+a
+xdotool type --delay 10 "$data"
+canvas_grown() {
+    info=$(xwininfo -id "$window")
+    [ "$(field Width)" -gt 420 ]
+}
+wait_for 20 canvas_grown || fail "30 characters did not grow the window around the canvas"
+is_black $((canvas_x + 20 + 32 * 21 - 3)) $((canvas_y + 1)) || fail "no stop character's last bar"
+xdotool mousemove --window "$window" 55 204 click 1
+copied_reads() {
+    xclip -o -selection clipboard -t image/png >"$work/copied.png" 2>/dev/null || return 1
+    [ "$(zbarimg --quiet "$work/copied.png" 2>/dev/null)" = "CODE-39:$data" ]
+}
+wait_for 20 copied_reads || fail "the copied 30-character symbol does not read as $data"
+
 # Alt+Q presses the exit button and the program ends with status 0.
 xdotool key alt+q
 exited() { ! kill -0 "$app_pid" 2>/dev/null; }
@@ -196,4 +262,4 @@ wait "$app_pid" || status=$?
 app_pid=''
 [ "$status" = 0 ] || fail "the program ended with status $status"
 echo "real window check: window 420x220 centred, a1 drawn and read, context menu, picture pasted" \
-    "and read whole; screenshot in $screenshot"
+    "and read whole$photo_note, 30 characters drawn and copied whole; screenshot in $screenshot"

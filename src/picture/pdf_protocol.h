@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// Between the program and its PDF renderer, tarvelon-pdf, a process of its own started at
+// the first PDF over a socket that is its standard input and output. The program sends the
+// file's length (8 bytes), the file and the dpi (4 bytes); the renderer answers a PdfError
+// and the page count (4 bytes each). Then, for each request of an op byte and a page index
+// (4 bytes): kSizeOp answers the page's width and height in pixels (8 bytes each); kRenderOp,
+// followed by the memory the page may take (8 bytes), answers 0, the width and height (4
+// bytes each) and the pixels (0xFFRRGGBB words, row after row), or a non-zero code alone. A
+// page over its memory or time dies with the renderer, which the program then starts again.
+// All numbers are in the machine's own byte order.
+namespace tarvelon {
+
+/// Why a PDF could not be opened.
+enum class PdfError : std::int32_t { None, NoRenderer, Damaged, Encrypted, NoPages };
+
+inline constexpr char kSizeOp = 'S';
+inline constexpr char kRenderOp = 'R';
+inline constexpr std::int32_t kRenderFailed = 1;
+
+/// Processor time one page may take to render, in milliseconds.
+inline constexpr int kPdfPageMilliseconds = 1500;
+/// Memory a page may take to render beyond what the renderer holds already: this much, and
+/// three times its pixels at four bytes each (poppler's bitmap, the picture made of it, and
+/// room for the images it draws).
+inline constexpr std::int64_t kPdfPageBaseBytes = std::int64_t{128} << 20;
+inline constexpr std::int64_t PdfPageMemoryBytes(std::int64_t widthPx, std::int64_t heightPx) {
+    return kPdfPageBaseBytes + 3 * 4 * widthPx * heightPx;
+}
+/// Memory the renderer may hold while it opens a document and between pages.
+inline constexpr std::int64_t kPdfOpenBytes = std::int64_t{1} << 30;
+
+}  // namespace tarvelon

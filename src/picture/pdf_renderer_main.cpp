@@ -1,0 +1,175 @@
+// tarvelon-pdf: the PDF renderer, poppler's C++ library in a process of its own, so that only
+// a PDF loads poppler and its libraries, and a page that takes more time or memory than it
+// may ends with this process, not the program that reads it (pdf_protocol.h).
+#include <poppler-document.h>
+#include <poppler-page-renderer.h>
+#include <poppler-page.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/socket.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "picture/pdf_protocol.h"
+
+namespace {
+
+using namespace tarvelon;
+
+bool ReadAll(void* out, std::size_t size) {
+    auto* at = static_cast<char*>(out);
+    while (size > 0) {
+        const ssize_t got = ::read(STDIN_FILENO, at, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        at += got;
+        size -= std::size_t(got);
+    }
+    return true;
+}
+
+bool WriteAll(const void* data, std::size_t size) {
+    const auto* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t wrote = ::send(STDOUT_FILENO, at, size, MSG_NOSIGNAL);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        at += wrote;
+        size -= std::size_t(wrote);
+    }
+    return true;
+}
+
+template <typename T>
+bool Put(T value) {
+    return WriteAll(&value, sizeof value);
+}
+
+// Points are 1/72 inch; a page of W points is W * dpi / 72 pixels, rounded up as poppler does.
+std::int64_t PointsToPx(double points, int dpi) {
+    return std::int64_t(std::ceil(points * dpi / 72.0 - 1e-6));
+}
+
+// The crop box, turned with the page.
+void SizeOf(const poppler::page& page, int dpi, std::int64_t* w, std::int64_t* h) {
+    const poppler::rectf box = page.page_rect(poppler::crop_box);
+    const auto orientation = page.orientation();
+    const bool turned =
+        orientation == poppler::page::landscape || orientation == poppler::page::seascape;
+    *w = PointsToPx(turned ? box.height() : box.width(), dpi);
+    *h = PointsToPx(turned ? box.width() : box.height(), dpi);
+}
+
+// The address space this process holds now, in bytes.
+std::int64_t AddressSpaceBytes() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    long pages = 0;
+    if (statm) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    return std::int64_t(pages) * ::sysconf(_SC_PAGESIZE);
+}
+
+void Limit(int resource, rlim_t soft) {
+    rlimit limit{};
+    ::getrlimit(resource, &limit);
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? soft : std::min(soft, limit.rlim_max);
+    ::setrlimit(resource, &limit);
+}
+
+// Poppler reports repairs of a damaged file on standard error; the reader has its own words.
+void IgnoreMessage(const std::string&, void*) {}
+
+}  // namespace
+
+int main() {
+    poppler::set_debug_error_function(IgnoreMessage, nullptr);
+#if !defined(__SANITIZE_ADDRESS__)
+    // What poppler or the C library say of a page that ran out of memory is not the user's
+    // business: the page's report says it. (Sanitized builds keep their reports.)
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);
+#endif
+    Limit(RLIMIT_AS, rlim_t(AddressSpaceBytes() + kPdfOpenBytes));
+    std::uint64_t size = 0;
+    std::int32_t dpi = 0;
+    if (!ReadAll(&size, sizeof size) || size > (std::uint64_t{1} << 31)) return 1;
+    std::vector<char> bytes(size);
+    if (!ReadAll(bytes.data(), size) || !ReadAll(&dpi, sizeof dpi)) return 1;
+    const std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(bytes.data(), int(bytes.size())));
+    PdfError error = PdfError::None;
+    if (!document) error = PdfError::Damaged;
+    else if (document->is_locked()) error = PdfError::Encrypted;
+    else if (document->pages() <= 0) error = PdfError::NoPages;
+    if (!Put(error) || !Put(std::int32_t(error == PdfError::None ? document->pages() : 0)) ||
+        error != PdfError::None)
+        return 0;
+    const std::int64_t openLimit = AddressSpaceBytes() + kPdfOpenBytes;
+    for (;;) {
+        char op = 0;
+        std::int32_t index = 0;
+        if (!ReadAll(&op, 1) || !ReadAll(&index, sizeof index)) return 0;
+        const std::unique_ptr<poppler::page> page(
+            index >= 0 && index < document->pages() ? document->create_page(index) : nullptr);
+        std::int64_t w = 0, h = 0;
+        if (page) SizeOf(*page, dpi, &w, &h);
+        if (op == kSizeOp) {
+            if (!Put(w) || !Put(h)) return 0;
+            continue;
+        }
+        std::int64_t memoryBytes = 0;
+        if (op != kRenderOp || !ReadAll(&memoryBytes, sizeof memoryBytes)) return 1;
+        if (!page) {
+            if (!Put(kRenderFailed)) return 0;
+            continue;
+        }
+        // Over its memory poppler's allocations fail and this process ends; over its processor
+        // time the profiling timer's signal ends it.
+        Limit(RLIMIT_AS, rlim_t(AddressSpaceBytes() + memoryBytes));
+        itimerval budget{};
+        budget.it_value.tv_sec = kPdfPageMilliseconds / 1000;
+        budget.it_value.tv_usec = kPdfPageMilliseconds % 1000 * 1000;
+        ::setitimer(ITIMER_PROF, &budget, nullptr);
+        poppler::page_renderer renderer;
+        // Without anti-aliasing, so that vector bars stay pure black, on white paper.
+        renderer.set_render_hints(0);
+        renderer.set_image_format(poppler::image::format_argb32);
+        const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
+        const itimerval stopped{};
+        ::setitimer(ITIMER_PROF, &stopped, nullptr);
+        if (!image.is_valid() || image.width() <= 0 || image.height() <= 0) {
+            Limit(RLIMIT_AS, rlim_t(openLimit));
+            if (!Put(kRenderFailed)) return 0;
+            continue;
+        }
+        const std::int32_t iw = image.width(), ih = image.height();
+        if (!Put(std::int32_t{0}) || !Put(iw) || !Put(ih)) return 0;
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(iw));
+        for (int y = 0; y < ih; ++y) {
+            const auto* in = reinterpret_cast<const std::uint32_t*>(
+                image.const_data() + std::size_t(y) * std::size_t(image.bytes_per_row()));
+            for (int x = 0; x < iw; ++x) {
+                const std::uint32_t p = in[x];
+                const unsigned a = p >> 24;
+                const auto over = [a](unsigned c) { return std::min(255u, c + 255 - a); };
+                row[std::size_t(x)] =
+                    a == 255 ? p
+                             : 0xFF000000u | over((p >> 16) & 0xFF) << 16 |
+                                   over((p >> 8) & 0xFF) << 8 | over(p & 0xFF);
+            }
+            if (!WriteAll(row.data(), row.size() * 4)) return 0;
+        }
+        Limit(RLIMIT_AS, rlim_t(openLimit));
+    }
+}
