@@ -22,10 +22,13 @@ enum class ErrorKind {
     IsDirectory,  ///< "is a directory"
     Unreadable,   ///< "cannot be opened for reading"
     EmptyFile,    ///< "empty file"
-    NotAPicture,  ///< "not a picture": no format read here (without Qt, for now)
+    NotAPicture,  ///< "not a picture": none of the formats read here
     Truncated,    ///< "corrupt or truncated picture"
     TooLarge,     ///< "picture too large": over 64 megapixels or a million pixels a side
     NoSuchPage,   ///< "no such page": a page asked for that the file does not have
+    /// a TIFF or PDF that cannot be opened (damaged, encrypted, cut short); the message is
+    /// its reader's words
+    UnreadableDocument,
     WriteFailed,  ///< the file could not be written; nothing was left in its place
     OutOfMemory,  ///< "out of memory": the picture's working copy could not be had
     // Arguments.

@@ -41,6 +41,7 @@ _FILE_ERRORS = frozenset(
         ErrorKind.TRUNCATED,
         ErrorKind.TOO_LARGE,
         ErrorKind.NO_SUCH_PAGE,
+        ErrorKind.UNREADABLE_DOCUMENT,
         ErrorKind.OUT_OF_MEMORY,
     }
 )

@@ -21,6 +21,7 @@ class ErrorKind(enum.Enum):
     TRUNCATED: int
     TOO_LARGE: int
     NO_SUCH_PAGE: int
+    UNREADABLE_DOCUMENT: int
     WRITE_FAILED: int
     OUT_OF_MEMORY: int
     INVALID_PICTURE: int

@@ -77,6 +77,8 @@ const char* ErrorName(ErrorKind kind) {
             return "too_large";
         case ErrorKind::NoSuchPage:
             return "no_such_page";
+        case ErrorKind::UnreadableDocument:
+            return "unreadable_document";
         case ErrorKind::WriteFailed:
             return "write_failed";
         case ErrorKind::OutOfMemory:
@@ -125,6 +127,8 @@ std::string ErrorText(ErrorKind kind) {
             return "picture too large";
         case ErrorKind::NoSuchPage:
             return "no such page";
+        case ErrorKind::UnreadableDocument:
+            return "the document cannot be read";
         case ErrorKind::WriteFailed:
             return "cannot be written";
         case ErrorKind::OutOfMemory:

@@ -149,10 +149,12 @@ ReadResult ReadFileBytes(DocumentBytes bytes, const ReadOptions& options) {
     const OpenedForRead opened = LoadPagesForRead(std::move(bytes), options.dpi);
     if (!opened.pages) {
         // A document that cannot be opened says why in its reader's own words.
-        ReadResult failed = Failed(KindOf(opened.error), opened.detail);
-        if (opened.error == PictureError::Corrupt && !opened.detail.empty())
-            failed.message = opened.detail;
-        return failed;
+        if (!opened.documentError.empty()) {
+            ReadResult failed = Failed(ErrorKind::UnreadableDocument);
+            failed.message = opened.documentError;
+            return failed;
+        }
+        return Failed(KindOf(opened.error));
     }
     const PageDocument& document = *opened.pages;
     const int pageCount = document.PageCount();
@@ -162,8 +164,8 @@ ReadResult ReadFileBytes(DocumentBytes bytes, const ReadOptions& options) {
     }
     for (const int page : pages) {
         if (page > pageCount)
-            return Failed(ErrorKind::NoSuchPage, "page " + std::to_string(page) + " of " +
-                                                     std::to_string(pageCount));
+            return Failed(ErrorKind::NoSuchPage,
+                          "page " + std::to_string(page) + " of " + std::to_string(pageCount));
     }
     std::size_t threads = pages.size() == 1 ? 1 : ThreadsFor(options, pages.size());
     if (threads > 1) {

@@ -25,8 +25,8 @@ OpenedForRead LoadPagesForRead(DocumentBytes bytes, int dpi) {
     if (const DocumentKind kind = DocumentKindOf(*bytes); kind != DocumentKind::None) {
         OpenedDocument document = OpenDocument(std::move(bytes), kind, dpi);
         if (!document.document) {
-            opened.error = PictureError::Corrupt;
-            opened.detail = std::move(document.error);
+            opened.documentError = document.error.empty() ? std::string("damaged document")
+                                                          : std::move(document.error);
         }
         opened.pages = std::move(document.document);
         return opened;

@@ -15,10 +15,10 @@ namespace tarvelon {
 struct OpenedForRead {
     /// The file's pages; a picture file has one. Null on failure.
     std::unique_ptr<PageDocument> pages;
-    /// NotAPicture for a format not decoded here; Corrupt for a document that cannot be
-    /// opened, with detail saying why in the document reader's words.
+    /// NotAPicture for a format not decoded here.
     PictureError error = PictureError::None;
-    std::string detail;
+    /// Why a document (TIFF, PDF) cannot be opened, in its reader's words; empty otherwise.
+    std::string documentError;
 };
 
 /// Opens the file held in bytes; a PDF's pages render at dpi. Nothing is printed.

@@ -155,6 +155,13 @@ TEST_F(LibraryFiles, BadInputGivesItsKind) {
         EXPECT_EQ(read.message.substr(0, ErrorText(row.kind).size()), ErrorText(row.kind));
         EXPECT_TRUE(read.symbols.empty());
     }
+    // A document that cannot be opened says why in its reader's words.
+    const std::string pdf = "%PDF-1.4\n1 0 obj << >> endobj\n";
+    const ReadResult cutPdf =
+        ReadFile(Write("cut.pdf", std::vector<std::uint8_t>(pdf.begin(), pdf.end())));
+    EXPECT_EQ(cutPdf.error, ErrorKind::UnreadableDocument);
+    EXPECT_NE(cutPdf.message.find("PDF"), std::string::npos) << cutPdf.message;
+
     const std::string good = Write("good.png", drawing.bytes);
     EXPECT_EQ(Texts(ReadFile(good)), std::vector<std::string>{"PNG-FILE"});
     EXPECT_EQ(ReadFile(good).symbols[0].page, 1);

@@ -25,6 +25,7 @@ and moved into place only when complete.
 import argparse
 import concurrent.futures
 import hashlib
+import uuid
 import math
 import os
 import random
@@ -694,7 +695,10 @@ def make_negative(job):
 
 def element_pattern(tarvelon, text, work):
     """The symbol's elements from its first bar to its last: (dark, wide) pairs."""
-    path = os.path.join(work, f"pattern-{hashlib.sha1(text.encode()).hexdigest()[:12]}.png")
+    # A name of its own for each call: two pictures of the same text are made at once, and one
+    # used to remove the pattern the other was about to read.
+    path = os.path.join(work, f"pattern-{hashlib.sha1(text.encode()).hexdigest()[:12]}-"
+                              f"{uuid.uuid4().hex[:12]}.png")
     run([tarvelon, "draw", "--no-print-optimize", "--no-text", "--scale", "3", "-o", path, "--", text])
     w, h, px = read_grey(path)
     os.remove(path)
