@@ -65,8 +65,13 @@ TEST(Limits, RefusedWithinTheirMemory) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const long inputLimitKb = long(kMaxPictureFileBytes >> 10);
-    // Beyond what is read, the program itself: its libraries and Qt's.
+    // Beyond what is read, the program itself: its libraries and Qt's; under AddressSanitizer
+    // also its shadow of what is read, an eighth more.
+#if defined(__SANITIZE_ADDRESS__)
+    const long kProgramKb = (64 << 10) + inputLimitKb / 8;
+#else
     constexpr long kProgramKb = 64 << 10;
+#endif
     struct Case {
         const char* name;
         std::vector<std::string> args;
