@@ -1,5 +1,5 @@
 // The pages of a TIFF or a PDF on any bytes: the walk over a TIFF's directories, each page's
-// decode, and a PDF opened and rendered by the PDF module, as `read` does them.
+// decode, and a PDF opened and rendered by the renderer process, as `read` does them.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,8 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Pages over 4 megapixels are walked, not decoded: a large picture's decode is the picture
     // loader's target, and would make each run of this one seconds long.
     constexpr std::int64_t kMaxDecodedPixels = std::int64_t{4} << 20;
+    // A PDF's first page only: each page over its budget costs a sanitized renderer a second
+    // or more before it is refused, and a new renderer for the next.
+    const bool pdf = kind == DocumentKind::Pdf;
     for (int page : {0, pages - 1, 1}) {
-        if (page < 0 || page >= pages) continue;
+        if (page < 0 || page >= pages || (pdf && page > 0)) continue;
         const PageSizePx size = opened.document->SizeOfPage(page);
         if (size.widthPx * size.heightPx > kMaxDecodedPixels) continue;
         const DecodedPicture picture = opened.document->LoadPage(page);

@@ -93,6 +93,12 @@ void IgnoreMessage(const std::string&, void*) {}
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// A page over its memory is refused by an allocation that fails, as without the sanitizer,
+// not by the sanitizer's own report of running out (seconds of symbolising per page).
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 int main() {
     poppler::set_debug_error_function(IgnoreMessage, nullptr);
 #if !defined(__SANITIZE_ADDRESS__)
