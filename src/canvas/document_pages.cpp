@@ -1,33 +1,45 @@
-// The document loaders of the command line's read, behind the window's small interface.
+// The Qt-free page documents that `tarvelon read` reads, behind the window's small interface.
 #include "canvas/document_pages.h"
 
 #include <cassert>
+#include <cstdint>
+#include <span>
+#include <vector>
 
-#include "cli/page_source.h"
+#include "picture/page_document.h"
 
 namespace tarvelon {
 namespace {
 
-class PagesOfSource final : public DocumentPages {
+class PagesOfDocument final : public DocumentPages {
   public:
-    explicit PagesOfSource(std::unique_ptr<PageSource> source) : m_source(std::move(source)) {}
-    int PageCount() const override { return m_source->PageCount(); }
-    LoadedPicture LoadPage(int index) const override { return m_source->LoadPage(index); }
+    explicit PagesOfDocument(std::unique_ptr<PageDocument> document)
+        : m_document(std::move(document)) {}
+    int PageCount() const override { return m_document->PageCount(); }
+    LoadedPicture LoadPage(int index) const override {
+        return AsLoadedPicture(m_document->LoadPage(index));
+    }
 
   private:
-    std::unique_ptr<PageSource> m_source;
+    std::unique_ptr<PageDocument> m_document;
 };
+
+std::span<const std::uint8_t> Bytes(const QByteArray& data) {
+    return {reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())};
+}
 
 }  // namespace
 
-bool IsDocument(const QByteArray& head) { return SniffPaged(head) != PagedKind::None; }
+bool IsDocument(const QByteArray& head) { return DocumentKindOf(Bytes(head)) != DocumentKind::None; }
 
 OpenedDocumentPages OpenDocumentPages(const QByteArray& bytes) {
-    const PagedKind kind = SniffPaged(bytes);
-    assert(kind != PagedKind::None);
-    OpenedPages opened = OpenPages(bytes, kind, kDocumentDpi);
-    if (!opened.source) return {nullptr, opened.error};
-    return {std::make_unique<PagesOfSource>(std::move(opened.source)), {}};
+    const std::span<const std::uint8_t> data = Bytes(bytes);
+    const DocumentKind kind = DocumentKindOf(data);
+    assert(kind != DocumentKind::None);
+    auto shared = std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end());
+    OpenedDocument opened = OpenDocument(std::move(shared), kind, kDocumentDpi);
+    if (!opened.document) return {nullptr, QString::fromStdString(opened.error)};
+    return {std::make_unique<PagesOfDocument>(std::move(opened.document)), {}};
 }
 
 }  // namespace tarvelon
