@@ -73,13 +73,8 @@ TEST(Limits, RefusedWithinTheirMemory) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const long inputLimitKb = long(kMaxPictureFileBytes >> 10);
-    // Beyond what is read, the program itself: its libraries and Qt's; under AddressSanitizer
-    // also its runtime, shadow and quarantine (about 80 MB more for endless input).
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr long kProgramKb = 192 << 10;
-#else
+    // Beyond what is read, the program itself: its libraries and Qt's.
     constexpr long kProgramKb = 64 << 10;
-#endif
     struct Case {
         const char* name;
         std::vector<std::string> args;
