@@ -524,6 +524,10 @@ VariantReading InterpretAnyVariant(std::u16string_view raw) {
     for (Variant v : kAllVariants) {
         if (v == Variant::Logmars) continue;
         VariantReading reading = InterpretVariant(v, raw);
+        // Most 17 letters and digits without I, O and Q would be a VIN outside North America,
+        // whose check digit is not required: unasked, a VIN counts only with a right one.
+        if (reading.ok() && v == Variant::Vin && reading.fields.front().second != u"valid")
+            continue;
         if (reading.ok()) return reading;
     }
     return Fail(VariantError::NotVariant, u"no Code 39 variant");

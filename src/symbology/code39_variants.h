@@ -86,7 +86,8 @@ struct VariantReading {
 VariantReading InterpretVariant(Variant variant, std::u16string_view raw);
 
 /// The first variant in kAllVariants, LOGMARS left out (any Code 39 with a check character
-/// would be one), that raw validates as; variant None with NotVariant when none does.
+/// would be one), that raw validates as, a VIN only with a right check digit; variant None
+/// with NotVariant when none does.
 VariantReading InterpretAnyVariant(std::u16string_view raw);
 
 /// The check digit of a Code 32 number's first 8 digits (a Luhn sum: the digits at even

@@ -223,6 +223,9 @@ TEST(InterpretVariant, AnyVariantFindsTheStandardAndLeavesPlainCode39Alone) {
         {u"+/ABCS", Variant::HibcPas},        {u"1M8GDM9AXKP042788", Variant::Vin},
         {u"HELLO-42", Variant::None},         {u"ABC123$", Variant::None},
         {u"VRWRHH", Variant::None},           {u"", Variant::None},
+        {u"I5FNRL38488B411196", Variant::Vin},
+        // A VIN outside North America whose check digit is not right is one only when asked.
+        {u"WVWZZZ1JZXW000001", Variant::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.raw));
