@@ -22,6 +22,7 @@
 #include "cli/text_face_record.h"
 #include "cli/usable_cores.h"
 #include "symbology/code39.h"
+#include "symbology/code39_variants.h"
 
 namespace tarvelon {
 
@@ -51,6 +52,20 @@ Drawing:
                        in print geometry too, and the human-readable line shows them
                          tarvelon draw --full-ascii -o hello.png 'Hello!'
                          tarvelon draw --full-ascii --module 0.3 -o hello.pdf 'Hello!'
+      --variant NAME   draw DATA as an application standard of Code 39, in print geometry,
+                       its check digit computed (or verified when given) and its line
+                       printed as the standard prints it:
+                         code32    Italian pharmacy code: 8 digits ("A931028462" under it)
+                         pzn       PZN: 7 digits ("PZN - 12345678"); pzn7 the old 6
+                         hibc-lic  HIBC: labeler, product, unit ("A123BJC5D6E71"), or the
+                                   whole text from "+" with its check character
+                         hibc-pas  HIBC provider data, after its "+/"
+                         logmars   MIL-STD-1189: ratio 3:1, the check character, bars at
+                                   least 6.35 mm (0.25 in) high
+                         vin       a vehicle's 17 characters (the check digit verified
+                                   when the first is 1 to 5, North America)
+                         tarvelon draw --variant code32 -o box.png 93102846
+                         tarvelon draw --variant logmars --module 0.254 -o part.pdf NSN-5305
       --scale N        every canvas pixel becomes N x N picture pixels, 1 to 20
                        (default 1); the text is drawn N times larger
                          tarvelon draw --scale 4 -o print.png A1
@@ -58,6 +73,10 @@ Drawing:
 
 namespace {
 
+// MIL-STD-1189 (LOGMARS): wide elements three times the narrow ones, bars at least a
+// quarter of an inch high.
+constexpr double kLogmarsRatio = 3.0;
+constexpr double kLogmarsMinHeightMm = 0.25 * kMmPerInch;
 constexpr int kMinScale = 1;
 constexpr int kMaxScale = 20;
 // Files written or being written and not yet named, at most, before a thread waits for the
@@ -79,6 +98,7 @@ struct DrawRequest {
     QString data;
     bool hasData = false;
     bool fullAscii = false;
+    Variant variant = Variant::None;
     PrintRequest print;
 };
 
@@ -486,6 +506,39 @@ int DrawBatch(const DrawRequest& request) {
     return anyRefused ? kExitSomeFailed : kExitOk;
 }
 
+// The options a variant's standard fixes; kExitOk, or kExitUsage with the message printed.
+int CheckVariantGeometry(const DrawRequest& request) {
+    if (request.variant == Variant::None) return kExitOk;
+    const QString name = QString::fromLatin1(VariantName(request.variant));
+    if (request.options.CheckChar == 1) {
+        return UsageError(QStringLiteral("draw: --check with --variant %1: the standard sets the "
+                                         "symbol's check, which the variant draws itself")
+                              .arg(name));
+    }
+    if (request.fullAscii) {
+        return UsageError(
+            QStringLiteral("draw: --full-ascii with --variant %1: the standard fixes the symbol "
+                           "characters")
+                .arg(name));
+    }
+    if (request.variant == Variant::Logmars) {
+        const PrintSettings& settings = request.print.settings;
+        if (settings.ratio != kLogmarsRatio) {
+            return UsageError(
+                QStringLiteral("draw: --variant logmars: MIL-STD-1189 fixes the wide-to-narrow "
+                               "ratio at 3:1, not %1")
+                    .arg(QString::number(settings.ratio)));
+        }
+        if (settings.heightMm != 0 && settings.heightMm < kLogmarsMinHeightMm) {
+            return UsageError(
+                QStringLiteral("draw: --variant logmars: MIL-STD-1189 asks for bars at least "
+                               "6.35 mm (0.25 in) high, not %1 mm")
+                    .arg(QString::number(settings.heightMm)));
+        }
+    }
+    return kExitOk;
+}
+
 // Print geometry takes the same output, list and data; the canvas's own options do not apply.
 int DrawPrint(const DrawRequest& request) {
     if (request.scale != 1) {
@@ -506,6 +559,8 @@ int DrawPrint(const DrawRequest& request) {
     job.data = request.data;
     job.hasData = request.hasData;
     job.fullAscii = request.fullAscii;
+    job.variant = request.variant;
+    if (const int status = CheckVariantGeometry(request); status != kExitOk) return status;
     job.print.settings.humanReadable = request.options.HumanReadable == 1;
     job.print.settings.checkChar = request.options.CheckChar == 1;
     if (request.format) {
@@ -558,6 +613,16 @@ int RunDraw(Arguments args) {
             request.options.CheckChar = 1;
         } else if (arg == u"--full-ascii") {
             request.fullAscii = true;
+        } else if (arg == u"--variant") {
+            QString value;
+            if (!args.Value(arg, &value)) return kExitUsage;
+            const std::optional<Variant> variant = VariantFromName(value.toStdString());
+            if (!variant) {
+                return UsageError(QStringLiteral("draw: --variant %1: not code32, pzn, pzn7, "
+                                                 "hibc-lic, hibc-pas, logmars or vin")
+                                      .arg(QuotedData(value)));
+            }
+            request.variant = *variant;
         } else if (arg == u"--scale") {
             QString value;
             if (!args.Value(arg, &value)) return kExitUsage;
@@ -602,7 +667,7 @@ int RunDraw(Arguments args) {
         }
     }
     if (!hasOutput) return UsageError(QStringLiteral("draw: no output given (-o FILE or -o DIR)"));
-    if (PrintFormat vector; request.print.active || request.print.format ||
+    if (PrintFormat vector; request.print.active || request.variant != Variant::None || request.print.format ||
                             (!request.batch && PrintFormatFromName(request.output, true, &vector) &&
                              (vector == PrintFormat::Pdf || vector == PrintFormat::Eps))) {
         return DrawPrint(request);

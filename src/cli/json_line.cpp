@@ -29,11 +29,27 @@ const char* CheckName(CheckState state) {
 // Sub-pixel positions to a hundredth of a pixel: more digits only carry the scan's noise.
 double Rounded(double value) { return std::round(value * 100) / 100; }
 
+Json VariantJson(const VariantReading& reading) {
+    Json out;  // null for a reading of no variant and no error
+    if (reading.variant != Variant::None) {
+        out["name"] = std::string(VariantName(reading.variant));
+        out["meaning"] = Utf8(reading.meaning);
+        Json fields = Json::object();
+        for (const auto& [name, value] : reading.fields) fields[name] = Utf8(value);
+        out["fields"] = std::move(fields);
+    } else if (!reading.ok()) {
+        out["name"] = nullptr;
+        out["error"] = std::string(VariantErrorCode(reading.error));
+        out["reason"] = Utf8(reading.reason);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string JsonLineUtf8(const std::string& file, int page,
                          const std::vector<SymbolReport>& reported, const std::string& error,
-                         bool withFullAscii) {
+                         bool withFullAscii, const std::vector<VariantReading>* variants) {
     Json line;
     line["file"] = file;
     line["page"] = page > 0 ? Json(page) : Json(nullptr);
@@ -50,6 +66,7 @@ std::string JsonLineUtf8(const std::string& file, int page,
         entry["lines_agreed"] = symbol.found.linesAgreed;
         entry["check"] = CheckName(symbol.meaning.check);
         if (withFullAscii) entry["full_ascii"] = symbol.meaning.fullAscii;
+        if (variants) entry["variant"] = VariantJson((*variants)[symbols.size()]);
         symbols.push_back(std::move(entry));
     }
     line["symbols"] = std::move(symbols);

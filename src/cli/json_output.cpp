@@ -4,10 +4,11 @@
 
 namespace tarvelon {
 
-QByteArray JsonLine(const PictureReport& report, bool withFullAscii) {
+QByteArray JsonLine(const PictureReport& report, bool withFullAscii,
+                    const std::vector<VariantReading>* variants) {
     return QByteArray::fromStdString(JsonLineUtf8(report.file.toStdString(), report.page,
                                                   report.symbols, report.error.toStdString(),
-                                                  withFullAscii));
+                                                  withFullAscii, variants));
 }
 
 }  // namespace tarvelon

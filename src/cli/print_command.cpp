@@ -66,10 +66,21 @@ void ReportRefusal(const QString& list, const ListLine& line, const QString& rea
                    .arg(Quoted(line.data), reason));
 }
 
-// The symbol characters of one label: the data itself, or its Full ASCII spelling; false
-// with the reason when Full ASCII cannot spell it.
+// The symbol characters of one label: the data itself, its Full ASCII spelling, or the
+// variant's symbol with the line its standard prints in *line; false with the reason when
+// Full ASCII cannot spell it or the variant refuses it.
 bool LabelSymbols(const PrintJob& job, const QString& data, std::u16string* symbol,
-                  QString* error) {
+                  QString* error, std::u16string* line) {
+    if (job.variant != Variant::None) {
+        VariantSymbol variant = EncodeVariant(job.variant, ToU16(data));
+        if (!variant.ok()) {
+            *error = ToQString(variant.reason);
+            return false;
+        }
+        *symbol = std::move(variant.symbol);
+        *line = std::move(variant.humanReadable);
+        return true;
+    }
     if (job.fullAscii) return FullAsciiSymbols(data, symbol, error);
     *symbol = ToU16(data);
     return true;
@@ -101,9 +112,10 @@ int DrawPrintOne(const PrintJob& job) {
     if (!toStdout && !CheckFileTarget(job.output)) return kExitUsage;
     HeadlessApp app;
     const PrintEncoder encoder(job.print.settings, job.print.dpi, format);
-    std::u16string data;
+    std::u16string data, line;
     EncodedSymbol symbol;
-    if (LabelSymbols(job, job.data, &data, &symbol.error)) symbol = encoder.Encode(data);
+    if (LabelSymbols(job, job.data, &data, &symbol.error, &line))
+        symbol = encoder.Encode(data, line);
     if (!symbol.ok()) {
         PrintError(QStringLiteral("cannot draw %1: %2").arg(Quoted(job.data), symbol.error));
         return kExitUsage;
@@ -157,9 +169,9 @@ int DrawPrintBatch(const PrintJob& job) {
     QString writeError;
     auto work = [&] {
         for (std::size_t i = nextLine++; i < lines.size() && !stop; i = nextLine++) {
-            std::u16string data;
-            if (!LabelSymbols(job, lines[i].data, &data, &refusals[i])) continue;
-            const EncodedSymbol symbol = encoder.Encode(data);
+            std::u16string data, line;
+            if (!LabelSymbols(job, lines[i].data, &data, &refusals[i], &line)) continue;
+            const EncodedSymbol symbol = encoder.Encode(data, line);
             if (!symbol.ok()) {
                 refusals[i] = symbol.error;
                 continue;
@@ -234,13 +246,13 @@ int DrawSheet(const PrintJob& job) {
     {
         SheetWriter sheet(&file, layout);
         for (const ListLine& line : lines) {
-            std::u16string data;
-            if (QString refusal; !LabelSymbols(job, line.data, &data, &refusal)) {
+            std::u16string data, humanReadable;
+            if (QString refusal; !LabelSymbols(job, line.data, &data, &refusal, &humanReadable)) {
                 anyRefused = true;
                 ReportRefusal(job.batchList, line, refusal);
                 continue;
             }
-            const PrintLayout layout = encoder.Layout(data);
+            const PrintLayout layout = encoder.Layout(data, humanReadable);
             if (!layout.ok()) {
                 anyRefused = true;
                 ReportRefusal(job.batchList, line, ToQString(layout.error));

@@ -202,13 +202,16 @@ QByteArray EncodePrintPdf(const PrintLayout& label) {
 PrintEncoder::PrintEncoder(const PrintSettings& settings, int dpi, PrintFormat format)
     : m_settings(settings), m_dpi(dpi), m_format(format) {}
 
-PrintLayout PrintEncoder::Layout(std::u16string_view data) const {
+PrintLayout PrintEncoder::Layout(std::u16string_view data, std::u16string_view line) const {
     const PrintDevice device = m_format == PrintFormat::Png ? RasterDevice(m_dpi) : kVectorDevice;
-    return LayoutPrintSymbol(data, m_settings, device, QtUpperCaseUnit);
+    PrintLayout layout = LayoutPrintSymbol(data, m_settings, device, QtUpperCaseUnit);
+    // The line is centred under the bars whatever its length.
+    if (!line.empty() && !layout.text.empty()) layout.text = line;
+    return layout;
 }
 
-EncodedSymbol PrintEncoder::Encode(std::u16string_view data) const {
-    const PrintLayout layout = Layout(data);
+EncodedSymbol PrintEncoder::Encode(std::u16string_view data, std::u16string_view line) const {
+    const PrintLayout layout = Layout(data, line);
     if (!layout.ok()) return {{}, ToQString(layout.error)};
     switch (m_format) {
         case PrintFormat::Png:

@@ -52,10 +52,11 @@ class PrintEncoder {
     /// dpi: kMinDpi..kMaxDpi, used by PNG only. Precondition: the settings are in range.
     PrintEncoder(const PrintSettings& settings, int dpi, PrintFormat format);
 
-    /// The layout for this encoder's device (pixels for PNG, millimetres otherwise).
-    PrintLayout Layout(std::u16string_view data) const;
+    /// The layout for this encoder's device (pixels for PNG, millimetres otherwise). A
+    /// non-empty line replaces the data as the human-readable line, where there is one.
+    PrintLayout Layout(std::u16string_view data, std::u16string_view line = {}) const;
     /// Empty data is refused, as is a picture over the picture size limits.
-    EncodedSymbol Encode(std::u16string_view data) const;
+    EncodedSymbol Encode(std::u16string_view data, std::u16string_view line = {}) const;
 
   private:
     PrintSettings m_settings;

@@ -7,6 +7,7 @@
 #include "cli/cli_support.h"
 #include "cli/print_file.h"
 #include "render/print_geometry.h"
+#include "symbology/code39_variants.h"
 
 namespace tarvelon {
 
@@ -37,6 +38,7 @@ struct PrintJob {
     QString data;
     bool hasData = false;
     bool fullAscii = false;  ///< the data spelt in Full ASCII before it is laid out
+    Variant variant = Variant::None;  ///< the application standard the data is drawn as
 };
 
 /// When arg is a print option, reads its value into request and returns true, with

@@ -20,12 +20,14 @@
 #include "cli/help_text.h"
 #include "cli/json_output.h"
 #include "cli/page_source.h"
+#include "cli/plain_output.h"
 #include "cli/symbol_lines.h"
 #include "cli/read_report.h"
 #include "cli/usable_cores.h"
 #include "reader/decode_row.h"
 #include "reader/read_barcode.h"
 #include "scan/scan_reader.h"
+#include "symbology/code39_variants.h"
 
 namespace tarvelon {
 
@@ -62,6 +64,15 @@ Reading:
       --tries N        with --at: also try the rows below Y, N rows in all (1 to 12;
                        values outside are clamped; default 1)
                          tarvelon read --at 19,20 --tries 5 scan.bmp
+      --variant NAME   print what each symbol means as an application standard of Code 39,
+                       from its raw characters: code32 (the pharmacy number, "A931028462"),
+                       pzn, pzn7, hibc (hibc-lic: labeler, product, unit; hibc-pas), logmars
+                       or vin (its check state); a symbol that is not that variant is not
+                       printed, and why is said (wrong-check, wrong-length, bad-character,
+                       out-of-range, not-variant). auto, with --json only: a "variant"
+                       field for each symbol, the standard it validates as, or null
+                         tarvelon read --variant code32 box.jpg
+                         tarvelon read --json --variant auto shelf.jpg
   FILE "-"             reads the picture from standard input
                          tarvelon read - < scan.png
 )";
@@ -77,7 +88,47 @@ struct ReadSettings {
     bool json = false;
     int dpi = 300;
     std::optional<PageRanges> pages;
+    // --variant: the one named (None for auto); with anyHibc, HIBC LIC or PAS.
+    std::optional<Variant> variant;
+    bool anyHibc = false;
 };
+
+// What one symbol's raw characters mean as the variant asked for. Under auto, a symbol that
+// fits no variant reads as no variant and no error.
+VariantReading VariantOf(const SymbolReport& symbol, const ReadSettings& settings) {
+    const std::u16string& raw = symbol.found.text;
+    if (*settings.variant == Variant::None) {
+        VariantReading reading = InterpretAnyVariant(raw);
+        return reading.ok() ? reading : VariantReading{};
+    }
+    VariantReading reading = InterpretVariant(*settings.variant, raw);
+    if (settings.anyHibc && reading.error == VariantError::NotVariant) {
+        VariantReading pas = InterpretVariant(Variant::HibcPas, raw);
+        if (pas.error != VariantError::NotVariant) return pas;
+    }
+    return reading;
+}
+
+// Under a named variant: prints the meaning of each symbol that validates as it, and on
+// standard error why each other does not; kExitSomeFailed when none does.
+int ReportVariants(const PictureReport& report, const std::vector<VariantReading>& readings,
+                   bool named) {
+    const QString label = named ? PictureLabel(report) + u'\t' : QString();
+    bool any = false;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        const VariantReading& reading = readings[i];
+        if (reading.ok()) {
+            any = true;
+            PrintLineUtf8(stdout, ToUtf8(ToU16(label) + reading.meaning));
+        } else {
+            PrintError(QStringLiteral("%1: %2: %3 (%4)")
+                           .arg(PictureName(report), QuotedData(ToQString(report.symbols[i].found.text)),
+                                ToQString(reading.reason),
+                                QString::fromLatin1(VariantErrorCode(reading.error))));
+        }
+    }
+    return any || !report.error.isEmpty() ? report.status : kExitSomeFailed;
+}
 
 constexpr int kMinDpi = 72;
 constexpr int kMaxDpi = 1200;
@@ -145,6 +196,17 @@ int Report(const PictureReport& report, const ReadSettings& settings, bool named
         PrintError(report.status == kExitUsage
                        ? report.error
                        : QStringLiteral("%1: %2").arg(PictureName(report), report.error));
+    }
+    if (settings.variant) {
+        std::vector<VariantReading> readings;
+        for (const SymbolReport& symbol : report.symbols)
+            readings.push_back(VariantOf(symbol, settings));
+        if (settings.json) {
+            const QByteArray line = JsonLine(report, settings.fullAscii, &readings);
+            std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
+            return report.status;
+        }
+        return ReportVariants(report, readings, named);
     }
     if (settings.json) {
         const QByteArray line = JsonLine(report, settings.fullAscii);
@@ -422,6 +484,19 @@ int RunRead(Arguments args) {
                 settings.json = true;
             else
                 settings.fullAscii = true;
+        } else if (arg == u"--variant") {
+            QString value;
+            if (!args.Value(arg, &value)) return kExitUsage;
+            if (value == u"auto") {
+                settings.variant = Variant::None;
+            } else if (const std::optional<Variant> variant = VariantFromName(value.toStdString())) {
+                settings.variant = *variant;
+                settings.anyHibc = value == u"hibc";
+            } else {
+                return UsageError(QStringLiteral("read: --variant %1: not auto, code32, pzn, pzn7, "
+                                                 "hibc, hibc-lic, hibc-pas, logmars or vin")
+                                      .arg(QuotedData(value)));
+            }
         } else if (arg == u"-h" || arg == u"--help") {
             PrintHelp();
             return kExitOk;
@@ -430,6 +505,16 @@ int RunRead(Arguments args) {
         }
     }
     if (files.isEmpty()) return UsageError(QStringLiteral("read: no FILE given"));
+    if (settings.variant && (settings.check || settings.fullAscii)) {
+        return UsageError(QStringLiteral(
+            "read: --variant reads the raw characters by the standard's own rules; --check and "
+            "--full-ascii do not go with it"));
+    }
+    if (settings.variant == Variant::None && !settings.json) {
+        return UsageError(QStringLiteral(
+            "read: --variant auto goes with --json, as a field of its own; name a variant to "
+            "print what symbols mean"));
+    }
     if (tries && !at) return UsageError(QStringLiteral("read: --tries goes with --at"));
     if (all && at) return UsageError(QStringLiteral("read: --all and --at exclude each other"));
     if (files.count(QStringLiteral("-")) > 1) {

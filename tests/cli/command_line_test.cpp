@@ -865,7 +865,7 @@ TEST_F(CommandLine, HelpDocumentsEveryOptionWithAnExample) {
     const QString text = QString::fromUtf8(help.out);
     for (const char* option :
          {"--output", "--batch", "--format", "--no-print-optimize", "--no-text", "--check",
-          "--scale", "--at", "--tries", "--help", "--version", "--"}) {
+          "--scale", "--variant", "--at", "--tries", "--help", "--version", "--"}) {
         SCOPED_TRACE(option);
         EXPECT_TRUE(text.contains(QLatin1String(option)));
         if (QLatin1String(option) == QLatin1String("--help") ||
