@@ -29,6 +29,7 @@ enum class ErrorKind {
     /// a TIFF or PDF that cannot be opened (damaged, encrypted, cut short); the message is
     /// its reader's words
     UnreadableDocument,
+    PageTooComplex,  ///< "page too complex": a document's page over its rendering time or memory
     WriteFailed,  ///< the file could not be written; nothing was left in its place
     OutOfMemory,  ///< "out of memory": the picture's working copy could not be had
     // Arguments.

@@ -42,6 +42,7 @@ _FILE_ERRORS = frozenset(
         ErrorKind.TOO_LARGE,
         ErrorKind.NO_SUCH_PAGE,
         ErrorKind.UNREADABLE_DOCUMENT,
+        ErrorKind.PAGE_TOO_COMPLEX,
         ErrorKind.OUT_OF_MEMORY,
     }
 )

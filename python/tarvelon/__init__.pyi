@@ -22,6 +22,7 @@ class ErrorKind(enum.Enum):
     TOO_LARGE: int
     NO_SUCH_PAGE: int
     UNREADABLE_DOCUMENT: int
+    PAGE_TOO_COMPLEX: int
     WRITE_FAILED: int
     OUT_OF_MEMORY: int
     INVALID_PICTURE: int

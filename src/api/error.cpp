@@ -79,6 +79,8 @@ const char* ErrorName(ErrorKind kind) {
             return "no_such_page";
         case ErrorKind::UnreadableDocument:
             return "unreadable_document";
+        case ErrorKind::PageTooComplex:
+            return "page_too_complex";
         case ErrorKind::WriteFailed:
             return "write_failed";
         case ErrorKind::OutOfMemory:
@@ -129,6 +131,8 @@ std::string ErrorText(ErrorKind kind) {
             return "no such page";
         case ErrorKind::UnreadableDocument:
             return "the document cannot be read";
+        case ErrorKind::PageTooComplex:
+            return "page too complex";
         case ErrorKind::WriteFailed:
             return "cannot be written";
         case ErrorKind::OutOfMemory:

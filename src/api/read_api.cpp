@@ -48,8 +48,9 @@ ErrorKind KindOf(PictureError error) {
         case PictureError::NotAPicture:
             return ErrorKind::NotAPicture;
         case PictureError::TooLarge:
-        case PictureError::TooComplex:  // a document's page over its rendering budget
             return ErrorKind::TooLarge;
+        case PictureError::TooComplex:
+            return ErrorKind::PageTooComplex;
         case PictureError::Corrupt:
             return ErrorKind::Truncated;
     }

@@ -161,6 +161,11 @@ TEST_F(LibraryFiles, BadInputGivesItsKind) {
         ReadFile(Write("cut.pdf", std::vector<std::uint8_t>(pdf.begin(), pdf.end())));
     EXPECT_EQ(cutPdf.error, ErrorKind::UnreadableDocument);
     EXPECT_NE(cutPdf.message.find("PDF"), std::string::npos) << cutPdf.message;
+    // Used to go wrong: a page over its rendering budget was reported as a picture too large.
+    const ReadResult nested = ReadFile(TARVELON_DOCUMENT_REGRESSIONS "/nested-300000.pdf");
+    EXPECT_EQ(nested.error, ErrorKind::PageTooComplex) << ErrorName(nested.error);
+    EXPECT_EQ(nested.message.substr(0, ErrorText(ErrorKind::PageTooComplex).size()),
+              ErrorText(ErrorKind::PageTooComplex));
 
     const std::string good = Write("good.png", drawing.bytes);
     EXPECT_EQ(Texts(ReadFile(good)), std::vector<std::string>{"PNG-FILE"});
