@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "symbology/utf8.h"
+
 // The command line's output without Qt: exit statuses, UTF-8 lines, error messages and the
 // check that standard output took everything, shared by every path that prints.
 namespace tarvelon {
@@ -12,11 +14,6 @@ namespace tarvelon {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitSomeFailed = 1;
 inline constexpr int kExitUsage = 2;
-
-/// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text);
-/// Strict UTF-8 as UTF-16; nullopt when text is not valid UTF-8.
-std::optional<std::u16string> FromUtf8(std::string_view text);
 
 /// Control characters shown as \n, \t, \r, \x1b, ..., line and paragraph separators as
 /// \u2028 and \u2029, so that a message stays one line and sends no terminal sequence.
