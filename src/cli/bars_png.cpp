@@ -1,9 +1,9 @@
 #include "cli/bars_png.h"
 
-#include "canvas/canvas.h"
 #include "cli/png_encoder.h"
 #include "picture/picture_decoder.h"
 #include "render/bar_picture.h"
+#include "render/canvas.h"
 #include "render/text_face.h"
 
 namespace tarvelon {
