@@ -102,7 +102,7 @@ void QImageCanvas::Print(std::u16string_view text, PrintForm form) {
     const QFontMetricsF metrics(font, &m_image);
     const double heightPx = metrics.height() / m_scale;
     // Text that starts right of or below the image cannot show. It is neither painted nor
-    // shaped: for a line of 100,000 characters shaping alone costs milliseconds. The pen
+    // shaped (for a very long line, shaping alone is costly). The pen
     // still moves on by the sum of the characters' own advances.
     const bool visible = m_x < m_sizePx.width() && m_y < m_sizePx.height();
     double widthPx = 0;

@@ -6,7 +6,7 @@
 #include <QRectF>
 #include <QSize>
 
-#include "canvas/canvas.h"
+#include "render/canvas.h"
 
 class QPainter;
 

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "canvas/canvas.h"
+#include "render/canvas.h"
 
 namespace tarvelon {
 namespace {

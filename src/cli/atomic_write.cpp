@@ -41,7 +41,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handle
 
 // More than the threads of any batch; a writer beyond them waits for a free slot. The table
 // is a megabyte: initialised as constants it is zero pages that no process touches until it
-// makes a name (initialised at start-up, it cost every process 256 page faults).
+// makes a name (initialised at start-up, it cost every process a fault on each page).
 constexpr int kSlots = 256;
 constinit TemporarySlot g_slots[kSlots];
 std::atomic<bool> g_interrupted{false};

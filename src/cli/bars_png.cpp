@@ -1,9 +1,9 @@
 #include "cli/bars_png.h"
 
-#include "canvas/canvas.h"
 #include "cli/png_encoder.h"
 #include "picture/picture_decoder.h"
 #include "render/bar_picture.h"
+#include "render/canvas.h"
 #include "render/text_face.h"
 
 namespace tarvelon {
@@ -30,8 +30,8 @@ std::optional<std::vector<std::uint8_t>> EncodeBarsPng(std::u16string_view data,
     if (widthPx > kMaxPictureSidePx || heightPx > kMaxPictureSidePx ||
         widthPx * heightPx > kMaxPicturePixels)
         return std::nullopt;
-    // A thread keeps its picture's memory for the next symbol of a batch (allocated anew for
-    // each, it cost a tenth more processor time), but not that of a large one.
+    // A thread keeps its picture's memory for the next symbol of a batch (allocating it anew
+    // for each shows in a batch's processor time), but not that of a large one.
     thread_local BarPicture picture;
     if (!DrawBarsOnly(data, printOptimize, scale, toUpper, picture)) return std::nullopt;
     return EncodePicture(picture, scale);

@@ -19,10 +19,10 @@ namespace {
 // (anti-aliased text) the rows are long: a row equal to the one above, filtered against it
 // ("Up"), becomes a run of zeros, and the others, left as they are, are mostly runs of
 // white around the glyphs (smaller than filtered Up). There a deflate stream of literals
-// and distance-1 matches, written here with a Huffman code made for each picture, is about
-// three times faster than zlib's run-length strategy or libdeflate's fastest level, and
-// within about a tenth of their size: either library would cost a batch more processor
-// time than zint takes.
+// and distance-1 matches, written here with a Huffman code made for each picture, is faster
+// than zlib's run-length strategy or libdeflate's fastest level at about their size (the
+// figures are in docs/speed.md): either library would cost a batch more processor time
+// than zint takes.
 constexpr std::uint8_t kFilterNone = 0;
 constexpr std::uint8_t kFilterUp = 2;
 constexpr std::uint8_t kColourGrey = 0;

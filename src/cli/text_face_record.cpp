@@ -167,7 +167,7 @@ std::optional<TextFace> KeepTextFaceFor(int scale) {
     std::optional<KeptRecord> kept = LoadKeptRecord(scale);
     // Another build or version may capture more: it keeps its own record.
     if (kept && kept->maker == self && kept->build == OwnBuildId()) return std::move(kept->face);
-    // Capturing costs up to a quarter of a second: not for a face that could not be kept
+    // Capturing is costly (docs/speed.md): not for a face that could not be kept
     // (the line is then Qt's alone). A record another program kept is used only when it is
     // of this very build.
     if (!FacesCanBeKept())

@@ -12,9 +12,10 @@ namespace tarvelon {
 namespace {
 
 // A batch's files are named by one thread at a time (each new name takes the directory's
-// lock), and that thread names about six files in the time another draws and writes one
-// with text, four without. Threads beyond that wait on it and still cost processor time:
-// shared caches and the kernel's locks on the directory's entry and the file table.
+// lock), and naming a file takes that thread a small part of the time another needs to draw
+// and write one (docs/speed.md), so a few drawing threads keep it busy. Threads beyond that
+// wait on it and still cost processor time: shared caches and the kernel's locks on the
+// directory's entry and the file table.
 constexpr std::size_t kMaxBatchThreads = 6;
 // Below this many lines per thread, starting a thread costs more than it saves.
 constexpr std::size_t kLinesPerBatchThread = 64;

@@ -14,9 +14,9 @@
 namespace tarvelon::picture_detail {
 namespace {
 
-// Each scan of a progressive JPEG is a pass over the coefficients of the whole picture
-// (35 ms at 16 megapixels), and libjpeg takes any number of them, a repeated scan only
-// warned about: a 125 KB file of a thousand scans took 21 s. Encoders write about ten
+// Each scan of a progressive JPEG is a pass over the coefficients of the whole picture, and
+// libjpeg takes any number of them, a repeated scan only warned about: a small file of a
+// thousand scans takes many seconds (docs/safety.md). Encoders write about ten
 // (libjpeg's progressive script ten for colour and six for grey, Photoshop three to five). A
 // file is refused past 16 scans, or past as many as make 256 million pixels read scan by
 // scan on a smaller picture, 100 at most.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "canvas/canvas.h"
+#include "render/canvas.h"
 #include "symbology/code39.h"
 
 namespace tarvelon {

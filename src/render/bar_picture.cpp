@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "canvas/canvas.h"
+#include "render/canvas.h"
 #include "render/text_face.h"
 #include "symbology/code39.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "canvas/canvas.h"
+#include "render/canvas.h"
 #include "symbology/code39.h"
 
 namespace tarvelon {

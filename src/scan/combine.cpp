@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
+
+#include "scan/parts.h"
 
 namespace tarvelon::scan {
 namespace {
@@ -83,6 +86,12 @@ bool SameGroup(const Group& g, const PlacedRead& p) {
     return true;
 }
 
+// Where a stretch of r from r0 to r1 lies on the axis, whichever way it reads: lo < hi.
+std::pair<double, double> OnAxis(double r0, double r1, int orientation) {
+    const double a = r0 * orientation, b = r1 * orientation;
+    return {std::min(a, b), std::max(a, b)};
+}
+
 // The stretch of the axis a read covers: its characters, and for a read that broke off, the
 // character it broke off at. lo < hi.
 std::pair<double, double> Extent(const PlacedRead& p) {
@@ -95,8 +104,7 @@ std::pair<double, double> Extent(const PlacedRead& p) {
         else
             from = p.rStop - count * r.pitch;
     }
-    const double a = from * p.orientation, b = to * p.orientation;
-    return {std::min(a, b), std::max(a, b)};
+    return OnAxis(from, to, p.orientation);
 }
 
 }  // namespace
@@ -147,155 +155,185 @@ std::vector<CombinedSymbol> CombineReads(const std::vector<PlacedRead>& reads, b
 
 namespace {
 
-std::vector<CombinedSymbol> CombineAligned(const std::vector<PlacedRead>& reads,
-                                           bool* unconfirmed) {
+// Whether a group like g is among groups already: the same length, start and stop.
+bool Known(const std::vector<Group>& groups, const Group& g) {
+    for (const Group& h : groups) {
+        if (h.orientation == g.orientation && h.length == g.length &&
+            std::fabs(h.rStart - g.rStart) < kSamePlace * h.pitch &&
+            std::fabs(h.rStop - g.rStop) < kSamePlace * h.pitch)
+            return true;
+    }
+    return false;
+}
+
+// A start seen on one line (a) and a stop on another (b) frame a symbol when the distance
+// between them holds a whole number of characters, no fewer than either read.
+std::optional<Group> FramedByParts(const PlacedRead& a, const PlacedRead& b) {
+    const double pitch = (a.read.pitch + b.read.pitch) / 2;
+    const double span = b.rStop - a.rStart;
+    if (span <= 0) return std::nullopt;
+    const double characters = (span + kGapPart * pitch) / pitch - 2;
+    const double whole = std::round(characters);
+    if (std::fabs(characters - whole) > kWholeCharacters || whole < 1) return std::nullopt;
+    const std::size_t length = std::size_t(whole);
+    if (a.read.values.size() > length || b.read.values.size() > length) return std::nullopt;
+    return Group{a.orientation, a.rStart, b.rStop, pitch, length};
+}
+
+// The symbols the reads may show: each whole read frames one, and so does a start read on one
+// line with a stop read on another.
+std::vector<Group> FormGroups(const std::vector<PlacedRead>& reads) {
     std::vector<Group> groups;
-    auto known = [&](const Group& g) {
-        for (const Group& h : groups) {
-            if (h.orientation == g.orientation && h.length == g.length &&
-                std::fabs(h.rStart - g.rStart) < kSamePlace * h.pitch &&
-                std::fabs(h.rStop - g.rStop) < kSamePlace * h.pitch)
-                return true;
-        }
-        return false;
-    };
     for (const PlacedRead& p : reads) {
         if (!p.read.complete) continue;
         const Group g{p.orientation, p.rStart, p.rStop, p.read.pitch, p.read.values.size()};
-        if (!known(g)) groups.push_back(g);
+        if (!Known(groups, g)) groups.push_back(g);
     }
-    // A start seen on one line and a stop on another frame a symbol when the distance between
-    // them holds a whole number of characters.
     for (const PlacedRead& a : reads) {
         if (a.read.complete || !a.read.anchoredAtStart) continue;
         for (const PlacedRead& b : reads) {
             if (b.read.complete || b.read.anchoredAtStart || b.orientation != a.orientation)
                 continue;
-            const double pitch = (a.read.pitch + b.read.pitch) / 2;
-            const double span = b.rStop - a.rStart;
-            if (span <= 0) continue;
-            const double characters = (span + kGapPart * pitch) / pitch - 2;
-            const double whole = std::round(characters);
-            if (std::fabs(characters - whole) > kWholeCharacters || whole < 1) continue;
-            const std::size_t length = std::size_t(whole);
-            if (a.read.values.size() > length || b.read.values.size() > length) continue;
-            const Group g{a.orientation, a.rStart, b.rStop, pitch, length};
-            if (!known(g)) groups.push_back(g);
+            const std::optional<Group> g = FramedByParts(a, b);
+            if (g && !Known(groups, *g)) groups.push_back(*g);
         }
     }
+    return groups;
+}
 
-    struct Scored {
-        CombinedSymbol symbol;
-        bool accepted;
-        bool filled;  // every position has a value
-    };
-    std::vector<Scored> scored;
-    for (const Group& g : groups) {
-        // votes[k][value] = the lines that read value at position k.
-        std::vector<std::map<int, std::set<int>>> votes(g.length);
-        std::set<int> lines, dissenters, completeLines;
-        bool strictWhole = false, anyComplete = false;
-        std::size_t longestPrefix = 0, longestSuffix = 0;
-        double offsetMin = 1e300, offsetMax = -1e300;
-        std::vector<const PlacedRead*> outsiders;
-        for (const PlacedRead& p : reads) {
-            if (Dissents(g, p)) dissenters.insert(p.line);
-            if (!SameGroup(g, p)) {
-                outsiders.push_back(&p);
-                continue;
-            }
-            const std::size_t count = p.read.values.size();
-            const std::size_t first =
-                p.read.complete || p.read.anchoredAtStart ? 0 : g.length - count;
-            for (std::size_t k = 0; k < count; ++k)
-                votes[first + k][p.read.values[k]].insert(p.line);
-            lines.insert(p.line);
-            if (p.read.complete && p.read.strict) strictWhole = true;
-            if (p.read.complete) anyComplete = true;
-            if (p.read.complete) completeLines.insert(p.line);
-            if (!p.read.complete && p.read.anchoredAtStart)
-                longestPrefix = std::max(longestPrefix, count);
-            if (!p.read.complete && !p.read.anchoredAtStart)
-                longestSuffix = std::max(longestSuffix, count);
-            offsetMin = std::min(offsetMin, p.offset);
-            offsetMax = std::max(offsetMax, p.offset);
+// What the reads say about one group.
+struct Tally {
+    // votes[k][value] = the lines that read value at position k.
+    std::vector<std::map<int, std::set<int>>> votes;
+    std::set<int> lines, dissenters, completeLines;
+    bool strictWhole = false, anyComplete = false;
+    std::size_t longestPrefix = 0, longestSuffix = 0;
+    double offsetMin = 1e300, offsetMax = -1e300;
+    // The reads that are not the group's.
+    std::vector<const PlacedRead*> outsiders;
+};
+
+Tally CountVotes(const Group& g, const std::vector<PlacedRead>& reads) {
+    Tally t;
+    t.votes.resize(g.length);
+    for (const PlacedRead& p : reads) {
+        if (Dissents(g, p)) t.dissenters.insert(p.line);
+        if (!SameGroup(g, p)) {
+            t.outsiders.push_back(&p);
+            continue;
         }
-        CombinedSymbol symbol;
-        symbol.orientation = g.orientation;
-        symbol.rStart = g.rStart;
-        symbol.rStop = g.rStop;
-        symbol.offsetMin = offsetMin;
-        symbol.offsetMax = offsetMax;
-        symbol.linesAgreed = int(lines.size());
-        bool confirmed = true, unanimous = true, filled = true;
-        for (const auto& position : votes) {
-            int best = -1;
-            std::size_t top = 0, others = 0;
-            for (const auto& [value, voters] : position) {
-                if (voters.size() > top) {
-                    others += top;
-                    top = voters.size();
-                    best = value;
-                } else {
-                    others += voters.size();
-                }
-            }
-            if (best < 0) {
-                confirmed = false;
-                unanimous = false;
-                filled = false;
-                break;
-            }
-            symbol.values.push_back(best);
-            symbol.linesAgreed = std::min(symbol.linesAgreed, int(top));
-            if (others > 0) unanimous = false;
-            if (top < 2 || others * 3 > top) confirmed = false;
-        }
-        // Reads of other lines that run into the symbol's quiet zones see bars there: the
-        // "quiet zone" is a wide space inside some longer symbol.
-        {
-            const double keepOut = kKeepOutPart * g.pitch;
-            const double a0 = g.rStart * g.orientation, a1 = g.rStop * g.orientation;
-            const double lo = std::min(a0, a1), hi = std::max(a0, a1);
-            for (const PlacedRead* p : outsiders) {
-                if (lines.count(p->line)) continue;
-                const auto [from, to] = Extent(*p);
-                if ((from < lo && to > lo - keepOut) || (to > hi && from < hi + keepOut))
-                    dissenters.insert(p->line);
-            }
-        }
-        if (!dissenters.empty()) unanimous = false;
-        if (dissenters.size() * 3 > lines.size()) confirmed = false;
-        // How many characters lie between start and stop needs its own evidence: two lines
-        // that read the symbol whole, or parts read from the start and from the stop that
-        // overlap where the frame puts them. Without a whole read, nothing may dissent.
-        const bool partsOverlap = longestPrefix + longestSuffix >= g.length + kMinOverlap;
-        if (completeLines.size() < 2 && !partsOverlap) confirmed = false;
-        if (!anyComplete && !unanimous) confirmed = false;
-        const bool accepted =
-            confirmed || (strictWhole && unanimous && symbol.values.size() == g.length);
-        if (!accepted) *unconfirmed = true;
-        scored.push_back({std::move(symbol), accepted, filled});
+        const std::size_t count = p.read.values.size();
+        const std::size_t first = p.read.complete || p.read.anchoredAtStart ? 0 : g.length - count;
+        for (std::size_t k = 0; k < count; ++k) t.votes[first + k][p.read.values[k]].insert(p.line);
+        t.lines.insert(p.line);
+        if (p.read.complete && p.read.strict) t.strictWhole = true;
+        if (p.read.complete) t.anyComplete = true;
+        if (p.read.complete) t.completeLines.insert(p.line);
+        if (!p.read.complete && p.read.anchoredAtStart)
+            t.longestPrefix = std::max(t.longestPrefix, count);
+        if (!p.read.complete && !p.read.anchoredAtStart)
+            t.longestSuffix = std::max(t.longestSuffix, count);
+        t.offsetMin = std::min(t.offsetMin, p.offset);
+        t.offsetMax = std::max(t.offsetMax, p.offset);
     }
+    // Reads of other lines that run into the symbol's quiet zones see bars there: the
+    // "quiet zone" is a wide space inside some longer symbol.
+    const double keepOut = kKeepOutPart * g.pitch;
+    const auto [lo, hi] = OnAxis(g.rStart, g.rStop, g.orientation);
+    for (const PlacedRead* p : t.outsiders) {
+        if (t.lines.count(p->line)) continue;
+        const auto [from, to] = Extent(*p);
+        if ((from < lo && to > lo - keepOut) || (to > hi && from < hi + keepOut))
+            t.dissenters.insert(p->line);
+    }
+    return t;
+}
 
-    // Overlapping symbols that disagree cannot both be right: keep one only when it has far
-    // more support than every rival.
+struct Scored {
+    CombinedSymbol symbol;
+    bool accepted;
+    bool filled;  // every position has a value
+};
+
+// The group's symbol, each character the one most lines read there, and whether the reads
+// confirm it.
+Scored Vote(const Group& g, const std::vector<PlacedRead>& reads) {
+    const Tally t = CountVotes(g, reads);
+    CombinedSymbol symbol;
+    symbol.orientation = g.orientation;
+    symbol.rStart = g.rStart;
+    symbol.rStop = g.rStop;
+    symbol.offsetMin = t.offsetMin;
+    symbol.offsetMax = t.offsetMax;
+    symbol.linesAgreed = int(t.lines.size());
+    bool confirmed = true, unanimous = true, filled = true;
+    for (const auto& position : t.votes) {
+        int best = -1;
+        std::size_t top = 0, others = 0;
+        for (const auto& [value, voters] : position) {
+            if (voters.size() > top) {
+                others += top;
+                top = voters.size();
+                best = value;
+            } else {
+                others += voters.size();
+            }
+        }
+        if (best < 0) {
+            confirmed = false;
+            unanimous = false;
+            filled = false;
+            break;
+        }
+        symbol.values.push_back(best);
+        symbol.linesAgreed = std::min(symbol.linesAgreed, int(top));
+        if (others > 0) unanimous = false;
+        if (top < 2 || others * 3 > top) confirmed = false;
+    }
+    if (!t.dissenters.empty()) unanimous = false;
+    if (t.dissenters.size() * 3 > t.lines.size()) confirmed = false;
+    // How many characters lie between start and stop needs its own evidence: two lines
+    // that read the symbol whole, or parts read from the start and from the stop that
+    // overlap where the frame puts them. Without a whole read, nothing may dissent.
+    const bool partsOverlap = t.longestPrefix + t.longestSuffix >= g.length + kMinOverlap;
+    if (t.completeLines.size() < 2 && !partsOverlap) confirmed = false;
+    if (!t.anyComplete && !unanimous) confirmed = false;
+    const bool accepted =
+        confirmed || (t.strictWhole && unanimous && symbol.values.size() == g.length);
+    return {std::move(symbol), accepted, filled};
+}
+
+// A wide space inside a symbol can pass for a quiet zone, so a start found inside it reads
+// the symbol's tail as a shorter symbol of its own (and a false stop, its head). Whether part
+// is such a head or tail of whole: read the same way, its characters whole's first (or last),
+// its start (or stop) where whole's lies.
+bool IsInnerPart(const CombinedSymbol& part, const CombinedSymbol& whole) {
+    if (part.orientation != whole.orientation || whole.values.size() <= part.values.size())
+        return false;
+    const double tolerance =
+        kSamePlace * std::fabs(part.rStop - part.rStart) / double(part.values.size() + 2);
+    const bool tail =
+        std::fabs(whole.rStop - part.rStop) < tolerance && IsTail(part.values, whole.values);
+    const bool head =
+        std::fabs(whole.rStart - part.rStart) < tolerance && IsHead(part.values, whole.values);
+    return tail || head;
+}
+
+// Overlapping symbols that disagree cannot both be right: keeps one only when it has far
+// more support than every rival.
+std::vector<CombinedSymbol> ResolveOverlaps(const std::vector<Scored>& scored, bool* unconfirmed) {
     std::vector<CombinedSymbol> result;
     for (std::size_t i = 0; i < scored.size(); ++i) {
         if (!scored[i].accepted) continue;
         const CombinedSymbol& s = scored[i].symbol;
+        const auto [loA, hiA] = OnAxis(s.rStart, s.rStop, s.orientation);
         bool keep = true;
         for (std::size_t j = 0; j < scored.size() && keep; ++j) {
             if (j == i) continue;
             const CombinedSymbol& o = scored[j].symbol;
             if (!scored[j].filled) continue;
-            // On the axis, whichever way each reads.
-            const double loA = std::min(s.rStart, s.rStop) * s.orientation;
-            const double hiA = std::max(s.rStart, s.rStop) * s.orientation;
-            const double loB = std::min(o.rStart, o.rStop) * o.orientation;
-            const double hiB = std::max(o.rStart, o.rStop) * o.orientation;
-            const bool overlap = std::min(std::max(loA, hiA), std::max(loB, hiB)) >
-                                 std::max(std::min(loA, hiA), std::min(loB, hiB));
+            const auto [loB, hiB] = OnAxis(o.rStart, o.rStop, o.orientation);
+            const bool overlap = std::min(hiA, hiB) > std::max(loA, loB);
             if (!overlap) continue;
             if (o.orientation == s.orientation && o.values == s.values) {
                 // The same symbol framed twice: keep the better supported one.
@@ -303,30 +341,12 @@ std::vector<CombinedSymbol> CombineAligned(const std::vector<PlacedRead>& reads,
                     keep = scored[j].accepted ? false : keep;
                 continue;
             }
-            // A wide space inside a symbol can pass for a quiet zone, so a start found inside
-            // it reads the symbol's tail as a shorter symbol of its own (and a false stop, its
-            // head). The longer read is the symbol.
-            if (o.orientation == s.orientation && o.values.size() > s.values.size()) {
-                const double tolerance =
-                    kSamePlace * std::fabs(s.rStop - s.rStart) / double(s.values.size() + 2);
-                const bool tail = std::fabs(o.rStop - s.rStop) < tolerance &&
-                                  std::equal(s.values.rbegin(), s.values.rend(), o.values.rbegin());
-                const bool head = std::fabs(o.rStart - s.rStart) < tolerance &&
-                                  std::equal(s.values.begin(), s.values.end(), o.values.begin());
-                if (tail || head) {
-                    keep = false;
-                    continue;
-                }
+            // The longer read is the symbol.
+            if (IsInnerPart(s, o)) {
+                keep = false;
+                continue;
             }
-            if (o.orientation == s.orientation && o.values.size() < s.values.size()) {
-                const double tolerance =
-                    kSamePlace * std::fabs(o.rStop - o.rStart) / double(o.values.size() + 2);
-                const bool tail = std::fabs(o.rStop - s.rStop) < tolerance &&
-                                  std::equal(o.values.rbegin(), o.values.rend(), s.values.rbegin());
-                const bool head = std::fabs(o.rStart - s.rStart) < tolerance &&
-                                  std::equal(o.values.begin(), o.values.end(), s.values.begin());
-                if (tail || head) continue;
-            }
+            if (IsInnerPart(o, s)) continue;
             if (o.linesAgreed * 3 > s.linesAgreed) keep = false;
         }
         if (keep)
@@ -335,6 +355,16 @@ std::vector<CombinedSymbol> CombineAligned(const std::vector<PlacedRead>& reads,
             *unconfirmed = true;
     }
     return result;
+}
+
+std::vector<CombinedSymbol> CombineAligned(const std::vector<PlacedRead>& reads,
+                                           bool* unconfirmed) {
+    std::vector<Scored> scored;
+    for (const Group& g : FormGroups(reads)) {
+        scored.push_back(Vote(g, reads));
+        if (!scored.back().accepted) *unconfirmed = true;
+    }
+    return ResolveOverlaps(scored, unconfirmed);
 }
 
 }  // namespace

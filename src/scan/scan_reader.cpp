@@ -12,6 +12,7 @@
 #include "scan/decode.h"
 #include "scan/edges.h"
 #include "scan/locate.h"
+#include "scan/parts.h"
 #include "scan/sample.h"
 #include "symbology/code39.h"
 
@@ -272,9 +273,9 @@ void DropInnerParts(std::vector<Found>* found) {
         for (std::size_t j = 0; j < found->size() && !part[i]; ++j) {
             const std::u16string& whole = (*found)[j].symbol.text;
             if (j == i || whole.size() <= text.size()) continue;
-            const bool head = whole.compare(0, text.size(), text) == 0;
-            const bool tail = whole.compare(whole.size() - text.size(), text.size(), text) == 0;
-            if ((head || tail) && Beside((*found)[j].symbol, (*found)[i].centre)) part[i] = true;
+            if ((scan::IsHead(text, whole) || scan::IsTail(text, whole)) &&
+                Beside((*found)[j].symbol, (*found)[i].centre))
+                part[i] = true;
         }
     }
     std::size_t kept = 0;

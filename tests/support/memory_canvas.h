@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas/canvas.h"
+#include "render/canvas.h"
 
 namespace tarvelon::testing {
 
