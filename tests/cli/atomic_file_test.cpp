@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/work_dir.h"
+
 extern char** environ;
 
 namespace tarvelon {
@@ -28,17 +30,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ReplaceFiles : public ::testing::Test {
+class ReplaceFiles : public testing::WorkDirTest {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = QStringLiteral(TARVELON_TEST_WORK_DIR "/%1.%2")
-                    .arg(QString::fromLatin1(info->test_suite_name()),
-                         QString::fromLatin1(info->name()));
-        QDir(m_dir).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(m_dir));
-    }
-
+    // The work directory's paths as the system calls take them.
     std::string Path(const QString& name) const { return (m_dir + u'/' + name).toStdString(); }
 
     // Starts the binary in the work directory with its output thrown away; returns its pid.
@@ -96,8 +90,6 @@ class ReplaceFiles : public ::testing::Test {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
-
-    QString m_dir;
 };
 
 bool IsPicture(const std::string& path) { return !QImage(QString::fromStdString(path)).isNull(); }
