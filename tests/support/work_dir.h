@@ -8,7 +8,7 @@
 #include <QString>
 
 #ifndef TARVELON_TEST_WORK_DIR
-#error "TARVELON_TEST_WORK_DIR names the folder in the build tree that holds the tests' work directories"
+#error "TARVELON_TEST_WORK_DIR: the folder in the build tree for the tests' work directories"
 #endif
 
 namespace tarvelon::testing {
