@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -21,59 +20,30 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/run_program.h"
+#include "support/work_dir.h"
 
 namespace tarvelon {
 namespace {
 
 using namespace std::chrono_literals;
 
-class ReplaceFiles : public ::testing::Test {
+class ReplaceFiles : public testing::WorkDirTest {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = QStringLiteral(TARVELON_TEST_WORK_DIR "/%1.%2")
-                    .arg(QString::fromLatin1(info->test_suite_name()),
-                         QString::fromLatin1(info->name()));
-        QDir(m_dir).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(m_dir));
-    }
-
+    // The work directory's paths as the system calls take them.
     std::string Path(const QString& name) const { return (m_dir + u'/' + name).toStdString(); }
 
     // Starts the binary in the work directory with its output thrown away; returns its pid.
     pid_t Start(const std::vector<std::string>& args, const char* stdoutPath = "/dev/null") const {
-        std::vector<char*> argv;
-        std::string binary = TARVELON_BINARY;
-        argv.push_back(binary.data());
-        std::vector<std::string> copies = args;
-        for (std::string& arg : copies) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY, 0);
-        const std::string errPath = Path(QStringLiteral("stderr.txt"));
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addchdir_np(&actions, m_dir.toLocal8Bit().constData());
-        pid_t pid = -1;
-        const int error =
-            posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        return error == 0 ? pid : -1;
+        return testing::StartProgram(TARVELON_BINARY, m_dir.toStdString(), args,
+                                     {"/dev/null", stdoutPath, Path(QStringLiteral("stderr.txt"))});
     }
 
     // The exit status, or 128 + the signal that ended the process.
-    static int Wait(pid_t pid) {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) != pid) return -1;
-        return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-    }
+    static int Wait(pid_t pid) { return testing::WaitProgram(pid).status; }
 
     int Run(const std::vector<std::string>& args, const char* stdoutPath = "/dev/null") const {
-        const pid_t pid = Start(args, stdoutPath);
-        return pid < 0 ? -1 : Wait(pid);
+        return Wait(Start(args, stdoutPath));
     }
 
     std::string Stderr() const {
@@ -96,8 +66,6 @@ class ReplaceFiles : public ::testing::Test {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
-
-    QString m_dir;
 };
 
 bool IsPicture(const std::string& path) { return !QImage(QString::fromStdString(path)).isNull(); }

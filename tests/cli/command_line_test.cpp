@@ -12,23 +12,15 @@
 #include "canvas/qt_text.h"
 #include "render/draw_barcode.h"
 #include "support/run_program.h"
+#include "support/work_dir.h"
 
 namespace tarvelon {
 namespace {
 
 using Result = testing::ProgramResult;
 
-class CommandLine : public ::testing::Test {
+class CommandLine : public testing::WorkDirTest {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = QStringLiteral(TARVELON_TEST_WORK_DIR "/%1.%2")
-                    .arg(QString::fromLatin1(info->test_suite_name()),
-                         QString::fromLatin1(info->name()));
-        QDir(m_dir).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(m_dir));
-    }
-
     // Runs the binary with no display at all and a platform that needs one, so a command that
     // touched the display would fail here.
     Result Run(const QStringList& args, const QByteArray& input = {},
@@ -40,7 +32,6 @@ class CommandLine : public ::testing::Test {
         options.withoutDisplay = true;
         return testing::RunProgram(QStringLiteral(TARVELON_BINARY), m_dir, args, options);
     }
-    QString Path(const QString& name) const { return m_dir + u'/' + name; }
 
     // Every entry of the work directory, hidden ones (temporary files) included.
     std::set<QString> Files(const QString& sub = {}) const {
@@ -58,13 +49,6 @@ class CommandLine : public ::testing::Test {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-
-    QByteArray ReadFile(const QString& name) const {
-        QFile file(Path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QString m_dir;
 };
 
 int LastDrawnColumn(int symbolChars, const BarOptions& options) {

@@ -1,11 +1,6 @@
 // Inputs refused at their limits, with the memory they take while refused: the peak of the
 // process, as the system counts it, against the limit.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +9,7 @@
 #include <vector>
 
 #include "picture/picture_decoder.h"
-
-extern char** environ;
+#include "support/run_program.h"
 
 namespace tarvelon {
 namespace {
@@ -38,29 +32,12 @@ struct Measured {
 // file there.
 Measured RunMeasured(const std::string& program, const std::vector<std::string>& args,
                      const std::string& stdinPath, const QString& dir) {
-    std::vector<std::string> copies{program};
-    copies.insert(copies.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
     const std::string errPath = QDir(dir).filePath(QStringLiteral("stderr.txt")).toStdString();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    const std::string workDir = dir.toStdString();
-    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const testing::SpawnedResult ended = testing::WaitProgram(
+        testing::StartProgram(program, dir.toStdString(), args, {stdinPath, {}, errPath}));
     Measured result;
-    if (error != 0) return result;
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.peakKb = usage.ru_maxrss;
+    result.status = ended.status;
+    result.peakKb = ended.peakKb;
     QFile err(QString::fromStdString(errPath));
     if (err.open(QIODevice::ReadOnly)) result.err = err.readAll().toStdString();
     return result;

@@ -10,6 +10,7 @@
 #include "cli/print_file.h"
 #include "render/print_geometry.h"
 #include "support/run_program.h"
+#include "support/work_dir.h"
 
 namespace tarvelon {
 namespace {
@@ -17,17 +18,8 @@ namespace {
 using testing::RunProgram;
 using Result = testing::ProgramResult;
 
-class PrintCommand : public ::testing::Test {
+class PrintCommand : public testing::WorkDirTest {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = QStringLiteral(TARVELON_TEST_WORK_DIR "/%1.%2")
-                    .arg(QString::fromLatin1(info->test_suite_name()),
-                         QString::fromLatin1(info->name()));
-        QDir(m_dir).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(m_dir));
-    }
-
     Result Run(const QStringList& args, const QByteArray& input = {}) {
         testing::RunOptions options;
         options.input = input;
@@ -37,16 +29,9 @@ class PrintCommand : public ::testing::Test {
     Result RunTool(const QString& program, const QStringList& args) {
         return RunProgram(program, m_dir, args);
     }
-    QString Path(const QString& name) const { return m_dir + u'/' + name; }
     QStringList Entries() const {
         return QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
-    QByteArray ReadFile(const QString& name) const {
-        QFile file(Path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QString m_dir;
 };
 
 // Run lengths of one picture row, from the first black pixel to the last.

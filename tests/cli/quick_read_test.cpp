@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "support/run_program.h"
@@ -57,10 +56,10 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
     // Bars that start like a symbol and then stop making sense.
     QImage broken = label.copy(0, 0, label.width() * 2 / 3, label.height());
     ASSERT_TRUE(broken.save(Path(QStringLiteral("broken.png")), "PNG"));
-    QProcess convert;
-    convert.setWorkingDirectory(m_dir.path());
-    convert.start(QStringLiteral("convert"), {QStringLiteral("label.png"), QStringLiteral("label.gif")});
-    ASSERT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0);
+    ASSERT_EQ(RunProgram(QStringLiteral("convert"), m_dir.path(),
+                         {QStringLiteral("label.png"), QStringLiteral("label.gif")})
+                  .status,
+              0);
     for (const char* format : {"BMP", "TIFF", "WEBP"}) {
         ASSERT_TRUE(label.save(Path(QStringLiteral("label.") + QString::fromLatin1(format).toLower()),
                                format));

@@ -16,6 +16,7 @@
 
 #include "canvas/qt_text.h"
 #include "support/run_program.h"
+#include "support/work_dir.h"
 #include "symbology/symbol_text.h"
 
 namespace tarvelon {
@@ -49,24 +50,14 @@ std::vector<QJsonObject> JsonLines(const QByteArray& out) {
     return lines;
 }
 
-class ReadOffice : public ::testing::Test {
+class ReadOffice : public testing::WorkDirTest {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = QStringLiteral(TARVELON_TEST_WORK_DIR "/%1.%2")
-                    .arg(QString::fromLatin1(info->test_suite_name()),
-                         QString::fromLatin1(info->name()));
-        QDir(m_dir).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(m_dir));
-    }
-
     Result Run(const QStringList& args, const QByteArray& input = {}) {
         return RunProgram(QStringLiteral(TARVELON_BINARY), m_dir, args, WithoutDisplay(input));
     }
     Result Tool(const QString& tool, const QStringList& args) {
         return RunProgram(tool, m_dir, args, WithoutDisplay());
     }
-    QString Path(const QString& name) const { return m_dir + u'/' + name; }
 
     // Draws data into name; fails the test when draw refuses it.
     void Draw(const QString& name, const QString& data, const QStringList& options = {}) {
@@ -75,8 +66,6 @@ class ReadOffice : public ::testing::Test {
                 options + QStringList{QStringLiteral("-o"), name, QStringLiteral("--"), data});
         ASSERT_EQ(drawn.status, 0) << drawn.err.toStdString();
     }
-
-    QString m_dir;
 };
 
 // Every ASCII character, drawn in Full ASCII and read back: catches a pair that the encoder

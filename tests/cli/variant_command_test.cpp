@@ -7,22 +7,15 @@
 #include <QRegularExpression>
 
 #include "support/run_program.h"
+#include "support/work_dir.h"
 
 namespace tarvelon {
 namespace {
 
 using Result = testing::ProgramResult;
 
-class VariantCommand : public ::testing::Test {
+class VariantCommand : public testing::WorkDirTest {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = QStringLiteral(TARVELON_TEST_WORK_DIR "/%1.%2")
-                    .arg(QString::fromLatin1(info->test_suite_name()),
-                         QString::fromLatin1(info->name()));
-        QDir(m_dir).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(m_dir));
-    }
     Result Run(const QStringList& args) {
         testing::RunOptions options;
         options.withoutDisplay = true;
@@ -31,13 +24,6 @@ class VariantCommand : public ::testing::Test {
     Result RunOracle(const QString& program, const QStringList& args) {
         return testing::RunProgram(program, m_dir, args);
     }
-    QString Path(const QString& name) const { return m_dir + u'/' + name; }
-    QByteArray ReadFile(const QString& name) const {
-        QFile file(Path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QString m_dir;
 };
 
 struct DrawnCase {

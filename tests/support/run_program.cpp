@@ -1,8 +1,15 @@
 #include "support/run_program.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+
+extern char** environ;
 
 namespace tarvelon::testing {
 
@@ -73,6 +80,40 @@ ProgramResult RunOnSmallDisk(const QString& mountPoint, int sizeKb, const QStrin
                         QStringLiteral("sh"), mountPoint, program};
     wrapped += args;
     return RunProgram(QStringLiteral("unshare"), workDir, wrapped, options);
+}
+
+pid_t StartProgram(const std::string& program, const std::string& workDir,
+                   const std::vector<std::string>& args, const SpawnOptions& options) {
+    std::vector<std::string> copies{program};
+    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!options.stdinPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 0, options.stdinPath.c_str(), O_RDONLY, 0);
+    if (!options.stdoutPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(), O_WRONLY, 0);
+    if (!options.stderrPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, options.stderrPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+SpawnedResult WaitProgram(pid_t pid) {
+    SpawnedResult result;
+    if (pid <= 0) return result;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return result;
+    result.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    result.peakKb = usage.ru_maxrss;
+    return result;
 }
 
 }  // namespace tarvelon::testing

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <vector>
 
 namespace tarvelon::testing {
 
@@ -40,5 +44,27 @@ bool PrivateMountsWork();
 ProgramResult RunOnSmallDisk(const QString& mountPoint, int sizeKb, const QString& before,
                              const QString& after, const QString& program, const QString& workDir,
                              const QStringList& args, const RunOptions& options = {});
+
+/// Where a started child's standard streams go: each from or into a path, or inherited from
+/// the test when its path is empty.
+struct SpawnOptions {
+    std::string stdinPath;   ///< opened for reading
+    std::string stdoutPath;  ///< opened for writing as it is: it must exist, nothing is cut off
+    std::string stderrPath;  ///< created, or emptied first
+};
+
+/// How a started child ended.
+struct SpawnedResult {
+    int status = -1;  ///< exit status, or 128 + the signal that ended it; -1: not waited for
+    long peakKb = 0;  ///< the largest resident size the process had, as the system counts it
+};
+
+/// Starts program with args in workDir and returns at once, for a test that signals the
+/// child while it works or measures what it took: its process id, or -1 when it did not start.
+pid_t StartProgram(const std::string& program, const std::string& workDir,
+                   const std::vector<std::string>& args, const SpawnOptions& options = {});
+
+/// Waits for a child that StartProgram started, however long it takes.
+SpawnedResult WaitProgram(pid_t pid);
 
 }  // namespace tarvelon::testing

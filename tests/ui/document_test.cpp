@@ -7,13 +7,13 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include "support/run_program.h"
 #include "support/window_fixture.h"
 
 namespace tarvelon {
@@ -79,9 +79,7 @@ class DocumentTest : public testing::WindowTest {
                          QStringLiteral("p%1.png").arg(page));
         const QString path = m_dir.filePath("pages.tif");
         args << path;
-        QProcess process;
-        process.start(convert, args);
-        process.waitForFinished(30000);
+        testing::RunProgram(convert, {}, args);
         return QFile::exists(path) ? path : QString();
     }
     QByteArray Bytes(const QString& path) {
@@ -231,7 +229,7 @@ TEST_F(DocumentTest, DocumentThatCannotBeReadIsReportedAndChangesNothing) {
     const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
     if (!qpdf.isEmpty()) {
         const QString locked = m_dir.filePath("locked.pdf");
-        QProcess::execute(qpdf, {"--encrypt", "user", "owner", "256", "--", pdf, locked});
+        testing::RunProgram(qpdf, {}, {"--encrypt", "user", "owner", "256", "--", pdf, locked});
         rows.push_back({"encrypted", locked, "password"});
     }
     for (const Row& row : rows) {

@@ -24,6 +24,7 @@
 #include "canvas/qt_text.h"
 #include "reader/decode_row.h"
 #include "support/symbol_elements.h"
+#include "support/window_fixture.h"
 #include "ui/dialogs.h"
 #include "ui/picture_box.h"
 #include "ui/units.h"
@@ -31,39 +32,7 @@
 namespace tarvelon {
 namespace {
 
-// What the stand-in dialogs were asked, and what the file dialog answers.
-struct Dialogs {
-    QString nextFileName;
-    QStringList openTitles;
-    struct Message {
-        QString text;
-        QString title;
-    };
-    std::vector<Message> messages;
-};
-
-class StubFileDialog : public FileDialog {
-  public:
-    explicit StubFileDialog(Dialogs& dialogs) : m_dialogs(dialogs) {}
-    QString ShowOpen(QWidget*, const QString& title) override {
-        m_dialogs.openTitles << title;
-        return m_dialogs.nextFileName;
-    }
-
-  private:
-    Dialogs& m_dialogs;
-};
-
-class RecordingMessageBox : public MessageBox {
-  public:
-    explicit RecordingMessageBox(Dialogs& dialogs) : m_dialogs(dialogs) {}
-    void Show(QWidget*, const QString& text, const QString& title) override {
-        m_dialogs.messages.push_back({text, title});
-    }
-
-  private:
-    Dialogs& m_dialogs;
-};
+using testing::ExpectSamePixels;
 
 // Black runs and the white runs between them along one canvas row, from the first black
 // pixel to the last: the element widths of a drawn symbol.
@@ -100,24 +69,11 @@ bool IsBlank(const QImageCanvas& canvas) {
     return true;
 }
 
-QImage Rgb32(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
-
-// The same pixels, compared one by one so that a failure names the first difference.
-void ExpectSamePixels(const QImage& actual, const QImage& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    const QImage a = Rgb32(actual), e = Rgb32(expected);
-    for (int y = 0; y < e.height(); ++y) {
-        for (int x = 0; x < e.width(); ++x) {
-            ASSERT_EQ(a.pixel(x, y), e.pixel(x, y)) << "at " << x << "," << y;
-        }
-    }
-}
-
 class FrmBarMakerTest : public ::testing::Test {
   protected:
     FrmBarMakerTest() {
-        m_window.SetFileDialog(std::make_unique<StubFileDialog>(m_dialogs));
-        m_window.SetMessageBox(std::make_unique<RecordingMessageBox>(m_dialogs));
+        m_window.SetFileDialog(std::make_unique<testing::LoggedFileDialog>(m_dialogs));
+        m_window.SetMessageBox(std::make_unique<testing::LoggedMessageBox>(m_dialogs));
     }
 
     void ShowActive() {
@@ -179,7 +135,7 @@ class FrmBarMakerTest : public ::testing::Test {
     }
 
     // Declared before the window, which holds the stand-ins that refer to it.
-    Dialogs m_dialogs;
+    testing::DialogLog m_dialogs;
     FrmBarMaker m_window;
     QTemporaryDir m_dir;
 };

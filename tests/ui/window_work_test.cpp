@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -24,6 +23,7 @@
 #include "reader/decode_row.h"
 #include "reader/read_barcode.h"
 #include "scan/scan_reader.h"
+#include "support/run_program.h"
 #include "support/window_fixture.h"
 #include "ui/drawing_canvas.h"
 #include "ui/units.h"
@@ -63,10 +63,8 @@ QString Zbar(const QImage& picture, const QString& path) {
     const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
     if (zbar.isEmpty()) return QString();
     EXPECT_TRUE(picture.save(path));
-    QProcess process;
-    process.start(zbar, {QStringLiteral("--quiet"), path});
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(testing::RunProgram(zbar, {}, {QStringLiteral("--quiet"), path}).out)
+        .trimmed();
 }
 
 class WindowWorkTest : public testing::WindowTest {
