@@ -50,5 +50,24 @@ TEST(FindElementsByArea, KeepsTheWidthsOfElementsThatCoverPixelsInPart) {
     }
 }
 
+// Narrow elements of exactly one pixel whose edges fall near the middle of pixels: a run of
+// them is a grey with a ripple of a tenth of the contrast, beside wide bars of full contrast.
+// The darkness cut still finds every element, and tells narrow from wide.
+TEST(FindElementsByArea, FindsRunsOfOnePixelElementsHalfwayBetweenPixels) {
+    const std::vector<double> widths = {2.5, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 2.5, 1.0, 2.5,
+                                        1.0, 1.0, 1.0, 2.5, 1.0, 1.0, 1.0, 1.0, 2.5};
+    for (double phase : {0.4, 0.45, 0.56}) {
+        SCOPED_TRACE(phase);
+        const std::vector<float> profile = AreaSampled(widths, 12, phase);
+        std::vector<Element> elements;
+        FindElementsByArea(profile, &elements);
+        ASSERT_EQ(elements.size(), widths.size() + 2);
+        for (std::size_t k = 0; k < widths.size(); ++k) {
+            EXPECT_EQ(elements[k + 1].dark, k % 2 == 0);
+            EXPECT_EQ(elements[k + 1].width > 1.75, widths[k] > 1.75) << "element " << k;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvelon::scan
