@@ -12,6 +12,7 @@
 #include "scan/decode.h"
 #include "scan/edges.h"
 #include "scan/locate.h"
+#include "scan/profile_decode.h"
 #include "scan/sample.h"
 #include "symbology/code39.h"
 
@@ -95,6 +96,27 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     // cut shows many of them and neither cut read the line whole.
     bool fine = false;
     const std::size_t before = placed->size();
+    // The reads of one decoding, along the elements (list 0) or along them from the other end
+    // (list 1), looked up in the table as drawn (0) or mirrored (1), placed on the axis.
+    auto place = [&](int list, int table) {
+        const int listDirection = list == 0 ? 1 : -1;
+        const int orientation = table == 0 ? listDirection : -listDirection;
+        auto axisAt = [&](double pos) {
+            return base + (list == 0 ? pos : (line.count - 1) - pos);
+        };
+        for (LineRead& read : reads) {
+            PlacedRead p;
+            p.orientation = orientation;
+            p.rStart = orientation * axisAt(read.startPos);
+            p.rStop = orientation * axisAt(read.stopPos);
+            for (double start : read.valueStarts)
+                p.rValueStarts.push_back(orientation * axisAt(start));
+            p.line = lineIndex;
+            p.offset = offset;
+            p.read = std::move(read);
+            placed->push_back(std::move(p));
+        }
+    };
     for (int cut = 0; cut < cuts + (fine ? 1 : 0); ++cut) {
         if (cut == 2 && std::any_of(placed->begin() + std::ptrdiff_t(before), placed->end(),
                                     [](const PlacedRead& p) { return p.read.complete; }))
@@ -136,25 +158,22 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
                     furthest = std::max(
                         furthest, scan::DecodeElements(list == 0 ? elements : reversed, table == 1,
                                                        places[list][table], &reads));
-                    const int listDirection = list == 0 ? 1 : -1;
-                    const int orientation = table == 0 ? listDirection : -listDirection;
-                    auto axisAt = [&](double pos) {
-                        return base + (list == 0 ? pos : (line.count - 1) - pos);
-                    };
-                    for (LineRead& read : reads) {
-                        PlacedRead p;
-                        p.orientation = orientation;
-                        p.rStart = orientation * axisAt(read.startPos);
-                        p.rStop = orientation * axisAt(read.stopPos);
-                        for (double start : read.valueStarts)
-                            p.rValueStarts.push_back(orientation * axisAt(start));
-                        p.line = lineIndex;
-                        p.offset = offset;
-                        p.read = std::move(read);
-                        placed->push_back(std::move(p));
-                    }
+                    place(list, table);
                 }
             }
+        }
+    }
+    // Modules under a pixel or so: edges no longer separate them, so characters are fitted
+    // to the profile itself, in both directions.
+    if (fine && std::none_of(placed->begin() + std::ptrdiff_t(before), placed->end(),
+                             [](const PlacedRead& p) { return p.read.complete; })) {
+        thread_local std::vector<float> backwards;
+        for (int list = 0; list < 2; ++list) {
+            reads.clear();
+            if (list == 1) backwards.assign(profile->rbegin(), profile->rend());
+            furthest =
+                std::max(furthest, scan::DecodeProfile(list == 0 ? *profile : backwards, &reads));
+            place(list, 0);
         }
     }
     return furthest;
