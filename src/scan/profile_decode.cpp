@@ -21,7 +21,7 @@ constexpr int kTableSize = int(2 * kReach * kSteps) + 2;
 constexpr int kQuietSamples = 5;
 constexpr double kMinContrast = 24;
 constexpr int kLevelReach = 16;
-constexpr int kMaxStartsPerLine = 4;
+constexpr int kMaxStartsPerLine = 2;
 // The modules and ratios a start may have.
 constexpr double kMinModule = 0.55, kMaxModule = 1.45;
 constexpr double kMinRatio = 2.0, kMaxRatio = 3.0;
@@ -170,11 +170,23 @@ Fit FitStart(const std::vector<float>& profile, int j) {
                                       LastSample(end, narrow, kBlurs[blur]), &levels);
         if (m < best.misfit) best = {m, x, narrow, narrow * ratio, blur, levels};
     };
+    // Coarse steps at every blur, then finer steps, then finer still.
     for (std::size_t blur = 0; blur < kBlurs.size(); ++blur)
-        for (double x = j - 1.5; x <= j + 0.6; x += 0.1)
+        for (double x = j - 1.5; x <= j + 0.6; x += 0.2)
             for (double narrow = kMinModule; narrow <= kMaxModule; narrow += 0.05)
                 for (double ratio = kMinRatio; ratio <= kMaxRatio + 1e-9; ratio += 0.25)
                     tryOne(x, narrow, ratio, blur);
+    if (best.misfit > 8 * kMaxStartFit) return best;
+    {
+        const Fit coarse = best;
+        const double ratio0 = coarse.wide / coarse.narrow;
+        for (std::size_t blur = 0; blur < kBlurs.size(); ++blur)
+            for (int a = -2; a <= 2; ++a)
+                for (int b = -2; b <= 2; ++b)
+                    for (int c = -2; c <= 2; ++c)
+                        tryOne(coarse.x + 0.05 * a, coarse.narrow + 0.0125 * b, ratio0 + 0.125 * c,
+                               blur);
+    }
     if (best.misfit > 4 * kMaxStartFit) return best;
     const Fit coarse = best;
     const double ratio0 = coarse.wide / coarse.narrow;
@@ -226,6 +238,18 @@ ReadStage DecodeProfile(const std::vector<float>& profile, std::vector<LineRead>
         const bool afterQuiet = std::max(quiet, held) >= kQuietSamples;
         quiet = held = 0;
         if (!afterQuiet) continue;
+        // A start begins with a narrow bar, a wide space and another bar: the first dark run
+        // holds little darkness, the profile is lighter again within three samples, and dark
+        // again within seven.
+        if (j + 8 >= n) break;
+        double firstBar = 0;
+        for (int i = j - 1; i <= j + 1; ++i) firstBar += (high - profile[std::size_t(i)]) / contrast;
+        float lighter = v, darker = high;
+        for (int i = j + 1; i <= j + 3; ++i) lighter = std::max(lighter, profile[std::size_t(i)]);
+        for (int i = j + 2; i <= j + 7; ++i) darker = std::min(darker, profile[std::size_t(i)]);
+        if (firstBar > 2.2 || lighter <= v + 0.1f * contrast ||
+            darker > high - 0.25f * contrast)
+            continue;
         ++starts;
         const Fit start = FitStart(profile, j);
         if (start.misfit > kMaxStartFit) continue;

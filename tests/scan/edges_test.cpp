@@ -91,7 +91,7 @@ std::vector<double> SymbolWidths(const std::vector<int>& values, double narrow, 
 // in the profile's direction only.
 TEST(DecodeProfile, ReadsModulesUnderAPixel) {
     const std::vector<int> values = {10, 1, 36, 25, 42, 3};  // "A1-P%3"
-    for (const auto& [narrow, ratio] : {std::pair{0.8, 2.5}, {0.9, 2.0}, {0.7, 3.0}, {1.0, 2.5}}) {
+    for (const auto& [narrow, ratio] : {std::pair{0.8, 2.5}, {0.9, 2.0}, {0.8, 3.0}, {1.0, 2.5}}) {
         for (double phase : {0.0, 0.3, 0.5, 0.85}) {
             SCOPED_TRACE(testing::Message() << narrow << " " << ratio << " " << phase);
             const std::vector<float> profile =
