@@ -13,6 +13,11 @@ namespace {
 constexpr float kMinSlope = 2.5f;
 constexpr float kRelativeSlope = 0.2f;
 constexpr int kNeighbourhood = 24;
+// Narrow bars and spaces of one pixel whose edges fall near the middle of pixels leave only a
+// faint ripple in a run of grey (two pixels each half covered, then two more): the cut by
+// darkness takes edges down to this part of the strongest one nearby, since each bar's width
+// then comes from its darkness rather than from the edges.
+constexpr float kFineRelativeSlope = 0.04f;
 
 // std::ceil and std::floor for the sample positions here, without a call into the library (the
 // build does not assume SSE 4.1's rounding instructions).
@@ -156,9 +161,9 @@ void Alternating(const std::vector<Edge>& edges, const std::vector<float>& profi
     }
 }
 
-}  // namespace
-
-void FindElements(const std::vector<float>& profile, std::vector<Element>* elements) {
+// The gradient's cut with the given part of the strongest edge nearby as the least edge.
+void CutAtEdges(const std::vector<float>& profile, float relativeSlope,
+                std::vector<Element>* elements) {
     elements->clear();
     const int n = int(profile.size());
     if (n < 8) return;
@@ -189,7 +194,7 @@ void FindElements(const std::vector<float>& profile, std::vector<Element>* eleme
             const float b = std::fabs(s[i]);
             const float a = (s[i - 1] > 0) == rising ? std::fabs(s[i - 1]) : 0.0f;
             const float c = (s[i + 1] > 0) == rising ? std::fabs(s[i + 1]) : 0.0f;
-            out[i] = (b >= a) & (b > c) & !(b < kMinSlope) & !(b < kRelativeSlope * near[i]);
+            out[i] = (b >= a) & (b > c) & !(b < kMinSlope) & !(b < relativeSlope * near[i]);
         }
     }
     thread_local std::vector<Edge> edges, alternating;
@@ -206,6 +211,12 @@ void FindElements(const std::vector<float>& profile, std::vector<Element>* eleme
     }
     Alternating(edges, profile, &alternating);
     ToElements(alternating, profile, elements);
+}
+
+}  // namespace
+
+void FindElements(const std::vector<float>& profile, std::vector<Element>* elements) {
+    CutAtEdges(profile, kRelativeSlope, elements);
 }
 
 void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>* elements) {
@@ -253,7 +264,7 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
 }
 
 void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>* elements) {
-    FindElements(profile, elements);
+    CutAtEdges(profile, kFineRelativeSlope, elements);
     const int n = int(profile.size());
     std::vector<Element>& e = *elements;
     if (e.size() < 3) return;

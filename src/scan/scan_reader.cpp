@@ -13,6 +13,7 @@
 #include "scan/edges.h"
 #include "scan/locate.h"
 #include "scan/parts.h"
+#include "scan/profile_decode.h"
 #include "scan/sample.h"
 #include "symbology/code39.h"
 
@@ -73,11 +74,15 @@ struct Axis {
     double ux, uy;
 };
 
+// Passed as the cuts of ReadLine: only fit character templates to the profile, where the
+// gradient's cut shows many fine elements.
+constexpr int kTemplateCut = 3;
+
 // Reads along one line in every way it can be read: both polarities, both directions along
 // the elements, each with the start or the stop as anchor.
 ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, double halfSpan,
                    int lineIndex, int cuts, std::vector<float>* profile,
-                   std::vector<PlacedRead>* placed) {
+                   std::vector<PlacedRead>* placed, int* fineLines = nullptr) {
     const double vx = -axis.uy, vy = axis.ux;
     const PointPx mid{axis.centre.x + offset * vx, axis.centre.y + offset * vy};
     const PointPx from{mid.x - halfSpan * axis.ux, mid.y - halfSpan * axis.uy};
@@ -96,7 +101,29 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     // cut shows many of them and neither cut read the line whole.
     bool fine = false;
     const std::size_t before = placed->size();
-    for (int cut = 0; cut < cuts + (fine ? 1 : 0); ++cut) {
+    // The reads of one decoding, along the elements (list 0) or along them from the other end
+    // (list 1), looked up in the table as drawn (0) or mirrored (1), placed on the axis.
+    auto place = [&](int list, int table) {
+        const int listDirection = list == 0 ? 1 : -1;
+        const int orientation = table == 0 ? listDirection : -listDirection;
+        auto axisAt = [&](double pos) {
+            return base + (list == 0 ? pos : (line.count - 1) - pos);
+        };
+        for (LineRead& read : reads) {
+            PlacedRead p;
+            p.orientation = orientation;
+            p.rStart = orientation * axisAt(read.startPos);
+            p.rStop = orientation * axisAt(read.stopPos);
+            for (double start : read.valueStarts)
+                p.rValueStarts.push_back(orientation * axisAt(start));
+            p.line = lineIndex;
+            p.offset = offset;
+            p.read = std::move(read);
+            placed->push_back(std::move(p));
+        }
+    };
+    const bool templatesOnly = cuts == kTemplateCut;
+    for (int cut = 0; cut < (templatesOnly ? 1 : cuts + (fine ? 1 : 0)); ++cut) {
         if (cut == 2 && std::any_of(placed->begin() + std::ptrdiff_t(before), placed->end(),
                                     [](const PlacedRead& p) { return p.read.complete; }))
             break;
@@ -105,6 +132,14 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             int narrow = 0;
             for (const Element& e : elements) narrow += e.width < kFineElementPx;
             fine = cuts >= 2 && narrow >= kMinFineElements;
+            // Templates only where most elements are fine: a symbol of modules under a
+            // pixel or so, not a few fine lines in a wide pattern.
+            const bool mostlyFine = fine && narrow * 5 >= int(elements.size()) * 3;
+            if (mostlyFine && fineLines) ++*fineLines;
+            if (templatesOnly) {
+                fine = mostlyFine;
+                break;
+            }
         } else if (cut == 1) {
             scan::FindElementsByLevel(*profile, &elements);
         } else {
@@ -137,25 +172,22 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
                     furthest = std::max(
                         furthest, scan::DecodeElements(list == 0 ? elements : reversed, table == 1,
                                                        places[list][table], &reads));
-                    const int listDirection = list == 0 ? 1 : -1;
-                    const int orientation = table == 0 ? listDirection : -listDirection;
-                    auto axisAt = [&](double pos) {
-                        return base + (list == 0 ? pos : (line.count - 1) - pos);
-                    };
-                    for (LineRead& read : reads) {
-                        PlacedRead p;
-                        p.orientation = orientation;
-                        p.rStart = orientation * axisAt(read.startPos);
-                        p.rStop = orientation * axisAt(read.stopPos);
-                        for (double start : read.valueStarts)
-                            p.rValueStarts.push_back(orientation * axisAt(start));
-                        p.line = lineIndex;
-                        p.offset = offset;
-                        p.read = std::move(read);
-                        placed->push_back(std::move(p));
-                    }
+                    place(list, table);
                 }
             }
+        }
+    }
+    // Modules under a pixel or so: edges no longer separate them, so characters are fitted
+    // to the profile itself, in both directions.
+    if (templatesOnly && fine && std::none_of(placed->begin() + std::ptrdiff_t(before), placed->end(),
+                             [](const PlacedRead& p) { return p.read.complete; })) {
+        thread_local std::vector<float> backwards;
+        for (int list = 0; list < 2; ++list) {
+            reads.clear();
+            if (list == 1) backwards.assign(profile->rbegin(), profile->rend());
+            furthest =
+                std::max(furthest, scan::DecodeProfile(list == 0 ? *profile : backwards, &reads));
+            place(list, 0);
         }
     }
     return furthest;
@@ -298,8 +330,12 @@ struct Attempt {
 // failure text says (chance start characters in the grain, or a symbol too faint to read).
 enum class Scope { Located, WholePicture, WholePictureProbe };
 
-void ScanRegion(const LumaView& picture, const Candidate& region, Scope scope, int depth,
-                std::vector<Found>* found, Attempt* attempt, std::vector<float>* profile) {
+// templates: lines whose elements are mostly fine may be fitted with character templates (in
+// the full picture only: halving makes fine elements of wide ones, and its modules are wider
+// than a pixel wherever a symbol there reads at all).
+void ScanRegion(const LumaView& picture, const Candidate& region, Scope scope, bool templates,
+                int depth, std::vector<Found>* found, Attempt* attempt,
+                std::vector<float>* profile) {
     const bool located = scope == Scope::Located;
     const int lines =
         std::clamp(int(2 * region.halfWidthPx / kLineSpacingPx), kMinLines, kMaxLines);
@@ -318,6 +354,11 @@ void ScanRegion(const LumaView& picture, const Candidate& region, Scope scope, i
             stage = std::max(stage, ReadLine(picture, {region.centre, region.ux, region.uy}, offset,
                                              halfSpan, k, located ? 1 : 2, profile, &probe));
         }
+        // Modules under a pixel show no start to the cuts: the middle line is fitted with
+        // character templates once, where its cut shows many fine elements.
+        if (templates && probe.empty() && stage < ReadStage::StartOrStop)
+            stage = std::max(stage, ReadLine(picture, {region.centre, region.ux, region.uy}, 0,
+                                             halfSpan, 0, kTemplateCut, profile, &probe));
         attempt->stage = std::max(attempt->stage, stage);
         if (probe.empty() && (stage < ReadStage::StartOrStop || !located)) return;
         if (scope == Scope::WholePictureProbe) return;
@@ -328,14 +369,26 @@ void ScanRegion(const LumaView& picture, const Candidate& region, Scope scope, i
                         region.ux * std::sin(turn) + region.uy * std::cos(turn)};
         std::vector<PlacedRead> placed;
         ReadStage stage = ReadStage::Nothing;
+        int fineLines = 0;
         for (int k = 0; k < lines; ++k) {
             const double offset = region.halfWidthPx * 0.85 * (2.0 * k / (lines - 1) - 1.0);
-            stage =
-                std::max(stage, ReadLine(picture, axis, offset, halfSpan, k, 2, profile, &placed));
+            stage = std::max(stage, ReadLine(picture, axis, offset, halfSpan, k, 2, profile,
+                                             &placed, &fineLines));
+        }
+        bool unconfirmed = false;
+        std::vector<scan::CombinedSymbol> symbols = scan::CombineReads(placed, &unconfirmed);
+        if (templates && symbols.empty() && turnDeg == 0 && fineLines > 0) {
+            // Modules under a pixel or so: the same lines again, each character fitted to the
+            // profile itself. Only where nothing read: it costs far more than the cuts.
+            const std::size_t cut = placed.size();
+            for (int k = 0; k < lines; ++k) {
+                const double offset = region.halfWidthPx * 0.85 * (2.0 * k / (lines - 1) - 1.0);
+                stage = std::max(stage, ReadLine(picture, axis, offset, halfSpan, k, kTemplateCut,
+                                                 profile, &placed));
+            }
+            if (placed.size() > cut) symbols = scan::CombineReads(placed, &unconfirmed);
         }
         attempt->stage = std::max(attempt->stage, stage);
-        bool unconfirmed = false;
-        const std::vector<scan::CombinedSymbol> symbols = scan::CombineReads(placed, &unconfirmed);
         for (const scan::CombinedSymbol& c : symbols) AddFound(found, ToSymbol(c, axis, picture));
         if (!symbols.empty()) {
             // Two symbols one above the other can share a region; the lines that read the
@@ -355,7 +408,8 @@ void ScanRegion(const LumaView& picture, const Candidate& region, Scope scope, i
                     const double middle = (from + to) / 2;
                     rest.centre = {region.centre.x + middle * vx, region.centre.y + middle * vy};
                     rest.halfWidthPx = (to - from) / 2 / 0.85;
-                    ScanRegion(picture, rest, scope, depth + 1, found, attempt, profile);
+                    ScanRegion(picture, rest, scope, templates, depth + 1, found, attempt,
+                               profile);
                 }
             }
             return;
@@ -427,11 +481,12 @@ void ScanLevel(const LumaView& picture, double scale, std::int64_t wholePictureS
     Attempt& attempt = *attemptOut;
     std::vector<float> profile;
     std::vector<Candidate> scanned;
+    const bool templates = scale == 1;
     bool onlyTexture = false;
     for (const Candidate& region :
          scan::LocateCandidates(picture, &onlyTexture, locateSamples)) {
         if (Covered(found, region.centre) || Within(scanned, region)) continue;
-        ScanRegion(picture, region, Scope::Located, 0, &found, &attempt, &profile);
+        ScanRegion(picture, region, Scope::Located, templates, 0, &found, &attempt, &profile);
         scanned.push_back(region);
     }
     if (found.empty() && std::int64_t(picture.widthPx) * picture.heightPx <= wholePictureScanPx) {
@@ -442,8 +497,9 @@ void ScanLevel(const LumaView& picture, double scale, std::int64_t wholePictureS
         const double w = picture.widthPx, h = picture.heightPx;
         const Candidate rows{{w / 2, h / 2}, 1, 0, w / 2, h / 2, 0};
         const Candidate columns{{w / 2, h / 2}, 0, 1, h / 2, w / 2, 0};
-        ScanRegion(picture, rows, scope, 0, &found, &attempt, &profile);
-        if (found.empty()) ScanRegion(picture, columns, scope, 0, &found, &attempt, &profile);
+        ScanRegion(picture, rows, scope, templates, 0, &found, &attempt, &profile);
+        if (found.empty())
+            ScanRegion(picture, columns, scope, templates, 0, &found, &attempt, &profile);
     }
     DropInnerParts(&found);
     for (Found& f : found) {

@@ -1,10 +1,14 @@
 #include "scan/edges.h"
+#include "scan/profile_decode.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
+
+#include "symbology/code39.h"
 
 namespace tarvelon::scan {
 namespace {
@@ -47,6 +51,77 @@ TEST(FindElementsByArea, KeepsTheWidthsOfElementsThatCoverPixelsInPart) {
             EXPECT_NEAR(elements[k + 1].width, widths[k], 0.12) << "element " << k;
         }
         EXPECT_NEAR(elements[1].start, 12 + phase, 0.12);
+    }
+}
+
+// Narrow elements of exactly one pixel whose edges fall near the middle of pixels: a run of
+// them is a grey with a ripple of a tenth of the contrast, beside wide bars of full contrast.
+// The darkness cut still finds every element, and tells narrow from wide.
+TEST(FindElementsByArea, FindsRunsOfOnePixelElementsHalfwayBetweenPixels) {
+    const std::vector<double> widths = {2.5, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 2.5, 1.0, 2.5,
+                                        1.0, 1.0, 1.0, 2.5, 1.0, 1.0, 1.0, 1.0, 2.5};
+    for (double phase : {0.4, 0.45, 0.56}) {
+        SCOPED_TRACE(phase);
+        const std::vector<float> profile = AreaSampled(widths, 12, phase);
+        std::vector<Element> elements;
+        FindElementsByArea(profile, &elements);
+        ASSERT_EQ(elements.size(), widths.size() + 2);
+        for (std::size_t k = 0; k < widths.size(); ++k) {
+            EXPECT_EQ(elements[k + 1].dark, k % 2 == 0);
+            EXPECT_EQ(elements[k + 1].width > 1.75, widths[k] > 1.75) << "element " << k;
+        }
+    }
+}
+
+// The element widths of a symbol (start, values, stop), narrow and wide given, one narrow gap
+// between characters.
+std::vector<double> SymbolWidths(const std::vector<int>& values, double narrow, double wide) {
+    std::vector<int> all = {kStartStopValue};
+    all.insert(all.end(), values.begin(), values.end());
+    all.push_back(kStartStopValue);
+    std::vector<double> widths;
+    for (std::size_t c = 0; c < all.size(); ++c) {
+        if (c > 0) widths.push_back(narrow);
+        for (char k : Code39Patterns[std::size_t(all[c])]) widths.push_back(k == '1' ? wide : narrow);
+    }
+    return widths;
+}
+
+// Modules under a pixel: the characters come from the grey profile itself, at any phase,
+// in the profile's direction only.
+TEST(DecodeProfile, ReadsModulesUnderAPixel) {
+    const std::vector<int> values = {10, 1, 36, 25, 42, 3};  // "A1-P%3"
+    for (const auto& [narrow, ratio] : {std::pair{0.8, 2.5}, {0.9, 2.0}, {0.8, 3.0}, {1.0, 2.5}}) {
+        for (double phase : {0.0, 0.3, 0.5, 0.85}) {
+            SCOPED_TRACE(testing::Message() << narrow << " " << ratio << " " << phase);
+            const std::vector<float> profile =
+                AreaSampled(SymbolWidths(values, narrow, narrow * ratio), 10, phase);
+            std::vector<LineRead> reads;
+            EXPECT_EQ(DecodeProfile(profile, &reads), ReadStage::Complete);
+            ASSERT_EQ(reads.size(), 1u);
+            EXPECT_EQ(reads[0].values, values);
+            EXPECT_TRUE(reads[0].complete);
+            EXPECT_NEAR(reads[0].startPos, 10 + phase, 0.1);
+            std::vector<float> backwards(profile.rbegin(), profile.rend());
+            reads.clear();
+            DecodeProfile(backwards, &reads);
+            EXPECT_TRUE(reads.empty());
+        }
+    }
+}
+
+// A character whose pattern is no Code 39 pattern (four wide elements), or stripes of a
+// regular period, read nothing: no template fits them clearly better than the others.
+TEST(DecodeProfile, ReadsNothingWithoutAClearFit) {
+    std::vector<double> widths = SymbolWidths({10, 1, 36}, 0.8, 2.0);
+    widths[10 + 10 + 2] = 2.0;  // a narrow element of the second data character made wide
+    std::vector<LineRead> reads;
+    DecodeProfile(AreaSampled(widths, 10, 0.3), &reads);
+    for (const LineRead& r : reads) EXPECT_FALSE(r.complete);
+    for (double period : {1.6, 2.0, 2.4, 3.0}) {
+        reads.clear();
+        DecodeProfile(AreaSampled(std::vector<double>(81, period / 2), 10, 0.2), &reads);
+        EXPECT_TRUE(reads.empty()) << period;
     }
 }
 
