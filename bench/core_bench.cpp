@@ -44,8 +44,9 @@ BENCHMARK(DecodeRowAcross100Chars)->Unit(benchmark::kMicrosecond);
 // What read --variant auto adds per symbol read: every variant tried on its raw characters,
 // for symbols of each variant and for plain Code 39 that is none (the costliest: all tried).
 void InterpretAnyVariantPerSymbol(benchmark::State& state) {
-    const std::u16string raws[] = {u"VRWRHG", u"-12345678", u"+A123BJC5D6E71G",
-                                   u"1M8GDM9AXKP042788", u"HELLO-42", SampleData(40)};
+    const std::u16string raws[] = {u"VRWRHG",          u"-12345678",
+                                   u"+A123BJC5D6E71G", u"1M8GDM9AXKP042788",
+                                   u"HELLO-42",        SampleData(40)};
     for (auto _ : state)
         for (const std::u16string& raw : raws) benchmark::DoNotOptimize(InterpretAnyVariant(raw));
     state.SetItemsProcessed(state.iterations() * std::size(raws));
