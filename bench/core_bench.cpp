@@ -6,6 +6,7 @@
 #include "reader/decode_row.h"
 #include "render/draw_barcode.h"
 #include "symbology/code39.h"
+#include "symbology/code39_variants.h"
 
 namespace tarvelon {
 namespace {
@@ -39,6 +40,18 @@ void DecodeRowAcross100Chars(benchmark::State& state) {
     state.counters["px"] = widthPx;
 }
 BENCHMARK(DecodeRowAcross100Chars)->Unit(benchmark::kMicrosecond);
+
+// What read --variant auto adds per symbol read: every variant tried on its raw characters,
+// for symbols of each variant and for plain Code 39 that is none (the costliest: all tried).
+void InterpretAnyVariantPerSymbol(benchmark::State& state) {
+    const std::u16string raws[] = {u"VRWRHG",          u"-12345678",
+                                   u"+A123BJC5D6E71G", u"1M8GDM9AXKP042788",
+                                   u"HELLO-42",        SampleData(40)};
+    for (auto _ : state)
+        for (const std::u16string& raw : raws) benchmark::DoNotOptimize(InterpretAnyVariant(raw));
+    state.SetItemsProcessed(state.iterations() * std::size(raws));
+}
+BENCHMARK(InterpretAnyVariantPerSymbol);
 
 // The floor for the decoder: every pixel of the same row read once through the canvas.
 void ReadEveryPixelOnce(benchmark::State& state) {

@@ -667,7 +667,8 @@ int RunDraw(Arguments args) {
         }
     }
     if (!hasOutput) return UsageError(QStringLiteral("draw: no output given (-o FILE or -o DIR)"));
-    if (PrintFormat vector; request.print.active || request.variant != Variant::None || request.print.format ||
+    if (PrintFormat vector; request.print.active || request.variant != Variant::None ||
+                            request.print.format ||
                             (!request.batch && PrintFormatFromName(request.output, true, &vector) &&
                              (vector == PrintFormat::Pdf || vector == PrintFormat::Eps))) {
         return DrawPrint(request);

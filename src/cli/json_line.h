@@ -17,7 +17,6 @@ namespace tarvelon {
 /// for a reading of no variant and no error (none was named and none fits).
 std::string JsonLineUtf8(const std::string& file, int page,
                          const std::vector<SymbolReport>& symbols, const std::string& error,
-                         bool withFullAscii,
-                         const std::vector<VariantReading>* variants = nullptr);
+                         bool withFullAscii, const std::vector<VariantReading>* variants = nullptr);
 
 }  // namespace tarvelon

@@ -69,8 +69,8 @@ void ReportRefusal(const QString& list, const ListLine& line, const QString& rea
 // The symbol characters of one label: the data itself, its Full ASCII spelling, or the
 // variant's symbol with the line its standard prints in *line; false with the reason when
 // Full ASCII cannot spell it or the variant refuses it.
-bool LabelSymbols(const PrintJob& job, const QString& data, std::u16string* symbol,
-                  QString* error, std::u16string* line) {
+bool LabelSymbols(const PrintJob& job, const QString& data, std::u16string* symbol, QString* error,
+                  std::u16string* line) {
     if (job.variant != Variant::None) {
         VariantSymbol variant = EncodeVariant(job.variant, ToU16(data));
         if (!variant.ok()) {

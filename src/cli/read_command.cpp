@@ -122,7 +122,8 @@ int ReportVariants(const PictureReport& report, const std::vector<VariantReading
             PrintLineUtf8(stdout, ToUtf8(ToU16(label) + reading.meaning));
         } else {
             PrintError(QStringLiteral("%1: %2: %3 (%4)")
-                           .arg(PictureName(report), QuotedData(ToQString(report.symbols[i].found.text)),
+                           .arg(PictureName(report),
+                                QuotedData(ToQString(report.symbols[i].found.text)),
                                 ToQString(reading.reason),
                                 QString::fromLatin1(VariantErrorCode(reading.error))));
         }
@@ -489,7 +490,8 @@ int RunRead(Arguments args) {
             if (!args.Value(arg, &value)) return kExitUsage;
             if (value == u"auto") {
                 settings.variant = Variant::None;
-            } else if (const std::optional<Variant> variant = VariantFromName(value.toStdString())) {
+            } else if (const std::optional<Variant> variant =
+                           VariantFromName(value.toStdString())) {
                 settings.variant = *variant;
                 settings.anyHibc = value == u"hibc";
             } else {

@@ -160,15 +160,16 @@ VariantSymbol EncodeCode32(std::u16string_view data) {
     const char16_t check = char16_t(u'0' + Code32CheckDigit(data.substr(0, 8)));
     if (data.size() == 9 && data[8] != check)
         return Refuse(VariantError::WrongCheck, u"Code 32 check digit " +
-                                                    std::u16string(1, data[8]) +
-                                                    u" is wrong: " + check + u" is right");
+                                                    std::u16string(1, data[8]) + u" is wrong: " +
+                                                    check + u" is right");
     std::u16string number(data.substr(0, 8));
     number += check;
     std::uint32_t value = 0;
     for (char16_t c : number) value = value * 10 + std::uint32_t(c - u'0');
     VariantSymbol out;
     out.symbol.assign(kCode32Chars, u'0');
-    for (int i = kCode32Chars - 1; i >= 0; --i, value /= 32) out.symbol[i] = kCode32Digits[value % 32];
+    for (int i = kCode32Chars - 1; i >= 0; --i, value /= 32)
+        out.symbol[i] = kCode32Digits[value % 32];
     out.humanReadable = u"A" + number;
     return out;
 }
@@ -176,8 +177,8 @@ VariantSymbol EncodeCode32(std::u16string_view data) {
 VariantSymbol EncodePzn(std::u16string_view data, std::size_t digits) {
     const std::u16string_view name = digits == 7 ? u"PZN" : u"PZN7";
     if (const std::size_t bad = FirstNonDigit(data); bad != std::u16string_view::npos)
-        return Refuse(VariantError::BadCharacter,
-                      std::u16string(name) + u" data holds " + Describe(data, bad) + u": digits only");
+        return Refuse(VariantError::BadCharacter, std::u16string(name) + u" data holds " +
+                                                      Describe(data, bad) + u": digits only");
     if (data.size() != digits && data.size() != digits + 1)
         return Refuse(VariantError::WrongLength,
                       std::u16string(name) + u" data of " +
@@ -216,9 +217,9 @@ VariantSymbol EncodeHibcLic(std::u16string_view data) {
     std::u16string symbol = u"+" + std::u16string(primary);
     const char16_t check = Mod43Check(symbol);
     if (whole && data.back() != check)
-        return Refuse(VariantError::WrongCheck,
-                      u"HIBC check character '" + std::u16string(1, data.back()) +
-                          u"' is wrong: '" + check + u"' is right");
+        return Refuse(VariantError::WrongCheck, u"HIBC check character '" +
+                                                    std::u16string(1, data.back()) +
+                                                    u"' is wrong: '" + check + u"' is right");
     symbol += check;
     VariantSymbol out;
     out.humanReadable = HibcLine(symbol);
@@ -230,8 +231,7 @@ VariantSymbol EncodeHibcPas(std::u16string_view data) {
     const bool whole = data.size() >= 2 && data[0] == u'+' && data[1] == u'/';
     std::u16string_view body = data.substr(whole ? 2 : 0);
     if (whole && !body.empty()) body.remove_suffix(1);
-    if (body.empty())
-        return Refuse(VariantError::WrongLength, u"HIBC PAS data is empty");
+    if (body.empty()) return Refuse(VariantError::WrongLength, u"HIBC PAS data is empty");
     if (const std::size_t bad = FirstNonCode39(body); bad != std::u16string_view::npos)
         return Refuse(VariantError::BadCharacter,
                       u"HIBC PAS data holds " + Describe(body, bad) +
@@ -239,9 +239,9 @@ VariantSymbol EncodeHibcPas(std::u16string_view data) {
     std::u16string symbol = u"+/" + std::u16string(body);
     const char16_t check = Mod43Check(symbol);
     if (whole && data.back() != check)
-        return Refuse(VariantError::WrongCheck,
-                      u"HIBC check character '" + std::u16string(1, data.back()) +
-                          u"' is wrong: '" + check + u"' is right");
+        return Refuse(VariantError::WrongCheck, u"HIBC check character '" +
+                                                    std::u16string(1, data.back()) +
+                                                    u"' is wrong: '" + check + u"' is right");
     symbol += check;
     VariantSymbol out;
     out.humanReadable = HibcLine(symbol);
@@ -271,8 +271,8 @@ VariantError CheckVin(std::u16string_view vin, std::u16string* reason) {
         }
     }
     if (vin.size() != kVinLength) {
-        *reason = u"VIN of " + Number(static_cast<long long>(vin.size())) +
-                  u" characters: a VIN has 17";
+        *reason =
+            u"VIN of " + Number(static_cast<long long>(vin.size())) + u" characters: a VIN has 17";
         return VariantError::WrongLength;
     }
     const char16_t check = VinCheckChar(vin);
@@ -312,9 +312,9 @@ VariantReading ReadCode32(std::u16string_view raw) {
                                                    Number(static_cast<long long>(raw.size())) +
                                                    u" characters: Code 32 has 6");
     if (value > kCode32MaxValue)
-        return Fail(VariantError::OutOfRange, u"Code 32 value " +
-                                                  Number(static_cast<long long>(value)) +
-                                                  u" is above 999999999");
+        return Fail(
+            VariantError::OutOfRange,
+            u"Code 32 value " + Number(static_cast<long long>(value)) + u" is above 999999999");
     std::u16string number = Number(static_cast<long long>(value));
     number.insert(0, 9 - number.size(), u'0');
     if (number[8] != u'0' + Code32CheckDigit(std::u16string_view(number).substr(0, 8)))
@@ -351,14 +351,14 @@ VariantReading ReadHibc(std::u16string_view raw, Variant variant) {
     const bool shaped = raw.size() >= 2 && raw[0] == u'+' && (raw[1] == u'/') == pas &&
                         FirstNonCode39(raw) == std::u16string_view::npos;
     if (!shaped)
-        return Fail(VariantError::NotVariant, pas ? u"not HIBC PAS: it starts with '+/'"
-                                                  : u"not HIBC LIC: it starts with '+' and a letter");
+        return Fail(VariantError::NotVariant,
+                    pas ? u"not HIBC PAS: it starts with '+/'"
+                        : u"not HIBC LIC: it starts with '+' and a letter");
     const std::u16string_view body = raw.substr(0, raw.size() - 1);
     if (Mod43Check(body) != raw.back())
         return Fail(VariantError::WrongCheck, u"HIBC check character '" +
-                                                  std::u16string(1, raw.back()) +
-                                                  u"' is wrong: '" + Mod43Check(body) +
-                                                  u"' is right");
+                                                  std::u16string(1, raw.back()) + u"' is wrong: '" +
+                                                  Mod43Check(body) + u"' is right");
     VariantReading out;
     out.variant = variant;
     if (pas) {
@@ -376,8 +376,8 @@ VariantReading ReadHibc(std::u16string_view raw, Variant variant) {
         return Fail(error, reason);
     out.meaning = std::u16string(data);
     out.fields = {{"labeler", std::u16string(primary.substr(0, kHibcLabelerLength))},
-                  {"product", std::u16string(primary.substr(kHibcLabelerLength,
-                                                            primary.size() - kHibcLabelerLength - 1))},
+                  {"product", std::u16string(primary.substr(
+                                  kHibcLabelerLength, primary.size() - kHibcLabelerLength - 1))},
                   {"unit", std::u16string(primary.substr(primary.size() - 1))}};
     if (slash != std::u16string_view::npos)
         out.fields.emplace_back("secondary", std::u16string(data.substr(slash + 1)));
@@ -390,9 +390,8 @@ VariantReading ReadLogmars(std::u16string_view raw) {
     const std::u16string_view data = raw.substr(0, raw.size() - 1);
     if (Mod43Check(data) != raw.back())
         return Fail(VariantError::WrongCheck, u"LOGMARS check character '" +
-                                                  std::u16string(1, raw.back()) +
-                                                  u"' is wrong: '" + Mod43Check(data) +
-                                                  u"' is right");
+                                                  std::u16string(1, raw.back()) + u"' is wrong: '" +
+                                                  Mod43Check(data) + u"' is right");
     VariantReading out;
     out.variant = Variant::Logmars;
     out.meaning = std::u16string(data);
@@ -421,14 +420,22 @@ VariantReading ReadVin(std::u16string_view raw) {
 
 std::string_view VariantName(Variant variant) {
     switch (variant) {
-        case Variant::None: return "";
-        case Variant::Code32: return "code32";
-        case Variant::Pzn: return "pzn";
-        case Variant::Pzn7: return "pzn7";
-        case Variant::HibcLic: return "hibc-lic";
-        case Variant::HibcPas: return "hibc-pas";
-        case Variant::Logmars: return "logmars";
-        case Variant::Vin: return "vin";
+        case Variant::None:
+            return "";
+        case Variant::Code32:
+            return "code32";
+        case Variant::Pzn:
+            return "pzn";
+        case Variant::Pzn7:
+            return "pzn7";
+        case Variant::HibcLic:
+            return "hibc-lic";
+        case Variant::HibcPas:
+            return "hibc-pas";
+        case Variant::Logmars:
+            return "logmars";
+        case Variant::Vin:
+            return "vin";
     }
     return "";
 }
@@ -442,12 +449,18 @@ std::optional<Variant> VariantFromName(std::string_view name) {
 
 std::string_view VariantErrorCode(VariantError error) {
     switch (error) {
-        case VariantError::None: return "";
-        case VariantError::WrongCheck: return "wrong-check";
-        case VariantError::WrongLength: return "wrong-length";
-        case VariantError::BadCharacter: return "bad-character";
-        case VariantError::OutOfRange: return "out-of-range";
-        case VariantError::NotVariant: return "not-variant";
+        case VariantError::None:
+            return "";
+        case VariantError::WrongCheck:
+            return "wrong-check";
+        case VariantError::WrongLength:
+            return "wrong-length";
+        case VariantError::BadCharacter:
+            return "bad-character";
+        case VariantError::OutOfRange:
+            return "out-of-range";
+        case VariantError::NotVariant:
+            return "not-variant";
     }
     return "";
 }
@@ -493,14 +506,22 @@ VariantSymbol EncodeVariant(Variant variant, std::u16string_view data) {
     assert(variant != Variant::None);
     const std::u16string upper = Upper(data);
     switch (variant) {
-        case Variant::None: break;
-        case Variant::Code32: return EncodeCode32(upper);
-        case Variant::Pzn: return EncodePzn(upper, 7);
-        case Variant::Pzn7: return EncodePzn(upper, 6);
-        case Variant::HibcLic: return EncodeHibcLic(upper);
-        case Variant::HibcPas: return EncodeHibcPas(upper);
-        case Variant::Logmars: return EncodeLogmars(upper);
-        case Variant::Vin: return EncodeVin(upper);
+        case Variant::None:
+            break;
+        case Variant::Code32:
+            return EncodeCode32(upper);
+        case Variant::Pzn:
+            return EncodePzn(upper, 7);
+        case Variant::Pzn7:
+            return EncodePzn(upper, 6);
+        case Variant::HibcLic:
+            return EncodeHibcLic(upper);
+        case Variant::HibcPas:
+            return EncodeHibcPas(upper);
+        case Variant::Logmars:
+            return EncodeLogmars(upper);
+        case Variant::Vin:
+            return EncodeVin(upper);
     }
     return Refuse(VariantError::NotVariant, u"no variant");
 }
@@ -508,14 +529,20 @@ VariantSymbol EncodeVariant(Variant variant, std::u16string_view data) {
 VariantReading InterpretVariant(Variant variant, std::u16string_view raw) {
     assert(variant != Variant::None);
     switch (variant) {
-        case Variant::None: break;
-        case Variant::Code32: return ReadCode32(raw);
+        case Variant::None:
+            break;
+        case Variant::Code32:
+            return ReadCode32(raw);
         case Variant::Pzn:
-        case Variant::Pzn7: return ReadPzn(raw, variant);
+        case Variant::Pzn7:
+            return ReadPzn(raw, variant);
         case Variant::HibcLic:
-        case Variant::HibcPas: return ReadHibc(raw, variant);
-        case Variant::Logmars: return ReadLogmars(raw);
-        case Variant::Vin: return ReadVin(raw);
+        case Variant::HibcPas:
+            return ReadHibc(raw, variant);
+        case Variant::Logmars:
+            return ReadLogmars(raw);
+        case Variant::Vin:
+            return ReadVin(raw);
     }
     return Fail(VariantError::NotVariant, u"no variant");
 }

@@ -39,8 +39,7 @@ const DrawnCase kDrawn[] = {
     {"code32", "code32", "93102846", "VRWRHG", "A931028462", "A931028462"},
     {"pzn", "pzn", "1234567", "-12345678", "12345678", "PZN - 12345678"},
     {"pzn7", "pzn7", "1234562", "-1234562", "1234562", "PZN - 1234562"},
-    {"hibc_lic", "hibc", "A123BJC5D6E71", "+A123BJC5D6E71G", "A123BJC5D6E71",
-     "*+A123BJC5D6E71G*"},
+    {"hibc_lic", "hibc", "A123BJC5D6E71", "+A123BJC5D6E71G", "A123BJC5D6E71", "*+A123BJC5D6E71G*"},
     {"hibc_pas", "hibc-pas", "ABC", "+/ABCS", "ABC", "*+/ABCS*"},
     {"logmars", "logmars", "ABC123", "ABC123$", "ABC123", "ABC123$"},
     {"vin", "vin", "1M8GDM9AXKP042788", "1M8GDM9AXKP042788", "1M8GDM9AXKP042788",
@@ -98,17 +97,21 @@ TEST_F(VariantCommand, DrawRefusesWhatTheStandardForbids) {
         {"unknown variant", {"--variant", "code93"}, "1", "--variant 'code93': not code32"},
         {"logmars ratio", {"--variant", "logmars", "--ratio", "2.5"}, "A1", "ratio at 3:1"},
         {"logmars height", {"--variant", "logmars", "--height", "5"}, "A1", "6.35 mm"},
-        {"check with a variant", {"--variant", "vin", "--check"}, "1M8GDM9AXKP042788",
+        {"check with a variant",
+         {"--variant", "vin", "--check"},
+         "1M8GDM9AXKP042788",
          "--check with --variant vin"},
-        {"full ascii with a variant", {"--variant", "logmars", "--full-ascii"}, "a",
+        {"full ascii with a variant",
+         {"--variant", "logmars", "--full-ascii"},
+         "a",
          "--full-ascii with --variant logmars"},
         {"scale with a variant", {"--variant", "code32", "--scale", "2"}, "93102846", "--scale"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result r = Run(QStringList{QStringLiteral("draw")}
-                             << c.args << QStringLiteral("-o") << QStringLiteral("x.png")
-                             << QString::fromLatin1(c.data));
+        const Result r = Run(QStringList{QStringLiteral("draw")} << c.args << QStringLiteral("-o")
+                                                                 << QStringLiteral("x.png")
+                                                                 << QString::fromLatin1(c.data));
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(Path(QStringLiteral("x.png"))));
@@ -127,9 +130,8 @@ TEST_F(VariantCommand, ReadNamesWhyASymbolIsNotTheVariant) {
                    QStringLiteral("--"), QStringLiteral("-12345670")})
                   .status,
               0);
-    const Result asCode32 =
-        Run({QStringLiteral("read"), QStringLiteral("--variant"), QStringLiteral("code32"),
-             QStringLiteral("pzn.png")});
+    const Result asCode32 = Run({QStringLiteral("read"), QStringLiteral("--variant"),
+                                 QStringLiteral("code32"), QStringLiteral("pzn.png")});
     EXPECT_EQ(asCode32.status, 1);
     EXPECT_TRUE(asCode32.out.isEmpty());
     EXPECT_TRUE(asCode32.err.contains(QStringLiteral("pzn.png: '-12345678': not Code 32")))
@@ -141,13 +143,14 @@ TEST_F(VariantCommand, ReadNamesWhyASymbolIsNotTheVariant) {
              QStringLiteral("pzn.png"), QStringLiteral("bad.png")});
     EXPECT_EQ(wrongCheck.status, 1);
     EXPECT_EQ(wrongCheck.out, "pzn.png\t12345678\n");
-    EXPECT_TRUE(wrongCheck.err.contains(QStringLiteral("bad.png: '-12345670': PZN check digit 0 "
-                                                       "is wrong: 8 is right (wrong-check)")))
+    EXPECT_TRUE(
+        wrongCheck.err.contains(QStringLiteral("bad.png: '-12345670': PZN check digit 0 "
+                                               "is wrong: 8 is right (wrong-check)")))
         << wrongCheck.err.toStdString();
 
-    const Result json = Run({QStringLiteral("read"), QStringLiteral("--json"),
-                             QStringLiteral("--variant"), QStringLiteral("auto"),
-                             QStringLiteral("pzn.png"), QStringLiteral("bad.png")});
+    const Result json =
+        Run({QStringLiteral("read"), QStringLiteral("--json"), QStringLiteral("--variant"),
+             QStringLiteral("auto"), QStringLiteral("pzn.png"), QStringLiteral("bad.png")});
     EXPECT_EQ(json.status, 0);
     const QList<QByteArray> lines = json.out.split('\n');
     ASSERT_GE(lines.size(), 2);

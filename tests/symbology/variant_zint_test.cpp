@@ -21,7 +21,8 @@ std::string RunOutput(const std::string& command) {
     if (!pipe) return {};
     std::string out;
     char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+        out.append(buffer, n);
     return out;
 }
 
@@ -91,12 +92,11 @@ TEST(VariantsAgainstZint, SameSymbolCharactersAndLine) {
         {"hibc lic", Variant::HibcLic, u"A123BJC5D6E71", "-b 99 -d A123BJC5D6E71", nullptr},
         // HIBC prints a check character that is a space as "_", so that it shows; zint 2.11
         // prints the space.
-        {"hibc lic space check", Variant::HibcLic, u"A1230O0", "-b 99 -d A1230O0",
-         "*+A1230O0 *"},
+        {"hibc lic space check", Variant::HibcLic, u"A1230O0", "-b 99 -d A1230O0", "*+A1230O0 *"},
         {"hibc pas", Variant::HibcPas, u"ABC", "-b 99 -d /ABC", nullptr},
         {"logmars", Variant::Logmars, u"ABC123", "-b 50 --vers=1 -d ABC123", nullptr},
-        {"logmars space", Variant::Logmars, u"NSN 5305-01-234", "-b 50 --vers=1 -d 'NSN 5305-01-234'",
-         nullptr},
+        {"logmars space", Variant::Logmars, u"NSN 5305-01-234",
+         "-b 50 --vers=1 -d 'NSN 5305-01-234'", nullptr},
         {"vin", Variant::Vin, u"1M8GDM9AXKP042788", "-b 73 -d 1M8GDM9AXKP042788", nullptr},
     };
     for (const Case& c : cases) {
@@ -106,7 +106,8 @@ TEST(VariantsAgainstZint, SameSymbolCharactersAndLine) {
         const std::string dump = RunOutput(std::string("zint --dump ") + c.zintArgs);
         ASSERT_FALSE(dump.empty()) << "zint did not run";
         EXPECT_EQ(CharsOfDump(dump), Narrow(ours.symbol));
-        const std::string svg = RunOutput(std::string("zint --direct --filetype=svg ") + c.zintArgs);
+        const std::string svg =
+            RunOutput(std::string("zint --direct --filetype=svg ") + c.zintArgs);
         const std::string line = Narrow(ours.humanReadable);
         EXPECT_EQ(LineOfSvg(svg), c.zintLine ? std::string(c.zintLine) : line);
     }
@@ -114,7 +115,8 @@ TEST(VariantsAgainstZint, SameSymbolCharactersAndLine) {
 
 // zint puts the "I" some labels carry before a VIN (its version 1); the reading takes it.
 TEST(VariantsAgainstZint, VinWithImportPrefixReads) {
-    const std::string chars = CharsOfDump(RunOutput("zint --dump -b 73 --vers=1 -d 1M8GDM9AXKP042788"));
+    const std::string chars =
+        CharsOfDump(RunOutput("zint --dump -b 73 --vers=1 -d 1M8GDM9AXKP042788"));
     EXPECT_EQ(chars, "I1M8GDM9AXKP042788");
     std::u16string raw(chars.begin(), chars.end());
     const VariantReading r = InterpretVariant(Variant::Vin, raw);
