@@ -10,7 +10,7 @@
 
 #include "api/api_support.h"
 #include "api/cairo_face.h"
-#include "canvas/canvas.h"
+#include "render/canvas.h"
 #include "cli/atomic_write.h"
 #include "cli/png_encoder.h"
 #include "picture/luma.h"

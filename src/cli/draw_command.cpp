@@ -84,8 +84,8 @@ constexpr int kMaxScale = 20;
 // process may have only 1,024 of them open by default.
 constexpr std::size_t kMaxUnnamedFiles = 256;
 // Files a thread draws before it writes them: drawing and the kernel's file code each run
-// longer with their own code and data in the processor's caches (one at a time cost up to
-// 30 % more processor time).
+// longer with their own code and data in the processor's caches (one at a time cost more
+// processor time; docs/speed.md has the figures).
 constexpr std::size_t kFilesPerHandOver = 32;
 
 struct DrawRequest {
@@ -357,8 +357,8 @@ int DrawBatch(const DrawRequest& request) {
     QString writeError;
     bool anyRefused = false;
     // Every new name takes the directory's lock, and threads that name files at once queue
-    // on it inside the kernel, spinning: with 16 threads that was 40 % of a batch's processor
-    // time and bought nothing over one writer. So each thread writes its files' contents
+    // on it inside the kernel, spinning: with many threads that was a large share of a
+    // batch's processor time and bought nothing over one writer (docs/speed.md). So each thread writes its files' contents
     // into files without names, which takes no lock on the directory, and the files get their
     // names one at a time: written files wait in a queue, and whichever thread finds the
     // writer's place free names the queue while the others go on drawing. No thread sleeps

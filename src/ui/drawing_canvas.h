@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QSizeF>
 
-#include "canvas/canvas.h"
+#include "render/canvas.h"
 
 namespace tarvelon {
 

@@ -264,7 +264,7 @@ void PictureBox::paintEvent(QPaintEvent* event) {
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
             // Four lines, not a polygon: Qt's anti-aliased polygon outline costs time in
-            // proportion to the area it encloses, some 150 ms on a 12-megapixel photo.
+            // proportion to the area it encloses (docs/speed.md has the figure).
             for (const Outline& outline : m_outlines) {
                 for (std::size_t i = 0; i < outline.size(); ++i) {
                     painter.drawLine(QLineF(outline[i], outline[(i + 1) % outline.size()]));
