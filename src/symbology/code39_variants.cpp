@@ -203,6 +203,21 @@ VariantSymbol EncodePzn(std::u16string_view data, std::size_t digits) {
     return out;
 }
 
+// An HIBC symbol from its flag and data: the modulo-43 check character appended, or, when
+// the user gave the whole symbol (given is its last character), verified.
+VariantSymbol HibcSymbol(std::u16string symbol, bool whole, char16_t given) {
+    const char16_t check = Mod43Check(symbol);
+    if (whole && given != check)
+        return Refuse(VariantError::WrongCheck, u"HIBC check character '" +
+                                                    std::u16string(1, given) +
+                                                    u"' is wrong: '" + check + u"' is right");
+    symbol += check;
+    VariantSymbol out;
+    out.humanReadable = HibcLine(symbol);
+    out.symbol = std::move(symbol);
+    return out;
+}
+
 VariantSymbol EncodeHibcLic(std::u16string_view data) {
     const bool whole = !data.empty() && data[0] == u'+';
     std::u16string_view primary = data.substr(whole ? 1 : 0);
@@ -214,17 +229,7 @@ VariantSymbol EncodeHibcLic(std::u16string_view data) {
     std::u16string reason;
     if (const VariantError error = CheckHibcPrimary(primary, &reason); error != VariantError::None)
         return Refuse(error, reason);
-    std::u16string symbol = u"+" + std::u16string(primary);
-    const char16_t check = Mod43Check(symbol);
-    if (whole && data.back() != check)
-        return Refuse(VariantError::WrongCheck, u"HIBC check character '" +
-                                                    std::u16string(1, data.back()) +
-                                                    u"' is wrong: '" + check + u"' is right");
-    symbol += check;
-    VariantSymbol out;
-    out.humanReadable = HibcLine(symbol);
-    out.symbol = std::move(symbol);
-    return out;
+    return HibcSymbol(u"+" + std::u16string(primary), whole, whole ? data.back() : u'\0');
 }
 
 VariantSymbol EncodeHibcPas(std::u16string_view data) {
@@ -236,17 +241,7 @@ VariantSymbol EncodeHibcPas(std::u16string_view data) {
         return Refuse(VariantError::BadCharacter,
                       u"HIBC PAS data holds " + Describe(body, bad) +
                           u": HIBC takes digits, capitals, space and - . $ / + %");
-    std::u16string symbol = u"+/" + std::u16string(body);
-    const char16_t check = Mod43Check(symbol);
-    if (whole && data.back() != check)
-        return Refuse(VariantError::WrongCheck, u"HIBC check character '" +
-                                                    std::u16string(1, data.back()) +
-                                                    u"' is wrong: '" + check + u"' is right");
-    symbol += check;
-    VariantSymbol out;
-    out.humanReadable = HibcLine(symbol);
-    out.symbol = std::move(symbol);
-    return out;
+    return HibcSymbol(u"+/" + std::u16string(body), whole, whole ? data.back() : u'\0');
 }
 
 VariantSymbol EncodeLogmars(std::u16string_view data) {
