@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/atomic_write.h"
+#include "files/atomic_write.h"
 
 namespace tarvelon {
 namespace {

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/atomic_write.h"
+#include "files/atomic_write.h"
 
 namespace tarvelon {
 namespace {

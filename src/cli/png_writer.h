@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "cli/png_encoder.h"
+#include "files/png_encoder.h"
 
 class QImage;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/bars_png.h"
+#include "files/bars_png.h"
 #include "cli/plain_output.h"
 #include "cli/text_face_cache.h"
 #include "symbology/symbol_text.h"

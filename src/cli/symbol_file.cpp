@@ -12,7 +12,7 @@
 #include "canvas/picture_loader.h"
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
-#include "cli/bars_png.h"
+#include "files/bars_png.h"
 #include "cli/png_writer.h"
 #include "render/bar_picture.h"
 #include "render/text_face.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "canvas/text_face_capture.h"
-#include "cli/bars_png.h"
+#include "files/bars_png.h"
 #include "cli/symbol_file.h"
 #include "cli/text_face_cache.h"
 #include "symbology/code39.h"

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "canvas/text_face_capture.h"
-#include "cli/bars_png.h"
+#include "files/bars_png.h"
 #include "cli/symbol_file.h"
 #include "cli/text_face_record.h"
 #include "support/run_program.h"

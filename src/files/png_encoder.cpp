@@ -1,4 +1,4 @@
-#include "cli/png_encoder.h"
+#include "files/png_encoder.h"
 
 #include <zlib.h>
 

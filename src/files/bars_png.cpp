@@ -1,6 +1,6 @@
-#include "cli/bars_png.h"
+#include "files/bars_png.h"
 
-#include "cli/png_encoder.h"
+#include "files/png_encoder.h"
 #include "picture/picture_decoder.h"
 #include "render/bar_picture.h"
 #include "render/canvas.h"

@@ -1,4 +1,4 @@
-#include "cli/atomic_write.h"
+#include "files/atomic_write.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
