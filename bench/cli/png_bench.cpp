@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "cli/png_writer.h"
-#include "cli/symbol_file.h"
+#include "canvas/png_writer.h"
+#include "canvas/symbol_file.h"
 #include "render/draw_barcode.h"
 
 namespace tarvelon {

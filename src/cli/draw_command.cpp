@@ -15,10 +15,10 @@
 
 #include "canvas/picture_loader.h"
 #include "canvas/qt_text.h"
-#include "cli/atomic_file.h"
+#include "canvas/atomic_file.h"
 #include "cli/help_text.h"
 #include "cli/print_options.h"
-#include "cli/symbol_file.h"
+#include "canvas/symbol_file.h"
 #include "cli/text_face_record.h"
 #include "cli/usable_cores.h"
 #include "symbology/code39.h"

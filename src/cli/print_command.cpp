@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "canvas/qt_text.h"
-#include "cli/atomic_file.h"
+#include "canvas/atomic_file.h"
 #include "cli/print_options.h"
-#include "cli/sheet_writer.h"
+#include "canvas/sheet_writer.h"
 #include "cli/usable_cores.h"
 
 namespace tarvelon {

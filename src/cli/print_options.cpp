@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <cmath>
 
-#include "cli/sheet_writer.h"
+#include "canvas/sheet_writer.h"
 
 namespace tarvelon {
 

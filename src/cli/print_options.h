@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "cli/cli_support.h"
-#include "cli/print_file.h"
+#include "canvas/print_file.h"
 #include "render/print_geometry.h"
 #include "symbology/code39_variants.h"
 

@@ -14,7 +14,7 @@
 
 #include "canvas/text_face_capture.h"
 #include "files/bars_png.h"
-#include "cli/symbol_file.h"
+#include "canvas/symbol_file.h"
 #include "cli/text_face_cache.h"
 #include "symbology/code39.h"
 

@@ -9,8 +9,8 @@
 #include <cassert>
 
 #include "canvas/qt_text.h"
-#include "cli/atomic_file.h"
-#include "cli/print_file.h"
+#include "canvas/atomic_file.h"
+#include "canvas/print_file.h"
 #include "ui/dialogs.h"
 #include "ui/frm_bar_maker.h"
 #include "ui/print_dialogs.h"

@@ -1,6 +1,6 @@
 // Replacing files through the built binary: the old file's properties, symbolic links, and
 // interrupted batches.
-#include "cli/atomic_file.h"
+#include "canvas/atomic_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

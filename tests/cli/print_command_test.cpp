@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cli/print_file.h"
+#include "canvas/print_file.h"
 #include "render/print_geometry.h"
 #include "support/run_program.h"
 #include "support/work_dir.h"

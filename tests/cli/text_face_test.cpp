@@ -9,7 +9,7 @@
 
 #include "canvas/text_face_capture.h"
 #include "files/bars_png.h"
-#include "cli/symbol_file.h"
+#include "canvas/symbol_file.h"
 #include "cli/text_face_record.h"
 #include "support/run_program.h"
 #include "symbology/code39.h"

@@ -1,4 +1,4 @@
-#include "cli/symbol_file.h"
+#include "canvas/symbol_file.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -13,7 +13,7 @@
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
 #include "files/bars_png.h"
-#include "cli/png_writer.h"
+#include "canvas/png_writer.h"
 #include "render/bar_picture.h"
 #include "render/text_face.h"
 

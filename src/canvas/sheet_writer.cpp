@@ -1,9 +1,9 @@
-#include "cli/sheet_writer.h"
+#include "canvas/sheet_writer.h"
 
 #include <QPainter>
 #include <QPdfWriter>
 
-#include "cli/print_file.h"
+#include "canvas/print_file.h"
 
 namespace tarvelon {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/atomic_file.h"
+#include "canvas/atomic_file.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include <QPointF>
 #include <QString>
 
-#include "cli/symbol_file.h"
+#include "canvas/symbol_file.h"
 #include "render/print_geometry.h"
 
 class QPainter;

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "canvas/qt_text.h"
-#include "cli/print_file.h"
+#include "canvas/print_file.h"
 
 namespace tarvelon {
 namespace {

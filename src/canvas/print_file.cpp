@@ -1,4 +1,4 @@
-#include "cli/print_file.h"
+#include "canvas/print_file.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -11,7 +11,7 @@
 
 #include "canvas/picture_loader.h"
 #include "canvas/qt_text.h"
-#include "cli/png_writer.h"
+#include "canvas/png_writer.h"
 
 namespace tarvelon {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/png_writer.h"
+#include "canvas/png_writer.h"
 
 #include <QImage>
 #include <cassert>
