@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -46,6 +47,23 @@ enum class LineFate : char { NotWritten, Written, Refused };
 /// or 0 at the end of the list. Empty when every line read was written or refused.
 QString NotWrittenLines(const QString& listName, const std::vector<qsizetype>& numbers,
                         const std::vector<LineFate>& fates, qsizetype nextNumber);
+
+/// NotWrittenLines of a batch's lines (anything with a number), by whether each was written
+/// and its refusal (empty when it was not refused).
+template <typename Line>
+QString NotWrittenOfBatch(const QString& listName, const std::vector<Line>& lines,
+                          const std::vector<std::atomic<bool>>& written,
+                          const std::vector<QString>& refusals, qsizetype nextNumber) {
+    std::vector<qsizetype> numbers;
+    std::vector<LineFate> fates;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        numbers.push_back(lines[i].number);
+        fates.push_back(written[i]               ? LineFate::Written
+                        : !refusals[i].isEmpty() ? LineFate::Refused
+                                                 : LineFate::NotWritten);
+    }
+    return NotWrittenLines(listName, numbers, fates, nextNumber);
+}
 
 /// Qt's warnings duplicate our own messages about a broken file; only serious trouble passes.
 void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message);

@@ -489,16 +489,8 @@ int DrawBatch(const DrawRequest& request) {
         // Threads that were drawing when the write failed dropped their files: each line
         // not written is named.
         if (stop) {
-            std::vector<qsizetype> numbers;
-            std::vector<LineFate> fates;
-            for (std::size_t i = 0; i < lines.size(); ++i) {
-                numbers.push_back(lines[i].number);
-                fates.push_back(written[i]               ? LineFate::Written
-                                : !refusals[i].isEmpty() ? LineFate::Refused
-                                                         : LineFate::NotWritten);
-            }
-            const QString notWritten =
-                NotWrittenLines(listName, numbers, fates, listFailed ? 0 : list.NextNumber());
+            const QString notWritten = NotWrittenOfBatch(listName, lines, written, refusals,
+                                                         listFailed ? 0 : list.NextNumber());
             if (!notWritten.isEmpty()) PrintError(notWritten);
         }
     }

@@ -211,15 +211,8 @@ int DrawPrintBatch(const PrintJob& job) {
         PrintError(writeError);
         // Other threads went on until they saw the stop: each line not written is named.
         if (stop) {
-            std::vector<qsizetype> numbers;
-            std::vector<LineFate> fates;
-            for (std::size_t i = 0; i < lines.size(); ++i) {
-                numbers.push_back(lines[i].number);
-                fates.push_back(written[i]               ? LineFate::Written
-                                : !refusals[i].isEmpty() ? LineFate::Refused
-                                                         : LineFate::NotWritten);
-            }
-            const QString notWritten = NotWrittenLines(ListName(job.batchList), numbers, fates, 0);
+            const QString notWritten =
+                NotWrittenOfBatch(ListName(job.batchList), lines, written, refusals, 0);
             if (!notWritten.isEmpty()) PrintError(notWritten);
         }
         return kExitUsage;
