@@ -11,12 +11,15 @@ Beside them, symbols at every scale: close-ups of 20 to 200 pixels a module (qui
 or gone), clean symbols and photos enlarged up to eight times by three filters, tiny modules of
 0.7 to 1.5 pixels, zint's drawings without quiet zones as JPEG and Tarvelon's own at scale 20.
 Negatives hold no Code 39 at all (stripes of every period, halftone screens, symbols cut in
-two among them). The real photos are used as they are and rotated by every 15 degrees. Everything is drawn from fixed seeds, so the same tools give the same pictures.
+two among them). The real photos are used as they are, rotated by every 15 degrees, and as the
+pages of PDF files scanned at 150 dpi, read at 150, 300, 600 and 1200 dpi. Everything is drawn
+from fixed seeds, so the same tools give the same pictures.
 
 DIR/manifest.tsv has one row per picture: kind, file (relative to DIR, or absolute for a photo
 used as it is), expected texts and allowed texts (each list joined by "|", which is not a Code 39
-character). A picture counts as read when every expected text is printed; a printed text that
-is neither expected nor allowed is a wrong result.
+character), and for a PDF the options it is read with (`--dpi 600`). A picture counts as read
+when every expected text is printed; a printed text that is neither expected nor allowed is a
+wrong result.
 
 DIR/stamp holds a digest of this script, the tools' versions, Tarvelon's drawing of a few
 symbols and the photos; when it matches, nothing is regenerated. The corpus is built beside DIR
@@ -945,6 +948,60 @@ def photo_jobs(real, out_dir):
     return jobs
 
 
+PDF_SCAN_DPI = 150
+PDF_READ_DPIS = (150, 300, 600, 1200)
+
+
+def write_photo_pdf(src, path, scan_dpi=PDF_SCAN_DPI):
+    """A PDF of one page: the photo as an 8-bit grey image scanned at scan_dpi, so that a
+    reader rendering the page at D dpi sees it at D / scan_dpi times its pixels."""
+    size = subprocess.run(["identify", "-format", "%w %h", src], capture_output=True, check=True,
+                          text=True, env=TOOL_ENV).stdout.split()
+    w, h = int(size[0]), int(size[1])
+    grey = subprocess.run(["convert", src, "-colorspace", "Gray", "-depth", "8", "gray:-"],
+                          capture_output=True, check=True, env=TOOL_ENV).stdout
+    data = zlib.compress(grey, 6)
+    w_pt, h_pt = w * 72 / scan_dpi, h * 72 / scan_dpi
+    content = b"q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q" % (w_pt, h_pt)
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %.4f %.4f] /Resources << /XObject << /Im0 4 0 R >> >>"
+        b" /Contents 5 0 R >>" % (w_pt, h_pt),
+        b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray"
+        b" /BitsPerComponent 8 /Filter /FlateDecode /Length %d >>\nstream\n" % (w, h, len(data))
+        + data + b"\nendstream",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+    ]
+    body = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for n, o in enumerate(objects, 1):
+        offsets.append(len(body))
+        body += b"%d 0 obj\n" % n + o + b"\nendobj\n"
+    xref = len(body)
+    body += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    body += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    body += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(body)
+    return path
+
+
+def pdf_jobs(real, out_dir):
+    """Each photo as a PDF page, one file for each resolution it is read at."""
+    jobs = []
+    for name, text, also in read_expected(real):
+        stem = os.path.splitext(name)[0]
+        for dpi in PDF_READ_DPIS:
+            path = os.path.join(out_dir, f"{stem}-{dpi}dpi.pdf")
+            jobs.append((f"photo-pdf-{dpi}", (os.path.join(real, name), path), path, text, also, f"--dpi {dpi}"))
+    return jobs
+
+
+def make_pdf(job):
+    return write_photo_pdf(*job)
+
+
 def rotate_photo(job):
     src, angle, path = job
     run(["convert", src, "-background", "white", "-rotate", str(angle)] + png_out(path))
@@ -976,7 +1033,7 @@ def build(opts, out):
     bases = make_bases(opts.tarvelon, os.path.join(out, "base"), rng, opts.jobs)
     pictures = os.path.join(out, "pictures")
     os.makedirs(pictures)
-    rows = []  # (kind, file, expected, allowed)
+    rows = []  # (kind, file, expected, allowed, options)
     with concurrent.futures.ThreadPoolExecutor(opts.jobs) as pool:
         work = []
         for kind, job in damaged_jobs(rng, bases, pictures):
@@ -1005,15 +1062,17 @@ def build(opts, out):
             for kind, job, path, text, also in photo_jobs(opts.real, photos):
                 future = pool.submit(rotate_photo, job) if job else None
                 work.append((kind, future or path, [text], also))
-        for kind, future, expected, allowed in work:
+            for kind, job, path, text, also, options in pdf_jobs(opts.real, photos):
+                work.append((kind, pool.submit(make_pdf, job), [text], also, options))
+        for kind, future, expected, allowed, *options in work:
             path = future if isinstance(future, str) else future.result()
             rel = path if os.path.isabs(path) and not path.startswith(out + os.sep) else os.path.relpath(path, out)
-            rows.append((kind, rel, expected, allowed))
+            rows.append((kind, rel, expected, allowed, *options))
     shutil.rmtree(scale_work)
     with open(os.path.join(out, "manifest.tsv"), "w", encoding="utf-8", newline="\n") as f:
         f.write("kind\tfile\texpected\tallowed\n")
-        for kind, rel, expected, allowed in rows:
-            f.write(f"{kind}\t{rel}\t{'|'.join(expected)}\t{'|'.join(allowed)}\n")
+        for kind, rel, expected, allowed, *options in rows:
+            f.write("\t".join([kind, rel, "|".join(expected), "|".join(allowed)] + options) + "\n")
     return len(rows)
 
 

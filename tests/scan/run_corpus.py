@@ -12,6 +12,10 @@
 
 A picture is read when every expected text is printed. A printed text that is neither expected
 nor allowed (a second genuine symbol in a photo) is wrong, on positives and negatives alike.
+A manifest row may name options of `tarvelon read` for its file (`--dpi 600` for a PDF page);
+the oracles, which read no PDF, get such a page rendered by ghostscript at that resolution.
+A call of an oracle that crashes is read again file by file, and the file it crashes on
+counts as not read by that oracle (a crash of Tarvelon fails the run).
 """
 import argparse
 import concurrent.futures
@@ -27,8 +31,9 @@ CALL_TIMEOUT_S = 600
 
 
 class Picture:
-    def __init__(self, kind, file, expected, allowed):
+    def __init__(self, kind, file, expected, allowed, options=""):
         self.kind, self.file = kind, file
+        self.options = options.split()
         self.expected = [t for t in expected.split("|") if t]
         self.allowed = [t for t in allowed.split("|") if t]
         self.got = []
@@ -62,9 +67,9 @@ def load_manifest(corpus):
     with open(os.path.join(corpus, "manifest.tsv"), encoding="utf-8") as f:
         f.readline()
         for line in f:
-            kind, file, expected, allowed = line.rstrip("\n").split("\t")
+            kind, file, expected, allowed, *options = line.rstrip("\n").split("\t")
             path = file if os.path.isabs(file) else os.path.join(corpus, file)
-            pictures.append(Picture(kind, path, expected, allowed))
+            pictures.append(Picture(kind, path, expected, allowed, *options))
     return pictures
 
 
@@ -87,9 +92,9 @@ def chunks(items, size):
 # --- readers: each takes a list of files and returns {file: [texts]} ---------------------
 
 def tarvelon_reader(binary):
-    def read(files):
+    def read(files, options=()):
         try:
-            proc = subprocess.run([binary, "read", "--all"] + files, capture_output=True,
+            proc = subprocess.run([binary, "read", "--all", *options] + files, capture_output=True,
                                   timeout=CALL_TIMEOUT_S)
         except subprocess.TimeoutExpired:
             return {f: None for f in files}, f"no answer within {CALL_TIMEOUT_S} s"
@@ -100,51 +105,70 @@ def tarvelon_reader(binary):
             return {f: None for f in files}, f"exit status {proc.returncode}: {err[-300:]}"
         result = {f: [] for f in files}
         for line in proc.stdout.decode("utf-8", "replace").splitlines():
-            if len(files) == 1:
-                result[files[0]].append(line)
-            else:
-                name, _, text = line.partition("\t")
+            name, tab, text = line.partition("\t")
+            # A page of a PDF is named FILE:PAGE, even when it is the only file.
+            if tab and name not in result and name.rpartition(":")[0] in result:
+                name = name.rpartition(":")[0]
+            if tab and name in result:
                 result[name].append(text)
+            elif len(files) == 1:
+                result[files[0]].append(line)
         return result, ""
     return read
 
 
-def zbar_read(files):
-    proc = subprocess.run(["zbarimg", "--xml", "-q", "-Sdisable", "-Scode39.enable"] + files,
-                          capture_output=True, timeout=CALL_TIMEOUT_S)
-    result = {f: [] for f in files}
-    xml = proc.stdout.decode("utf-8", "replace")
-    if not xml.strip():
+def peer_run(args, files):
+    """Runs an oracle; a crash (a signal, or the abort status of an assertion) is an error."""
+    proc = subprocess.run(args + files, capture_output=True, timeout=CALL_TIMEOUT_S)
+    if proc.returncode < 0 or proc.returncode >= 128:
+        return proc, f"{os.path.basename(args[0])} crashed (status {proc.returncode})"
+    return proc, ""
+
+
+def zbar_reader(program):
+    def read(files, options=()):
+        proc, error = peer_run([program, "--xml", "-q", "-Sdisable", "-Scode39.enable"], files)
+        result = {f: [] for f in files}
+        xml = proc.stdout.decode("utf-8", "replace")
+        if error or not xml.strip():
+            return result, error
+        ns = {"z": "http://zbar.sourceforge.net/2008/barcode"}
+        for source in ET.fromstring(xml).findall("z:source", ns):
+            if source.get("href") in result:
+                result[source.get("href")] = [d.text or "" for d in source.findall(".//z:data", ns)]
         return result, ""
-    ns = {"z": "http://zbar.sourceforge.net/2008/barcode"}
-    for source in ET.fromstring(xml).findall("z:source", ns):
-        result[source.get("href")] = [d.text or "" for d in source.findall(".//z:data", ns)]
-    return result, ""
+    return read
 
 
 ZXING_LINE = re.compile(r'^(.*) Code39 "(.*)"$')
 
 
-def zxing_read(files):
-    proc = subprocess.run(["ZXingReader", "-1", "-format", "Code39"] + files, capture_output=True,
-                          timeout=CALL_TIMEOUT_S)
-    result = {f: [] for f in files}
-    for line in proc.stdout.decode("utf-8", "replace").splitlines():
-        m = ZXING_LINE.match(line)
-        if m and m.group(1) in result:
-            result[m.group(1)].append(m.group(2))
-    return result, ""
+def zxing_reader(program):
+    def read(files, options=()):
+        proc, error = peer_run([program, "-1", "-format", "Code39"], files)
+        result = {f: [] for f in files}
+        if error:
+            return result, error
+        for line in proc.stdout.decode("utf-8", "replace").splitlines():
+            m = ZXING_LINE.match(line)
+            if m and m.group(1) in result:
+                result[m.group(1)].append(m.group(2))
+        return result, ""
+    return read
 
 
 def read_all(pictures, reader, jobs):
     """Fills in got (and error) of every picture, many files per process, in parallel. When a
     call fails as a whole, its files are read again one by one to find the one at fault."""
-    files = [p.file for p in pictures]
+    calls = []
+    for options in sorted({tuple(p.options) for p in pictures}):
+        files = [p.file for p in pictures if tuple(p.options) == options]
+        calls += [(chunk, options) for chunk in chunks(files, FILES_PER_CALL)]
     got, errors = {}, {}
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        for result, error in pool.map(reader, chunks(files, FILES_PER_CALL)):
+        for (_, options), (result, error) in zip(calls, pool.map(lambda c: reader(*c), calls)):
             if error and len(result) > 1:
-                for f, (one, e) in zip(result, pool.map(reader, [[f] for f in result])):
+                for f, (one, e) in zip(result, pool.map(lambda f: reader([f], options), result)):
                     got.update(one)
                     if e:
                         errors[f] = e
@@ -155,6 +179,26 @@ def read_all(pictures, reader, jobs):
     for p in pictures:
         p.got = got.get(p.file) or []
         p.error = errors.get(p.file, "")
+
+
+def rendered_for_peers(pictures, folder):
+    """The oracles' copy of the pictures: a PDF page read with --dpi D is rendered at D dpi
+    into folder (ghostscript, 8-bit grey PNG), once per page and resolution."""
+    theirs = []
+    os.makedirs(folder, exist_ok=True)
+    for p in pictures:
+        q = Picture(p.kind, p.file, "|".join(p.expected), "|".join(p.allowed))
+        if p.file.endswith(".pdf") and "--dpi" in p.options:
+            dpi = p.options[p.options.index("--dpi") + 1]
+            stem = os.path.splitext(os.path.basename(p.file))[0]
+            q.file = os.path.join(folder, f"{stem}-{dpi}dpi.png")
+            if not os.path.isfile(q.file):
+                subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pnggray",
+                                f"-r{dpi}", "-dFirstPage=1", "-dLastPage=1", "-o", q.file + ".tmp",
+                                p.file], check=True, capture_output=True)
+                os.replace(q.file + ".tmp", q.file)
+        theirs.append(q)
+    return theirs
 
 
 def write_results(pictures, path, stamp=""):
@@ -220,7 +264,7 @@ def summary(pictures, floors):
             print(f"{'':34} {errors} picture(s) with errors")
     for p in pictures:
         if p.error:
-            failures.append(f"{p.file}: {p.error}")
+            failures.append(f"{p.file}{' ' + ' '.join(p.options) if p.options else ''}: {p.error}")
         elif p.wrong:
             failures.append(f"{p.file} ({p.kind}): wrong result {p.wrong!r}, expected {p.expected!r}")
     present = {p.kind for p in pictures}
@@ -298,6 +342,8 @@ def main():
     parser.add_argument("--kind", action="append", help="only pictures of this kind (repeatable)")
     parser.add_argument("--write-floors", metavar="FILE", help="write the measured rates as floors")
     parser.add_argument("--report", action="store_true", help="also run the oracles; print the README table")
+    parser.add_argument("--zbarimg", default="zbarimg", help="the zbar oracle (default: zbarimg)")
+    parser.add_argument("--zxingreader", default="ZXingReader", help="the ZXing oracle (default: ZXingReader)")
     opts = parser.parse_args()
     corpus = os.path.abspath(opts.corpus)
     results = opts.results or os.path.join(os.path.dirname(corpus), "results")
@@ -322,13 +368,22 @@ def main():
 
     if opts.report:
         sets = [pictures]
-        for name, reader in (("zbarimg", zbar_read), ("ZXingReader", zxing_read)):
+        for name, reader in (("zbarimg", zbar_reader(opts.zbarimg)),
+                             ("ZXingReader", zxing_reader(opts.zxingreader))):
             theirs = load_manifest(corpus)
             if opts.kind:
                 theirs = [p for p in theirs if p.kind in opts.kind]
             cache = os.path.join(results, f"{name}.tsv")
             if not load_results(theirs, cache, stamp):
-                read_all(theirs, reader, opts.jobs)
+                shown = rendered_for_peers(theirs, os.path.join(results, "pages"))
+                read_all(shown, reader, opts.jobs)
+                for p, q in zip(theirs, shown):
+                    p.got, p.error = q.got, q.error
+                crashed = [p for p in theirs if p.error]
+                if crashed:
+                    print(f"{name} crashed on {len(crashed)} picture(s), counted as not read by it:")
+                    for p in crashed:
+                        print(f"  {p.file}")
                 if not opts.kind:
                     write_results(theirs, cache, stamp)
             sets.append(theirs)
