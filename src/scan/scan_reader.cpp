@@ -471,9 +471,33 @@ LumaView Halved(const LumaView& picture, std::vector<std::uint8_t>* out) {
     return LumaView{out->data(), w, h, w};
 }
 
-// The scan of one picture of the pyramid, its symbols placed in the full picture by scale.
+// What one level of the pyramid tells the next: the regions it scanned, and whether it was
+// texture throughout.
+struct LevelScan {
+    std::vector<Candidate> scanned;
+    bool onlyTexture = false;
+};
+
+// The regions a level scanned, as seen in the level halved from it.
+std::vector<Candidate> HalvedRegions(const std::vector<Candidate>& regions) {
+    std::vector<Candidate> halved = regions;
+    for (Candidate& c : halved) {
+        c.centre = {c.centre.x / 2, c.centre.y / 2};
+        c.halfLengthPx /= 2;
+        c.halfWidthPx /= 2;
+    }
+    return halved;
+}
+
+// The scan of one picture of the pyramid, its symbols placed in the full picture by scale. A
+// region that lies inside one its parent level scanned, at nearly its direction, is left out:
+// its lines crossed the same elements there at twice the width and read nothing. Bars too
+// wide for the parent level make regions of each edge there, not of the whole symbol, so a
+// symbol that needs the halving is a region of its own at this level. levelScan gets what
+// this level scanned.
 void ScanLevel(const LumaView& picture, double scale, std::int64_t wholePictureScanPx,
-               std::vector<Found>* foundOut, Attempt* attemptOut) {
+               const std::vector<Candidate>& parentScanned, std::vector<Found>* foundOut,
+               Attempt* attemptOut, LevelScan* levelScan) {
     // A halved picture is located on the grid of its parent: its blocks cover twice as many
     // of the picture's pixels, and it costs a quarter as much.
     const double locateSamples = scan::kLocateSamples / (scale * scale);
@@ -485,7 +509,9 @@ void ScanLevel(const LumaView& picture, double scale, std::int64_t wholePictureS
     bool onlyTexture = false;
     for (const Candidate& region :
          scan::LocateCandidates(picture, &onlyTexture, locateSamples)) {
-        if (Covered(found, region.centre) || Within(scanned, region)) continue;
+        if (Covered(found, region.centre) || Within(scanned, region) ||
+            Within(parentScanned, region))
+            continue;
         ScanRegion(picture, region, Scope::Located, templates, 0, &found, &attempt, &profile);
         scanned.push_back(region);
     }
@@ -508,6 +534,8 @@ void ScanLevel(const LumaView& picture, double scale, std::int64_t wholePictureS
         f.lengthPx *= scale;
         foundOut->push_back(std::move(f));
     }
+    levelScan->scanned = std::move(scanned);
+    levelScan->onlyTexture = onlyTexture;
 }
 
 }  // namespace
@@ -521,20 +549,28 @@ ScanResult ScanPicture(const LumaView& picture) {
     }
     std::vector<Found> found;
     Attempt attempt;
-    ScanLevel(picture, 1, kWholePictureScanPx, &found, &attempt);
+    LevelScan levelScan;
+    ScanLevel(picture, 1, kWholePictureScanPx, {}, &found, &attempt, &levelScan);
     // Bars many times wider than the blocks, the probes' windows and the edges' neighbourhoods
     // are read in the picture halved, as often as it takes: each level costs a quarter of the
-    // one before, and its modules are half as wide.
+    // one before, and its modules are half as wide. Not in a picture of texture throughout
+    // (noise, grain, a screen): bars of any width leave some of its large blocks a direction,
+    // and its halved levels are texture again.
     Attempt reduced;
     std::vector<std::uint8_t> buffers[2];
     LumaView level = picture;
     double scale = 1;
-    for (int k = 0; found.empty() && std::min(level.widthPx, level.heightPx) / 2 >= kMinLevelSidePx &&
+    for (int k = 0; found.empty() && !levelScan.onlyTexture &&
+                    std::min(level.widthPx, level.heightPx) / 2 >= kMinLevelSidePx &&
                     std::max(level.widthPx, level.heightPx) / 2 >= kMinLevelLengthPx;
          ++k) {
         level = Halved(level, &buffers[k % 2]);
         scale *= 2;
-        ScanLevel(level, scale, kWholeReducedScanPx, &found, &reduced);
+        const std::vector<Candidate> parentScanned = HalvedRegions(levelScan.scanned);
+        ScanLevel(level, scale, kWholeReducedScanPx, parentScanned, &found, &reduced, &levelScan);
+        // Only the full picture's texture stops the pyramid: a close-up's halved levels
+        // may look like texture before the bars come out.
+        levelScan.onlyTexture = false;
     }
     // What the halved pictures saw tells why nothing read only where the picture itself showed
     // edges: in grain or noise, halving makes chance bars of its own.
