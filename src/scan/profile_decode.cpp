@@ -200,6 +200,56 @@ Fit FitStart(const std::vector<float>& profile, int j) {
     return best;
 }
 
+// The module and ratio fitted again to the start and every character read so far, placed
+// from x0 one after the other with narrow gaps: a start alone leaves a neighbouring ratio
+// with the same width nearly as good, and each character tells them apart a little more.
+// narrow and wide get the best pair near them.
+void RefitWidths(const std::vector<float>& profile, const float* table, double blur,
+                 const std::vector<int>& sequence, double x0, const Levels& levels, double* narrow,
+                 double* wide) {
+    thread_local std::vector<Bar> bars;
+    thread_local std::vector<double> model;
+    const int first = int(std::ceil(x0 - 4));
+    auto misfit = [&](double dx, double n, double w) {
+        bars.resize(5 * sequence.size());
+        double x = x0 + dx;
+        for (std::size_t c = 0; c < sequence.size(); ++c)
+            x = CharacterBars(sequence[c], x, n, w, bars.data() + 5 * c) + n;
+        const int last = LastSample(x - n, n, blur);
+        if (first < 0 || last >= int(profile.size()) || last <= first) return 1e9;
+        model.assign(std::size_t(last - first + 1), 0.0);
+        for (const Bar& b : bars) {
+            const int from = std::max(first, int(std::ceil(b.from - kReach)));
+            const int to = std::min(last, int(std::floor(b.to + kReach)));
+            for (int i = from; i <= to; ++i)
+                model[std::size_t(i - first)] += Rise(table, b.to - i) - Rise(table, b.from - i);
+        }
+        double sum = 0;
+        for (int i = first; i <= last; ++i) {
+            const double r =
+                profile[std::size_t(i)] -
+                (levels.light - levels.contrast * std::min(model[std::size_t(i - first)], 1.0));
+            sum += r * r;
+        }
+        return sum / (levels.contrast * levels.contrast * (last - first + 1));
+    };
+    double bestN = *narrow, bestW = *wide, best = 1e9;
+    for (int a = -2; a <= 2; ++a)
+        for (int b = -2; b <= 2; ++b)
+            for (int c = -2; c <= 2; ++c) {
+                const double n = *narrow + 0.01 * b, w = *wide + 0.025 * c;
+                if (w < kMinRatio * n * 0.9 || w > kMaxRatio * n * 1.1) continue;
+                const double m = misfit(0.04 * a, n, w);
+                if (m < best) {
+                    best = m;
+                    bestN = n;
+                    bestW = w;
+                }
+            }
+    *narrow = bestN;
+    *wide = bestW;
+}
+
 }  // namespace
 
 ReadStage DecodeProfile(const std::vector<float>& profile, std::vector<LineRead>* out) {
@@ -263,6 +313,7 @@ ReadStage DecodeProfile(const std::vector<float>& profile, std::vector<LineRead>
         LineRead read;
         read.anchoredAtStart = true;
         read.startPos = start.x;
+        std::vector<int> sequence{kStartStopValue};
         ReadStage stage = ReadStage::CharFailed;
         for (int count = 0; count <= kMaxCharacters; ++count) {
             // Each pattern at a few shifts, then the best few at finer shifts and scales.
@@ -307,6 +358,8 @@ ReadStage DecodeProfile(const std::vector<float>& profile, std::vector<LineRead>
                 break;
             narrow = 0.5 * narrow + 0.5 * narrow * best.scale;
             wide = 0.5 * wide + 0.5 * wide * best.scale;
+            sequence.push_back(best.value);
+            RefitWidths(profile, table, blur, sequence, start.x, start.levels, &narrow, &wide);
             const double end = CharacterBars(best.value, best.x, narrow, wide, bars);
             if (best.value == kStartStopValue) {
                 // A quiet zone after the stop, with no bar in it.

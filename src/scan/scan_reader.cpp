@@ -50,6 +50,7 @@ constexpr double kTurnsDeg[] = {0, 1.5, -1.5, 3, -3};
 // the darkness of its elements.
 constexpr double kFineElementPx = 2.5;
 constexpr int kMinFineElements = 18;
+constexpr int kMinTemplateElements = 12;
 // A halved picture is scanned along its rows and columns only up to this size: bars that
 // were wider than the blocks are narrower in it, and its blocks find them.
 constexpr std::int64_t kWholeReducedScanPx = 640 * 480;
@@ -133,8 +134,11 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             for (const Element& e : elements) narrow += e.width < kFineElementPx;
             fine = cuts >= 2 && narrow >= kMinFineElements;
             // Templates only where most elements are fine: a symbol of modules under a
-            // pixel or so, not a few fine lines in a wide pattern.
-            const bool mostlyFine = fine && narrow * 5 >= int(elements.size()) * 3;
+            // pixel or so, not a few fine lines in a wide pattern. Fewer of them than for the
+            // cut by darkness: at a pixel a module the cut misses runs of faint edges, and
+            // a symbol of one character shows only about twenty narrow elements.
+            const bool mostlyFine = cuts >= 2 && narrow >= kMinTemplateElements &&
+                                    narrow * 5 >= int(elements.size()) * 3;
             if (mostlyFine && fineLines) ++*fineLines;
             if (templatesOnly) {
                 fine = mostlyFine;
@@ -181,13 +185,19 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     // to the profile itself, in both directions.
     if (templatesOnly && fine && std::none_of(placed->begin() + std::ptrdiff_t(before), placed->end(),
                              [](const PlacedRead& p) { return p.read.complete; })) {
-        thread_local std::vector<float> backwards;
-        for (int list = 0; list < 2; ++list) {
-            reads.clear();
-            if (list == 1) backwards.assign(profile->rbegin(), profile->rend());
-            furthest =
-                std::max(furthest, scan::DecodeProfile(list == 0 ? *profile : backwards, &reads));
-            place(list, 0);
+        // Light bars on dark read as dark on light in the profile turned over.
+        thread_local std::vector<float> forwards, backwards;
+        for (int polarity = 0; polarity < 2; ++polarity) {
+            forwards = *profile;
+            if (polarity == 1)
+                for (float& v : forwards) v = 255.0f - v;
+            for (int list = 0; list < 2; ++list) {
+                reads.clear();
+                if (list == 1) backwards.assign(forwards.rbegin(), forwards.rend());
+                furthest = std::max(furthest,
+                                    scan::DecodeProfile(list == 0 ? forwards : backwards, &reads));
+                place(list, 0);
+            }
         }
     }
     return furthest;
@@ -380,13 +390,22 @@ void ScanRegion(const LumaView& picture, const Candidate& region, Scope scope, b
         if (templates && symbols.empty() && turnDeg == 0 && fineLines > 0) {
             // Modules under a pixel or so: the same lines again, each character fitted to the
             // profile itself. Only where nothing read: it costs far more than the cuts.
-            const std::size_t cut = placed.size();
+            std::vector<PlacedRead> fitted;
             for (int k = 0; k < lines; ++k) {
                 const double offset = region.halfWidthPx * 0.85 * (2.0 * k / (lines - 1) - 1.0);
                 stage = std::max(stage, ReadLine(picture, axis, offset, halfSpan, k, kTemplateCut,
-                                                 profile, &placed));
+                                                 profile, &fitted));
             }
-            if (placed.size() > cut) symbols = scan::CombineReads(placed, &unconfirmed);
+            if (!fitted.empty()) {
+                // With the cuts' reads, or else alone: at a pixel a module the cuts misread
+                // the elements into chance characters that run into the symbol's quiet
+                // zones and dissent from it, where the templates measured those quiet zones
+                // on the profile itself.
+                const std::size_t cut = placed.size();
+                placed.insert(placed.end(), fitted.begin(), fitted.end());
+                symbols = scan::CombineReads(placed, &unconfirmed);
+                if (symbols.empty() && cut > 0) symbols = scan::CombineReads(fitted, &unconfirmed);
+            }
         }
         attempt->stage = std::max(attempt->stage, stage);
         for (const scan::CombinedSymbol& c : symbols) AddFound(found, ToSymbol(c, axis, picture));

@@ -93,6 +93,35 @@ TEST(ScanPicture, ReadsModulesOfManyPixels) {
     }
 }
 
+// Narrow elements of a pixel or less, where edges no longer separate the elements and the
+// characters are fitted to the grey profile: dark on light and light on dark, and a symbol of
+// one character, whose line shows only some twenty narrow elements.
+TEST(ScanPicture, ReadsModulesOfAPixelOrLess) {
+    struct Tiny {
+        const char* name;
+        std::u16string_view text;
+        LumaSymbolStyle style;
+    };
+    const Tiny cases[] = {
+        {"0.9 pixels", u"*A1-P%3*", {.modulePx = 0.9, .ratio = 2.5, .heightPx = 30}},
+        {"0.9 pixels, inverted",
+         u"*A1-P%3*",
+         {.modulePx = 0.9, .ratio = 2.5, .heightPx = 30, .bar = 230, .space = 30}},
+        {"1 pixel, one character", u"*Z*", {.modulePx = 1, .ratio = 2.5, .heightPx = 30}},
+        {"1 pixel, one character, inverted",
+         u"*Z*",
+         {.modulePx = 1, .ratio = 2.5, .heightPx = 30, .bar = 230, .space = 30}},
+    };
+    for (const Tiny& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picture = BlankLuma(160, 40, c.style.bar > c.style.space ? 30 : 235);
+        DrawLumaSymbol(&picture, c.text, 80.3, 20, c.style);
+        const ScanResult result = ScanPicture(picture.View());
+        ASSERT_EQ(result.symbols.size(), 1u);
+        EXPECT_EQ(result.symbols[0].text, c.text.substr(1, c.text.size() - 2));
+    }
+}
+
 TEST(ScanPicture, CornersFrameTheBarsInReadingOrder) {
     auto picture = BlankLuma(400, 300);
     DrawLumaSymbol(&picture, u"*AB12*", 200, 150, {.modulePx = 3, .heightPx = 60});
