@@ -5,7 +5,8 @@
 #               zones cut to two modules (PNG, and JPEG quality 80)
 #   enlarged    photo-01 enlarged 6 times by Lanczos (3840 x 2880)
 #   zint        zint's drawing as it comes (no quiet zone), scale 6, JPEG quality 60
-#   blank       4000 x 3000 of grain with no symbol: costs no more than the close-up
+#   blank       4000 x 3000 of grain with no symbol: costs no more than the close-up under the
+#               same grain (grain.png), whose PNG takes as long to decode
 # Usage: bench/scan/scale_bench.sh [path/to/tarvelon [photo folder]]
 #        (defaults: build/src/tarvelon, ../shared/samples/real beside the checkout)
 # Needs hyperfine, zbar-tools, zxing-cpp-tools, zint and imagemagick (scripts/setup.sh).
@@ -34,8 +35,9 @@ convert "$photos/photo-01.png" -filter Lanczos -resize 600% -depth 8 enlarged.pn
 zint -b 8 -d TARVELON-39 --scale 6 -o zint.png
 convert zint.png -quality 60 zint.jpg
 convert -seed 7 -size 4000x3000 xc:gray70 -attenuate 0.4 +noise Gaussian -colorspace Gray -depth 8 blank.png
+convert -seed 7 closeup.png -attenuate 0.4 +noise Gaussian -colorspace Gray -depth 8 grain.png
 
-pictures=(closeup.png closeup.jpg enlarged.png zint.jpg blank.png)
+pictures=(closeup.png closeup.jpg grain.png enlarged.png zint.jpg blank.png)
 echo "== what each reads =="
 for p in "${pictures[@]}"; do
     printf '%-13s tarvelon: %-12s ZXingReader: %-12s zbarimg: %s\n' "$p" \
@@ -60,5 +62,5 @@ for p in sys.argv[2:]:
     t = times[f"tarvelon {p}"]
     z, b = times[f"ZXingReader {p}"], times[f"zbarimg {p}"]
     print(f"{p:13s} tarvelon {t:7.1f} ms  ZXingReader {z:7.1f} ms ({z / t:.2f})  zbarimg {b:7.1f} ms ({b / t:.2f})")
-print(f"blank.png / closeup.png, tarvelon: {times['tarvelon blank.png'] / times['tarvelon closeup.png']:.2f}")
+print(f"blank.png / grain.png, tarvelon: {times['tarvelon blank.png'] / times['tarvelon grain.png']:.2f}")
 PY

@@ -150,6 +150,25 @@ QImage Filled(int width, int height, int kind) {
                 case 2:
                     row[x] = x % 11 == 0 ? 0 : 255;
                     break;  // a column every 11 px
+                case 4: {
+                    // twill cloth: threads of 4 px, two over and two under, shaded across
+                    const int i = x / 4, j = y / 4;
+                    const bool warp = (i + j) % 4 < 2;
+                    const double across = ((warp ? x : y) % 4 + 0.5) / 4;
+                    row[x] = uchar((warp ? 200 : 120) * (0.55 + 0.45 * std::sin(M_PI * across)));
+                    break;
+                }
+                case 5: {
+                    // a halftone screen: a grey ramp through an ordered 4 x 4 dither
+                    static constexpr int kBayer[4][4] = {
+                        {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+                    row[x] = (x * 16 / width) <= kBayer[y % 4][x % 4] ? 0 : 255;
+                    break;
+                }
+                case 6:
+                    // stripes whose period grows from 2 to 64 px across the picture
+                    row[x] = x % (2 + 62 * x / width) < (1 + 31 * x / width) ? 20 : 230;
+                    break;
                 default:
                     row[x] = ((x / 3 + y / 3) & 1) ? 30 : 220;
                     break;  // checkerboard grating
@@ -172,6 +191,18 @@ BENCHMARK(NoSymbol)
     ->Args({4000, 3000, 2})
     ->Args({4000, 3000, 3})
     ->Args({8000, 6000, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// Fine regular texture (cloth, a halftone screen, stripes of every period from 2 to 64 px) at
+// two sizes, sixteen times the pixels apart: the time grows with the pixels, no faster.
+BENCHMARK(NoSymbol)
+    ->Args({1000, 750, 4})
+    ->Args({4000, 3000, 4})
+    ->Args({1000, 750, 5})
+    ->Args({4000, 3000, 5})
+    ->Args({1000, 750, 6})
+    ->Args({4000, 3000, 6})
+    ->Name("Texture")
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,8 +10,8 @@ margin of ten modules, then damaged with ImageMagick, one damage at a time and i
 Beside them, symbols at every scale: close-ups of 20 to 200 pixels a module (quiet zones cut
 or gone), clean symbols and photos enlarged up to eight times by three filters, tiny modules of
 0.7 to 1.5 pixels, zint's drawings without quiet zones as JPEG and Tarvelon's own at scale 20.
-Negatives hold no Code 39 at all (stripes of every period, halftone screens, symbols cut in
-two among them). The real photos are used as they are, rotated by every 15 degrees, and as the
+Negatives hold no Code 39 at all (stripes of every period, halftone screens, woven cloth,
+symbols cut in two among them). The real photos are used as they are, rotated by every 15 degrees, and as the
 pages of PDF files scanned at 150 dpi, read at 150, 300, 600 and 1200 dpi. Everything is drawn
 from fixed seeds, so the same tools give the same pictures.
 
@@ -850,6 +850,13 @@ def drawing_jobs(rng, tarvelon, out_dir):
         data = "".join(rng.choice(DATA_CHARS.replace(" ", "")) for _ in range(length))
         path = os.path.join(out_dir, f"tarvelon-big-{i}.png")
         jobs.append(("tarvelon-big", ("tarvelon", tarvelon, data, scale, path), [data]))
+    # zint's drawing at its own default size, JPEG quality 60 (a generator of its own keeps the
+    # pictures above as they were).
+    plain = random.Random(3940)
+    for i in range(8):
+        data = random_data(plain, 16, DATA_CHARS.replace(" ", ""))
+        path = os.path.join(out_dir, f"zint-default-{i:02d}.jpg")
+        jobs.append(("zint-plain-jpeg", ("zint", data, None, 60, path), [data]))
     return jobs
 
 
@@ -857,7 +864,7 @@ def make_drawing(job):
     if job[0] == "zint":
         _, data, scale, quality, path = job
         raw = path + ".png"
-        run(["zint", "-b", "8", "-d", data, "--scale", str(scale), "-o", raw])
+        run(["zint", "-b", "8", "-d", data] + (["--scale", str(scale)] if scale else []) + ["-o", raw])
         run(["convert", raw, "-quality", str(quality), path])
         os.remove(raw)
         return path
@@ -868,7 +875,7 @@ def make_drawing(job):
 
 def scale_negative_jobs(rng, out_dir):
     """Regular textures at every size: stripes of every period from 2 to 64 pixels (some
-    turned), halftone screens, and symbols cut in two by the picture's edge."""
+    turned), halftone screens and woven cloth."""
     jobs = []
     for period in range(2, 65):
         dark = rng.randint(1, period - 1)
@@ -879,11 +886,47 @@ def scale_negative_jobs(rng, out_dir):
     for i in range(16):
         jobs.append(("neg-halftone", ("halftone", rng.randrange(1 << 30), screens[i % len(screens)],
                                       1 + i % 4, os.path.join(out_dir, f"neg-halftone-{i:02d}.png"))))
+    # Woven cloth, from a generator of its own so that the pictures above stay as they were.
+    cloth = random.Random(4711)
+    for i in range(16):
+        finish = ["plain", "turned", "jpeg", "enlarged"][i % 4]
+        ext = "jpg" if finish == "jpeg" else "png"
+        jobs.append(("neg-fabric", ("fabric", cloth.randrange(1 << 30), finish, cloth.uniform(5, 85),
+                                    os.path.join(out_dir, f"neg-fabric-{i:02d}.{ext}"))))
     return jobs
+
+
+def fabric_pgm(seed, path):
+    """Woven cloth: warp and weft threads of 2 to 8 pixels, in plain weave or a twill of two or
+    three (diagonal ribs), each thread shaded across its width, with a little noise."""
+    rng = random.Random(seed)
+    w, h = rng.randint(320, 720), rng.randint(240, 540)
+    t = rng.randint(2, 8)
+    over = rng.choice([1, 1, 2, 3])
+    warp, weft = rng.randint(60, 230), rng.randint(60, 230)
+    px = bytearray(w * h)
+    for y in range(h):
+        j, v = y // t, (y % t + 0.5) / t
+        for x in range(w):
+            i, u = x // t, (x % t + 0.5) / t
+            on_top = (i + j) % (2 * over) < over
+            base, across = (warp, u) if on_top else (weft, v)
+            level = base * (0.55 + 0.45 * math.sin(math.pi * across)) + rng.uniform(-8, 8)
+            px[y * w + x] = max(0, min(255, int(level)))
+    write_pgm(path, w, h, bytes(px))
 
 
 def make_scale_negative(job):
     how = job[0]
+    if how == "fabric":
+        _, seed, finish, angle, path = job
+        pgm = path + ".pgm"
+        fabric_pgm(seed, pgm)
+        extra = {"plain": [], "turned": ["-background", "white", "-rotate", f"{angle:.1f}"],
+                 "jpeg": ["-quality", "60"], "enlarged": ["-filter", "Triangle", "-resize", "300%"]}[finish]
+        run(["convert", pgm] + extra + (png_out(path) if path.endswith(".png") else [path]))
+        os.remove(pgm)
+        return path
     if how == "stripes":
         _, period, dark, turn, path = job
         w, h = max(400, 8 * period), max(240, 5 * period)
