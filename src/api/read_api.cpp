@@ -99,7 +99,10 @@ void ReadRows(const PixelRows& rows, const LumaView& luma, const ReadOptions& op
 
 ReadResult ReadDecoded(const DecodedPicture& picture, const ReadOptions& options, int page) {
     ReadResult result;
-    ReadRows(RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx, picture.widthPx),
+    ReadRows(picture.grey ? GreyRows(picture.grey.get(), picture.widthPx, picture.heightPx,
+                                     picture.widthPx)
+                          : RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx,
+                                    picture.widthPx),
              LumaView{}, options, page, result);
     return result;
 }
@@ -217,6 +220,17 @@ ReadResult Read(const ImageView& picture, const ReadOptions& options) {
     if (picture_detail::TooLarge(picture.widthPx, picture.heightPx))
         return Failed(ErrorKind::TooLarge,
                       std::to_string(picture.widthPx) + " x " + std::to_string(picture.heightPx));
+    if (picture.channels == 1 && picture.pixelStrideBytes == 1 &&
+        picture.rowStrideBytes >= picture.widthPx) {
+        // Grey levels in rows are read where they are.
+        return Guarded([&] {
+            ReadResult result;
+            ReadRows(GreyRows(picture.pixels, picture.widthPx, picture.heightPx,
+                              picture.rowStrideBytes),
+                     LumaView{}, options, 0, result);
+            return result;
+        });
+    }
     return Guarded([&] {
         using picture_detail::OverWhite8;
         using picture_detail::Rgb;

@@ -211,7 +211,9 @@ std::string NoPageMessage(const std::string& file, int page, int pageCount) {
 
 void ReadInto(Report& report, const DecodedPicture& picture, const Settings& settings) {
     const PixelRows rows =
-        RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx, picture.widthPx);
+        picture.grey
+            ? GreyRows(picture.grey.get(), picture.widthPx, picture.heightPx, picture.widthPx)
+            : RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx, picture.widthPx);
     PictureSymbols read = InterpretOutcome(ReadPicture(rows, settings.all), settings.check,
                                            settings.fullAscii);
     report.symbols = std::move(read.symbols);
@@ -283,10 +285,10 @@ struct Reading {
 
 // A picture of one page, whole in bytes: decoded and read within the memory budget.
 void ReadPictureBytes(Report& report, std::span<const std::uint8_t> bytes, Reading& reading) {
-    DecodedPicture picture = DecodePicture(bytes);
-    // Reading a picture takes its luminance beside its pixels.
+    DecodedPicture picture = DecodePicture(bytes, PictureLayout::GreyWhereGrey);
+    // Reading a picture takes its luminance beside its pixels; grey levels are their own.
     const std::int64_t memory = std::max<std::int64_t>(
-        1, std::int64_t{picture.widthPx} * picture.heightPx * kBytesPerPixel);
+        1, std::int64_t{picture.widthPx} * picture.heightPx * (picture.grey ? 1 : kBytesPerPixel));
     reading.budget.Take(memory);
     ReadSingle(report, picture, reading.settings);
     picture = {};
