@@ -1,21 +1,15 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "api/api_support.h"
 #include "picture/decoder_support.h"
 #include "picture/luma.h"
+#include "picture/picture_file.h"
+#include "read/document_spread.h"
 #include "read/load_pages.h"
 #include "read/read_picture.h"
+#include "read/worker_pool.h"
 #include "reader/decode_row.h"
 #include "tarvelon/read.h"
 
@@ -105,36 +99,22 @@ void ReadRows(const PixelRows& rows, const LumaView& luma, const ReadOptions& op
 
 ReadResult ReadDecoded(const DecodedPicture& picture, const ReadOptions& options, int page) {
     ReadResult result;
-    ReadRows(RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx, picture.widthPx),
+    ReadRows(picture.grey ? GreyRows(picture.grey.get(), picture.widthPx, picture.heightPx,
+                                     picture.widthPx)
+                          : RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx,
+                                    picture.widthPx),
              LumaView{}, options, page, result);
     return result;
 }
 
 bool ValidSize(std::int64_t widthPx, std::int64_t heightPx) { return widthPx > 0 && heightPx > 0; }
 
+// Threads for jobs jobs: the count asked for (0: every thread of the process's worker
+// pool), no more than the pool has.
 std::size_t ThreadsFor(const ReadOptions& options, std::size_t jobs) {
-    std::size_t threads = options.threads > 0 ? std::size_t(options.threads)
-                                              : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = options.threads > 0 ? std::size_t(options.threads)
+                                                    : WorkerPool::Shared().Threads();
     return std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(jobs, 1));
-}
-
-// Runs job(i) for i below count on up to threads threads.
-template <typename Job>
-void RunSpread(std::size_t count, std::size_t threads, const Job& job) {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) job(i);
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads than asked: the rest is done by those there are
-        }
-    }
-    work();
-    for (std::thread& thread : pool) thread.join();
 }
 
 // Pages read at once share this much memory: a page costs about five bytes a pixel while it
@@ -175,32 +155,13 @@ ReadResult ReadFileBytes(DocumentBytes bytes, const ReadOptions& options) {
             std::max<std::int64_t>(1, size.widthPx * size.heightPx * kBytesPerPagePixel);
         threads = std::clamp<std::size_t>(std::size_t(kPageMemoryBytes / pageBytes), 1, threads);
     }
-    // Each thread its own document; those that cannot be had leave their pages to others.
-    std::vector<std::unique_ptr<PageDocument>> documents;
-    for (std::size_t t = 1; t < threads; ++t) {
-        std::unique_ptr<PageDocument> another = document.Reopen();
-        if (!another) break;
-        documents.push_back(std::move(another));
-    }
     std::vector<ReadResult> perPage(pages.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&](const PageDocument& own) {
-        for (std::size_t i = next++; i < pages.size(); i = next++) {
-            const DecodedPicture picture = own.LoadPage(pages[i] - 1);
-            perPage[i] = picture.ok() ? ReadDecoded(picture, options, pages[i])
-                                      : Failed(KindOf(picture.error), picture.detail);
-        }
-    };
-    std::vector<std::thread> started;
-    for (const auto& own : documents) {
-        try {
-            started.emplace_back(work, std::cref(*own));
-        } catch (const std::system_error&) {
-            break;  // the pages are left to the threads there are
-        }
-    }
-    work(document);
-    for (std::thread& thread : started) thread.join();
+    RunOnDocuments(WorkerPool::Shared(), document, pages.size(), threads,
+                   [&](const PageDocument& own, std::size_t i) {
+                       const DecodedPicture picture = own.LoadPage(pages[i] - 1);
+                       perPage[i] = picture.ok() ? ReadDecoded(picture, options, pages[i])
+                                                 : Failed(KindOf(picture.error), picture.detail);
+                   });
 
     ReadResult result;
     const ReadResult* firstFailure = nullptr;
@@ -219,40 +180,10 @@ ReadResult ReadFileBytes(DocumentBytes bytes, const ReadOptions& options) {
 
 // The whole of the file at path within the picture file limit, or why not.
 ReadResult LoadFile(const std::string& path, std::vector<std::uint8_t>* data) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        struct stat info {};
-        if (error == ENOENT || error == ENOTDIR) return Failed(ErrorKind::NoSuchFile);
-        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            return Failed(ErrorKind::IsDirectory);
-        return Failed(ErrorKind::Unreadable, std::strerror(error));
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return Failed(ErrorKind::Unreadable, std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) return Failed(ErrorKind::IsDirectory);
-    if (S_ISREG(info.st_mode)) {
-        if (info.st_size == 0) return Failed(ErrorKind::EmptyFile);
-        if (info.st_size > kMaxPictureFileBytes)
-            return Failed(ErrorKind::TooLarge,
-                          "more than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB");
-        data->reserve(std::size_t(info.st_size));
-    }
-    std::uint8_t buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return Failed(ErrorKind::Unreadable, std::strerror(errno));
-        if (got == 0) break;
-        if (std::int64_t(data->size()) + got > kMaxPictureFileBytes)
-            return Failed(ErrorKind::TooLarge,
-                          "more than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB");
-        data->insert(data->end(), buffer, buffer + got);
-    }
+    PictureFile file = ReadPictureFile(path);
+    if (!file.ok()) return Failed(KindOf(file.error), file.detail);
+    if (file.bytes.empty()) return Failed(ErrorKind::EmptyFile);
+    *data = std::move(file.bytes);
     return {};
 }
 
@@ -289,6 +220,17 @@ ReadResult Read(const ImageView& picture, const ReadOptions& options) {
     if (picture_detail::TooLarge(picture.widthPx, picture.heightPx))
         return Failed(ErrorKind::TooLarge,
                       std::to_string(picture.widthPx) + " x " + std::to_string(picture.heightPx));
+    if (picture.channels == 1 && picture.pixelStrideBytes == 1 &&
+        picture.rowStrideBytes >= picture.widthPx) {
+        // Grey levels in rows are read where they are.
+        return Guarded([&] {
+            ReadResult result;
+            ReadRows(GreyRows(picture.pixels, picture.widthPx, picture.heightPx,
+                              picture.rowStrideBytes),
+                     LumaView{}, options, 0, result);
+            return result;
+        });
+    }
     return Guarded([&] {
         using picture_detail::OverWhite8;
         using picture_detail::Rgb;
@@ -353,8 +295,8 @@ std::vector<ReadResult> ReadFiles(const std::vector<std::string>& paths,
     ReadOptions perFile = options;
     perFile.threads = 1;
     try {
-        RunSpread(paths.size(), ThreadsFor(options, paths.size()),
-                  [&](std::size_t i) { results[i] = ReadFile(paths[i], perFile); });
+        WorkerPool::Shared().Run(paths.size(), ThreadsFor(options, paths.size()),
+                                 [&](std::size_t i) { results[i] = ReadFile(paths[i], perFile); });
     } catch (...) {
         for (ReadResult& result : results)
             if (result.symbols.empty() && result.ok()) result = Failed(ErrorKind::OutOfMemory);

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "canvas/qimage_canvas.h"
+#include "picture/picture_file.h"
 
 namespace tarvelon {
 namespace {
@@ -146,20 +147,12 @@ LoadedPicture Decode(const QByteArray& data) {
 }  // namespace
 
 LoadedPicture LoadPicture(const QString& path) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) return Failure(PictureError::Missing);
-    if (info.isDir()) return Failure(PictureError::IsDirectory);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure(PictureError::Unreadable, file.errorString());
-    if (file.size() > kMaxPictureFileBytes) {
-        return Failure(PictureError::TooLarge,
-                       QStringLiteral("more than %1 MB").arg(kMaxPictureFileBytes >> 20));
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Failure(PictureError::Unreadable, file.errorString());
-    return Decode(data);
+    if (path.isEmpty()) return Failure(PictureError::Missing);
+    // One open and one fstat, and a FIFO never waits for a writer.
+    const PictureFile file = ReadPictureFile(QFile::encodeName(path).toStdString());
+    if (!file.ok()) return Failure(file.error, QString::fromStdString(file.detail));
+    return Decode(QByteArray::fromRawData(reinterpret_cast<const char*>(file.bytes.data()),
+                                          qsizetype(file.bytes.size())));
 }
 
 LoadedPicture LoadPictureData(const QByteArray& data) { return Decode(data); }

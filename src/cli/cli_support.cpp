@@ -197,6 +197,18 @@ StderrSilenced::StderrSilenced() {
     if (null >= 0) ::close(null);
 }
 
+void StderrSilenced::Show() {
+    std::fflush(stderr);
+    if (m_saved >= 0) ::dup2(m_saved, STDERR_FILENO);
+}
+
+void StderrSilenced::Hide() {
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (m_saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+}
+
 StderrSilenced::~StderrSilenced() {
     std::fflush(stderr);
     if (m_saved >= 0) {

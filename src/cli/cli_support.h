@@ -81,6 +81,10 @@ class StderrSilenced {
     ~StderrSilenced();
     StderrSilenced(const StderrSilenced&) = delete;
     StderrSilenced& operator=(const StderrSilenced&) = delete;
+    /// Standard error back for the reports printed between the pictures, then silenced
+    /// again.
+    void Show();
+    void Hide();
 
   private:
     int m_saved = -1;

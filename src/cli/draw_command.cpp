@@ -7,15 +7,13 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <tuple>
 #include <vector>
 
 #include "canvas/picture_loader.h"
 #include "canvas/qt_text.h"
 #include "canvas/atomic_file.h"
+#include "cli/batch_writer.h"
 #include "cli/help_text.h"
 #include "cli/print_options.h"
 #include "canvas/symbol_file.h"
@@ -79,10 +77,6 @@ constexpr double kLogmarsRatio = 3.0;
 constexpr double kLogmarsMinHeightMm = 0.25 * kMmPerInch;
 constexpr int kMinScale = 1;
 constexpr int kMaxScale = 20;
-// Files written or being written and not yet named, at most, before a thread waits for the
-// writer (each thread may add one hand-over beyond it): each holds a file descriptor, and a
-// process may have only 1,024 of them open by default.
-constexpr std::size_t kMaxUnnamedFiles = 256;
 // Files a thread draws before it writes them: drawing and the kernel's file code each run
 // longer with their own code and data in the processor's caches (one at a time cost more
 // processor time; docs/speed.md has the figures).
@@ -349,89 +343,16 @@ int DrawBatch(const DrawRequest& request) {
     }
     std::vector<BatchLine> lines;
     std::vector<QString> refusals;
-    // Set by whichever thread names a line's file.
-    std::vector<std::atomic<bool>> written;
     std::atomic<std::size_t> nextLine{0};
-    std::atomic<bool> stop{false};
-    std::mutex writeErrorMutex;
-    QString writeError;
+    BatchWriter writer;
     bool anyRefused = false;
-    // Every new name takes the directory's lock, and threads that name files at once queue
-    // on it inside the kernel, spinning: with many threads that was a large share of a
-    // batch's processor time and bought nothing over one writer (docs/speed.md). So each thread writes its files' contents
-    // into files without names, which takes no lock on the directory, and the files get their
-    // names one at a time: written files wait in a queue, and whichever thread finds the
-    // writer's place free names the queue while the others go on drawing. No thread sleeps
-    // waiting for that place (on a busy machine a woken thread can wait long for a
-    // processor) unless the queue is full or its own work is done.
-    std::mutex queueMutex;
-    std::vector<std::pair<std::size_t, PreparedFile>> queue;  // line index, file
-    std::size_t unnamed = 0;  // with queueMutex held: files in hand, in the queue or being named
-    std::mutex writerMutex;
-    const auto writeQueued = [&] {  // with writerMutex held
-        for (;;) {
-            std::vector<std::pair<std::size_t, PreparedFile>> files;
-            {
-                const std::lock_guard lock(queueMutex);
-                files.swap(queue);
-            }
-            if (files.empty()) return;
-            for (auto& [index, file] : files) {
-                if (stop) break;
-                if (const QString error = file.Name(); error.isEmpty()) {
-                    written[index] = true;
-                } else {
-                    const std::lock_guard lock(writeErrorMutex);
-                    if (writeError.isEmpty()) {
-                        writeError =
-                            QStringLiteral("cannot write %1: %2").arg(Quoted(file.Path()), error);
-                    }
-                    stop = true;
-                }
-            }
-            const std::lock_guard lock(queueMutex);
-            unnamed -= files.size();
-        }
-    };
-    const auto queueEmpty = [&] {
-        const std::lock_guard lock(queueMutex);
-        return queue.empty();
-    };
 
     // Each thread draws on its own canvas; the files are the same whichever thread draws.
     auto work = [&] {
         SymbolEncoder encoder(request.options, request.scale, format);
         encoder.PrintLineIn(face ? &*face : nullptr);
-        std::vector<std::tuple<std::size_t, QString, QByteArray>> drawn;
-        std::vector<std::pair<std::size_t, PreparedFile>> prepared;
-        // Writes the drawn files without names (that takes no lock on the directory, so every
-        // thread does its own), queues them, and names the queue when the writer is free.
-        const auto handOver = [&] {
-            bool full = false;
-            {
-                const std::lock_guard lock(queueMutex);
-                full = unnamed >= kMaxUnnamedFiles;
-            }
-            if (full) {
-                const std::lock_guard writer(writerMutex);
-                writeQueued();
-            }
-            {
-                const std::lock_guard lock(queueMutex);
-                unnamed += drawn.size();
-            }
-            for (auto& [index, path, bytes] : drawn)
-                prepared.emplace_back(index, PreparedFile(path, std::move(bytes)));
-            drawn.clear();
-            {
-                const std::lock_guard lock(queueMutex);
-                for (auto& file : prepared) queue.push_back(std::move(file));
-            }
-            prepared.clear();
-            std::unique_lock writer(writerMutex, std::try_to_lock);
-            if (writer.owns_lock()) writeQueued();
-        };
-        for (std::size_t i = nextLine++; i < lines.size() && !stop; i = nextLine++) {
+        std::vector<DrawnFile> drawn;
+        for (std::size_t i = nextLine++; i < lines.size() && !writer.Stopped(); i = nextLine++) {
             std::u16string data;
             if (!SymbolData(request, lines[i].data, &data, &refusals[i])) continue;
             EncodedSymbol symbol = encoder.Encode(data);
@@ -441,30 +362,23 @@ int DrawBatch(const DrawRequest& request) {
             }
             const QString path = dir.filePath(
                 QStringLiteral("%1.%2").arg(lines[i].number, 5, 10, QChar(u'0')).arg(extension));
-            drawn.emplace_back(i, path, std::move(symbol.bytes));
-            if (drawn.size() >= kFilesPerHandOver) handOver();
+            drawn.push_back({i, path, std::move(symbol.bytes)});
+            if (drawn.size() >= kFilesPerHandOver) writer.HandOver(drawn);
         }
-        if (!drawn.empty() && !stop) handOver();
-        // A file queued after the writer's last look is written by the last thread to end.
-        do {
-            const std::lock_guard writer(writerMutex);
-            writeQueued();
-        } while (!stop && !queueEmpty());
+        if (!drawn.empty() && !writer.Stopped()) writer.HandOver(drawn);
+        writer.Finish();
     };
     bool listFailed = false;
-    while (!listFailed && !stop) {
+    while (!listFailed && !writer.Stopped()) {
         // The lines read before a fault in the list are still drawn.
         listFailed = !list.ReadPart(&lines, &readError);
         if (lines.empty()) break;
         refusals.assign(lines.size(), QString());
-        written = std::vector<std::atomic<bool>>(lines.size());
+        writer.Start(lines.size());
         nextLine = 0;
         const std::size_t threadCount =
             BatchThreads(lines.size(), UsableCores(), ForcedBatchThreads());
-        std::vector<std::thread> threads;
-        for (std::size_t t = 1; t < threadCount; ++t) threads.emplace_back(work);
-        work();
-        for (std::thread& thread : threads) thread.join();
+        WorkerPool::Shared().Run(threadCount, threadCount, [&](std::size_t) { work(); });
 
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (refusals[i].isEmpty()) continue;
@@ -474,6 +388,7 @@ int DrawBatch(const DrawRequest& request) {
                        QStringLiteral(": ") + refusals[i]);
         }
     }
+    QString writeError = writer.Error();
     if (writeError.isEmpty()) {
         if (const QString error = FlushToDisk(request.output); !error.isEmpty()) {
             writeError =
@@ -488,8 +403,8 @@ int DrawBatch(const DrawRequest& request) {
         PrintError(writeError);
         // Threads that were drawing when the write failed dropped their files: each line
         // not written is named.
-        if (stop) {
-            const QString notWritten = NotWrittenOfBatch(listName, lines, written, refusals,
+        if (writer.Stopped()) {
+            const QString notWritten = NotWrittenOfBatch(listName, lines, writer.Written(), refusals,
                                                          listFailed ? 0 : list.NextNumber());
             if (!notWritten.isEmpty()) PrintError(notWritten);
         }

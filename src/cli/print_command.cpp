@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "canvas/qt_text.h"
@@ -163,38 +162,31 @@ int DrawPrintBatch(const PrintJob& job) {
     const PrintEncoder encoder(job.print.settings, job.print.dpi, format);
     std::vector<QString> refusals(lines.size());
     std::vector<std::atomic<bool>> written(lines.size());
-    std::atomic<std::size_t> nextLine{0};
     std::atomic<bool> stop{false};
     std::mutex writeErrorMutex;
     QString writeError;
-    auto work = [&] {
-        for (std::size_t i = nextLine++; i < lines.size() && !stop; i = nextLine++) {
-            std::u16string data, line;
-            if (!LabelSymbols(job, lines[i].data, &data, &refusals[i], &line)) continue;
-            const EncodedSymbol symbol = encoder.Encode(data, line);
-            if (!symbol.ok()) {
-                refusals[i] = symbol.error;
-                continue;
-            }
-            const QString path = dir.filePath(
-                QStringLiteral("%1.%2").arg(lines[i].number, 5, 10, QChar(u'0')).arg(extension));
-            if (const QString error = WriteFileAtomically(path, symbol.bytes, false);
-                error.isEmpty()) {
-                written[i] = true;
-            } else {
-                const std::lock_guard lock(writeErrorMutex);
-                if (writeError.isEmpty())
-                    writeError = QStringLiteral("cannot write %1: %2").arg(Quoted(path), error);
-                stop = true;
-            }
-        }
-    };
     const std::size_t threadCount =
         std::clamp<std::size_t>(lines.size() / kLinesPerThread, 1, UsableCores());
-    std::vector<std::thread> threads;
-    for (std::size_t t = 1; t < threadCount; ++t) threads.emplace_back(work);
-    work();
-    for (std::thread& thread : threads) thread.join();
+    WorkerPool::Shared().Run(lines.size(), threadCount, [&](std::size_t i) {
+        if (stop) return;
+        std::u16string data, line;
+        if (!LabelSymbols(job, lines[i].data, &data, &refusals[i], &line)) return;
+        const EncodedSymbol symbol = encoder.Encode(data, line);
+        if (!symbol.ok()) {
+            refusals[i] = symbol.error;
+            return;
+        }
+        const QString path = dir.filePath(
+            QStringLiteral("%1.%2").arg(lines[i].number, 5, 10, QChar(u'0')).arg(extension));
+        if (const QString error = WriteFileAtomically(path, symbol.bytes, false); error.isEmpty()) {
+            written[i] = true;
+        } else {
+            const std::lock_guard lock(writeErrorMutex);
+            if (writeError.isEmpty())
+                writeError = QStringLiteral("cannot write %1: %2").arg(Quoted(path), error);
+            stop = true;
+        }
+    });
 
     bool anyRefused = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {

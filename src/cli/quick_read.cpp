@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/json_line.h"
@@ -23,8 +21,11 @@
 #include "cli/symbol_lines.h"
 #include "cli/usable_cores.h"
 #include "picture/page_document.h"
-#include "read/read_picture.h"
 #include "picture/picture_decoder.h"
+#include "picture/picture_file.h"
+#include "read/document_spread.h"
+#include "read/read_picture.h"
+#include "read/worker_pool.h"
 
 namespace tarvelon {
 namespace {
@@ -128,50 +129,6 @@ std::optional<Settings> ParseRead(int argc, char** argv) {
     return settings;
 }
 
-// The whole of a regular, non-empty file within the picture size limit; empty otherwise.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::vector<std::uint8_t> data;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-        info.st_size <= kMaxPictureFileBytes) {
-        data.resize(std::size_t(info.st_size));
-        std::size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t got = ::read(fd, data.data() + done, data.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            done += std::size_t(got);
-        }
-        if (done != data.size()) data.clear();
-    }
-    ::close(fd);
-    return data;
-}
-
-// What this program makes of a file: nullopt when it does not read it (missing, a folder,
-// empty, over the size limit, or a format only Qt reads: the full command line names what is
-// wrong), otherwise the kind of document it is (None for a picture).
-std::optional<DocumentKind> ReadHere(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::uint8_t head[1024];
-    ssize_t got = -1;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-        info.st_size <= kMaxPictureFileBytes) {
-        do got = ::read(fd, head, sizeof head);
-        while (got < 0 && errno == EINTR);
-    }
-    ::close(fd);
-    if (got <= 0) return std::nullopt;
-    const std::span<const std::uint8_t> bytes(head, std::size_t(got));
-    const DocumentKind kind = DocumentKindOf(bytes);
-    if (kind == DocumentKind::None && FormatOf(bytes) == PictureFormat::Other) return std::nullopt;
-    return kind;
-}
-
 // Standard input, whole, up to one byte past the limit: a pipe's length is known only at its
 // end. Empty with the reason on failure.
 std::vector<std::uint8_t> ReadStandardInput(std::string* error) {
@@ -254,7 +211,9 @@ std::string NoPageMessage(const std::string& file, int page, int pageCount) {
 
 void ReadInto(Report& report, const DecodedPicture& picture, const Settings& settings) {
     const PixelRows rows =
-        RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx, picture.widthPx);
+        picture.grey
+            ? GreyRows(picture.grey.get(), picture.widthPx, picture.heightPx, picture.widthPx)
+            : RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx, picture.widthPx);
     PictureSymbols read = InterpretOutcome(ReadPicture(rows, settings.all), settings.check,
                                            settings.fullAscii);
     report.symbols = std::move(read.symbols);
@@ -318,47 +277,28 @@ class Budget {
     std::int64_t m_free, m_total;
 };
 
-// Runs work(i) for i below count on up to threads threads (this one among them).
-template <typename Work>
-void OnThreads(std::size_t count, std::size_t threads, Work work) {
-    std::atomic<std::size_t> next{0};
-    auto loop = [&] {
-        for (std::size_t i = next++; i < count; i = next++) work(i);
-    };
-    std::vector<std::thread> started;
-    for (std::size_t t = 1; t < std::min(threads, count); ++t) started.emplace_back(loop);
-    loop();
-    for (std::thread& thread : started) thread.join();
+// What the files of one call share while they are read.
+struct Reading {
+    const Settings& settings;
+    Budget budget{kPictureMemoryBytes};
+};
+
+// A picture of one page, whole in bytes: decoded and read within the memory budget.
+void ReadPictureBytes(Report& report, std::span<const std::uint8_t> bytes, Reading& reading) {
+    DecodedPicture picture = DecodePicture(bytes, PictureLayout::GreyWhereGrey);
+    // Reading a picture takes its luminance beside its pixels; grey levels are their own.
+    const std::int64_t memory = std::max<std::int64_t>(
+        1, std::int64_t{picture.widthPx} * picture.heightPx * (picture.grey ? 1 : kBytesPerPixel));
+    reading.budget.Take(memory);
+    ReadSingle(report, picture, reading.settings);
+    picture = {};
+    reading.budget.Give(memory);
 }
 
-// Ordinary picture files, on every core a chunk at a time, reported in the order given.
-int ReadPlainFiles(const std::vector<std::string>& files, const Settings& settings, bool named) {
-    constexpr std::size_t kChunk = 64;
-    Budget budget(kPictureMemoryBytes);
-    int status = kExitOk;
-    for (std::size_t from = 0; from < files.size(); from += kChunk) {
-        const std::size_t count = std::min(kChunk, files.size() - from);
-        std::vector<Report> reports(count);
-        OnThreads(count, UsableCores(), [&](std::size_t i) {
-            Report& report = reports[i];
-            report.file = files[from + i];
-            DecodedPicture picture = DecodePicture(ReadWholeFile(report.file));
-            // Reading a picture takes its luminance beside its pixels.
-            const std::int64_t bytes = std::max<std::int64_t>(
-                1, std::int64_t{picture.widthPx} * picture.heightPx * kBytesPerPixel);
-            budget.Take(bytes);
-            ReadSingle(report, picture, settings);
-            picture = {};
-            budget.Give(bytes);
-        });
-        for (const Report& report : reports) status = std::max(status, Print(report, settings, named));
-    }
-    return status;
-}
-
-// Every chosen page of a PDF or TIFF file, spread over the cores, reported in page order.
-int ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
-              const Settings& settings) {
+// Every chosen page of a PDF or TIFF file, across the worker pool, in page order.
+std::vector<Report> ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
+                              Reading& reading) {
+    const Settings& settings = reading.settings;
     std::vector<Report> reports;
     int pageCount = 0;
     OpenedDocument opened = OpenDocument(std::move(bytes), kind, settings.dpi);
@@ -367,62 +307,91 @@ int ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
         report.file = file;
         report.error = "cannot read " + InputName(file) + ": " + opened.error;
         report.status = kExitUsage;
-    } else {
-        const PageDocument& document = *opened.document;
-        pageCount = document.PageCount();
-        std::vector<int> pages;
-        for (int page = 1; page <= pageCount; ++page)
-            if (!settings.pages || settings.pages->Contains(page)) pages.push_back(page);
-        reports.resize(pages.size());
-        std::size_t threads = std::min<std::size_t>(pages.size(), UsableCores());
-        if (!pages.empty()) {
-            const PageSizePx size = document.SizeOfPage(pages.front() - 1);
-            const std::int64_t pageBytes = std::max<std::int64_t>(
-                1, size.widthPx * size.heightPx * kBytesPerPixel +
-                       document.WorkingBytesOfPage(pages.front() - 1));
-            threads = std::clamp<std::size_t>(std::size_t(kPictureMemoryBytes / pageBytes), 1,
-                                              std::max<std::size_t>(threads, 1));
-        }
-        // Each thread its own document; those that cannot be had leave their pages to others.
-        std::vector<std::unique_ptr<PageDocument>> documents;
-        for (std::size_t t = 1; t < threads; ++t) {
-            std::unique_ptr<PageDocument> another = document.Reopen();
-            if (!another) break;
-            documents.push_back(std::move(another));
-        }
-        std::atomic<std::size_t> next{0};
-        auto work = [&](const PageDocument& own) {
-            for (std::size_t i = next++; i < pages.size(); i = next++) {
-                Report& report = reports[i];
-                report.file = file;
-                report.page = pages[i];
-                report.paged = true;
-                const DecodedPicture picture = own.LoadPage(pages[i] - 1);
-                if (!picture.ok()) {
-                    report.error = "cannot read " + InputName(Label(report)) + ": " + Reason(picture);
-                    report.status = kExitUsage;
-                } else {
-                    ReadInto(report, picture, settings);
-                }
-            }
-        };
-        std::vector<std::thread> started;
-        for (const auto& own : documents) started.emplace_back(work, std::cref(*own));
-        work(document);
-        for (std::thread& thread : started) thread.join();
+        return reports;
     }
-    int status = kExitOk;
-    for (const Report& report : reports) status = std::max(status, Print(report, settings, true));
+    const PageDocument& document = *opened.document;
+    pageCount = document.PageCount();
+    std::vector<int> pages;
+    for (int page = 1; page <= pageCount; ++page)
+        if (!settings.pages || settings.pages->Contains(page)) pages.push_back(page);
+    reports.resize(pages.size());
+    WorkerPool& pool = WorkerPool::Shared();
+    std::size_t threads = std::min(pages.size(), pool.Threads());
+    if (!pages.empty()) {
+        const PageSizePx size = document.SizeOfPage(pages.front() - 1);
+        const std::int64_t pageBytes = std::max<std::int64_t>(
+            1, size.widthPx * size.heightPx * kBytesPerPixel +
+                   document.WorkingBytesOfPage(pages.front() - 1));
+        threads = std::clamp<std::size_t>(std::size_t(kPictureMemoryBytes / pageBytes), 1,
+                                          std::max<std::size_t>(threads, 1));
+    }
+    RunOnDocuments(pool, document, pages.size(), threads,
+                   [&](const PageDocument& own, std::size_t i) {
+                       Report& report = reports[i];
+                       report.file = file;
+                       report.page = pages[i];
+                       report.paged = true;
+                       const DecodedPicture picture = own.LoadPage(pages[i] - 1);
+                       if (!picture.ok()) {
+                           report.error = "cannot read " + InputName(Label(report)) + ": " +
+                                          Reason(picture);
+                           report.status = kExitUsage;
+                       } else {
+                           ReadInto(report, picture, settings);
+                       }
+                   });
     if (settings.pages && pageCount > 0) {
         if (const int missing = settings.pages->FirstMissing(pageCount)) {
-            Report report;
+            Report& report = reports.emplace_back();
             report.file = file;
             report.error = NoPageMessage(file, missing, pageCount);
             report.status = kExitUsage;
-            status = std::max(status, Print(report, settings, true));
         }
     }
-    return status;
+    return reports;
+}
+
+// What a file argument was found to be when it was first looked at.
+struct Probe {
+    PictureFile file;
+    bool empty = false;  // a regular file of no bytes
+};
+
+// Files this small are read whole when first looked at, up to kKeptBytes of them in all, so
+// that a call over many small pictures opens each file once.
+constexpr std::size_t kKeepWholeBytes = std::size_t{1} << 20;
+constexpr std::int64_t kKeptBytes = std::int64_t{256} << 20;
+// How far the files' reading may run ahead of their printing, per thread.
+constexpr std::size_t kFilesAheadPerThread = 8;
+
+std::vector<Report> ReadOneFile(const std::string& file, Probe& probe, Reading& reading) {
+    std::vector<Report> reports;
+    auto failed = [&](std::string reason) {
+        Report& report = reports.emplace_back();
+        report.file = file;
+        report.error = "cannot read " + InputName(file) + ": " + reason;
+        report.status = kExitUsage;
+        return reports;
+    };
+    PictureFile& found = probe.file;
+    if (found.ok() && !found.whole) found = ReadPictureFile(file);
+    if (!found.ok()) {
+        DecodedPicture failure;
+        failure.error = found.error;
+        failure.detail = found.detail;
+        return failed(Reason(failure));
+    }
+    if (probe.empty || (found.regular && found.bytes.empty())) return failed("empty file");
+    std::vector<std::uint8_t> bytes = std::move(found.bytes);
+    found = {};
+    if (const DocumentKind kind = DocumentKindOf(bytes); kind != DocumentKind::None) {
+        return ReadPages(file, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)),
+                         kind, reading);
+    }
+    Report& report = reports.emplace_back();
+    report.file = file;
+    ReadPictureBytes(report, bytes, reading);
+    return reports;
 }
 
 }  // namespace
@@ -432,21 +401,36 @@ std::optional<int> QuickRead(int argc, char** argv) {
     const std::optional<Settings> parsed = ParseRead(argc, argv);
     if (!parsed) return std::nullopt;
     const Settings& settings = *parsed;
-    // Each file is looked at once, before anything is read or printed.
-    std::vector<DocumentKind> kinds;
-    for (const std::string& file : settings.files) {
-        const std::optional<DocumentKind> kind =
-            file == "-" ? std::optional(DocumentKind::None) : ReadHere(file);
-        if (!kind) return std::nullopt;
-        kinds.push_back(*kind);
-    }
+    const std::vector<std::string>& files = settings.files;
+    WorkerPool& pool = WorkerPool::Shared();
+    // Each file is looked at once, before anything is read or printed: one in a format only
+    // Qt reads goes to the full command line with the rest. Small files are read whole here.
+    std::vector<Probe> probes(files.size());
+    std::atomic<std::int64_t> kept{0};
+    std::atomic<bool> onlyQt{false};
+    pool.Run(files.size(), 0, [&](std::size_t i) {
+        if (files[i] == "-" || onlyQt) return;
+        const bool keep = kept.load(std::memory_order_relaxed) < kKeptBytes;
+        Probe& probe = probes[i];
+        probe.file = ReadPictureFile(files[i], keep ? kKeepWholeBytes : 0, 1024);
+        if (!probe.file.ok()) return;
+        if (probe.file.regular && probe.file.bytes.empty()) {
+            probe.empty = true;
+            return;
+        }
+        if (probe.file.whole)
+            kept.fetch_add(std::int64_t(probe.file.bytes.size()), std::memory_order_relaxed);
+        if (!probe.file.bytes.empty() && DocumentKindOf(probe.file.bytes) == DocumentKind::None &&
+            FormatOf(probe.file.bytes) == PictureFormat::Other)
+            onlyQt = true;
+    });
+    if (onlyQt) return std::nullopt;
 
     // Standard input is read first: a format read only by the full command line goes there
     // with the same bytes, before anything is printed.
     std::vector<std::uint8_t> input;
     std::string inputError;
-    const bool readsInput =
-        std::find(settings.files.begin(), settings.files.end(), "-") != settings.files.end();
+    const bool readsInput = std::find(files.begin(), files.end(), "-") != files.end();
     if (readsInput) {
         input = ReadStandardInput(&inputError);
         if (!input.empty() && FormatOf(input) == PictureFormat::Other &&
@@ -460,43 +444,47 @@ std::optional<int> QuickRead(int argc, char** argv) {
         }
     }
 
+    // The files are read across the worker pool and printed here in the order given, each
+    // as soon as it and those before it are read.
     int status = kExitOk;
-    const bool several = settings.files.size() > 1;
-    const auto& files = settings.files;
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        const std::string& file = files[index];
-        if (file == "-") {
+    const bool several = files.size() > 1;
+    Reading reading{settings};
+    const std::size_t ahead = std::max<std::size_t>(pool.Threads() * kFilesAheadPerThread, 16);
+    std::vector<std::vector<Report>> slots(std::min(ahead, files.size()));
+    pool.RunInOrder(
+        files.size(), 0, slots.size(),
+        [&](std::size_t index) {
+            std::vector<Report>& reports = slots[index % slots.size()];
+            const std::string& file = files[index];
+            if (file != "-") {
+                reports = ReadOneFile(file, probes[index], reading);
+                return;
+            }
             Report report;
             report.file = file;
             if (input.empty()) {
                 report.error = "cannot read standard input: " + inputError;
                 report.status = kExitUsage;
-                status = std::max(status, Print(report, settings, several));
-                continue;
+            } else if (const DocumentKind kind = DocumentKindOf(input); kind != DocumentKind::None) {
+                reports = ReadPages(
+                    file, std::make_shared<const std::vector<std::uint8_t>>(std::move(input)),
+                    kind, reading);
+                return;
+            } else {
+                ReadPictureBytes(report, input, reading);
             }
-            if (const DocumentKind kind = DocumentKindOf(input); kind != DocumentKind::None) {
-                auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(input));
-                status = std::max(status, ReadPages(file, std::move(bytes), kind, settings));
-                continue;
-            }
-            ReadSingle(report, DecodePicture(input), settings);
-            status = std::max(status, Print(report, settings, several));
-            continue;
-        }
-        if (const DocumentKind kind = kinds[index]; kind != DocumentKind::None) {
-            auto bytes = std::make_shared<const std::vector<std::uint8_t>>(ReadWholeFile(file));
-            status = std::max(status, ReadPages(file, std::move(bytes), kind, settings));
-            continue;
-        }
-        std::size_t end = index + 1;
-        while (end < files.size() && files[end] != "-" && kinds[end] == DocumentKind::None)
-            ++end;
-        status = std::max(
-            status, ReadPlainFiles({files.begin() + std::ptrdiff_t(index),
-                                    files.begin() + std::ptrdiff_t(end)},
-                                   settings, several));
-        index = end - 1;
-    }
+            reports.assign(1, std::move(report));
+        },
+        [&](std::size_t index) {
+            std::vector<Report>& reports = slots[index % slots.size()];
+            // The pages of a document are named even when it is the only file.
+            const bool named =
+                several || std::any_of(reports.begin(), reports.end(),
+                                       [](const Report& report) { return report.paged; });
+            for (const Report& report : reports)
+                status = std::max(status, Print(report, settings, named));
+            reports.clear();
+        });
     return FinishStandardOutput(status);
 }
 

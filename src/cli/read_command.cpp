@@ -24,6 +24,8 @@
 #include "cli/symbol_lines.h"
 #include "cli/read_report.h"
 #include "cli/usable_cores.h"
+#include "read/document_spread.h"
+#include "read/worker_pool.h"
 #include "reader/decode_row.h"
 #include "reader/read_barcode.h"
 #include "scan/scan_reader.h"
@@ -237,26 +239,8 @@ int ReadEveryPage(const QString& file, const PageSource& source, const ReadSetti
 
     const std::size_t first = reports->size();
     reports->resize(first + pages.size());
-    std::atomic<std::size_t> nextPage{0};
-    auto work = [&](const PageSource& pagesOfThread) {
-        for (std::size_t i = nextPage++; i < pages.size(); i = nextPage++) {
-            PictureReport& report = (*reports)[first + i];
-            report.file = file;
-            report.page = pages[i];
-            report.paged = true;
-            const LoadedPicture loaded = pagesOfThread.LoadPage(pages[i] - 1);
-            if (!loaded.ok()) {
-                QString reason = DescribeEnglish(loaded.error);
-                if (!loaded.detail.isEmpty()) reason += QStringLiteral(" (") + loaded.detail + u')';
-                report.error = QStringLiteral("cannot read %1: %2")
-                                   .arg(InputName(PictureLabel(report)), reason);
-                report.status = kExitUsage;
-            } else {
-                ReadInto(report, loaded.picture, settings);
-            }
-        }
-    };
-    std::size_t threadCount = std::min<std::size_t>(pages.size(), UsableCores());
+    WorkerPool& pool = WorkerPool::Shared();
+    std::size_t threadCount = std::min<std::size_t>(pages.size(), pool.Threads());
     if (!pages.empty()) {
         const QSize size = source.PageSizePx(pages.front() - 1);
         const qint64 pageBytes =
@@ -265,16 +249,24 @@ int ReadEveryPage(const QString& file, const PageSource& source, const ReadSetti
         threadCount = std::clamp<std::size_t>(std::size_t(kPageMemoryBytes / pageBytes), 1,
                                               std::max<std::size_t>(threadCount, 1));
     }
-    std::vector<std::unique_ptr<PageSource>> reopened;
-    std::vector<std::thread> threads;
-    for (std::size_t t = 1; t < threadCount; ++t) {
-        std::unique_ptr<PageSource> another = source.Reopen();
-        if (!another) break;
-        threads.emplace_back(work, std::cref(*another));
-        reopened.push_back(std::move(another));
-    }
-    work(source);
-    for (std::thread& thread : threads) thread.join();
+    RunOnDocuments(pool, source, pages.size(), threadCount,
+                   [&](const PageSource& pagesOfThread, std::size_t i) {
+                       PictureReport& report = (*reports)[first + i];
+                       report.file = file;
+                       report.page = pages[i];
+                       report.paged = true;
+                       const LoadedPicture loaded = pagesOfThread.LoadPage(pages[i] - 1);
+                       if (!loaded.ok()) {
+                           QString reason = DescribeEnglish(loaded.error);
+                           if (!loaded.detail.isEmpty())
+                               reason += QStringLiteral(" (") + loaded.detail + u')';
+                           report.error = QStringLiteral("cannot read %1: %2")
+                                              .arg(InputName(PictureLabel(report)), reason);
+                           report.status = kExitUsage;
+                       } else {
+                           ReadInto(report, loaded.picture, settings);
+                       }
+                   });
     return pageCount;
 }
 
@@ -366,51 +358,46 @@ class PictureBudget {
     qint64 m_free, m_total;
 };
 
-// Reads ordinary picture files on every core, a chunk at a time, and reports them in the
-// order given, each chunk's once it is done. PNG and JPEG decode through libpng and libjpeg,
-// whose error handlers here print nothing; each file's size comes from Qt's image reader, and
-// other formats decode through it. Standard error is still silenced while a chunk is read, so
-// that nothing a library beneath those readers writes there straight stands beside a report.
+// Reads ordinary picture files across the worker pool and reports them in the order given,
+// each as soon as it and those before it are read. PNG and JPEG decode through libpng and
+// libjpeg, whose error handlers here print nothing; other formats decode through Qt's image
+// reader. Standard error is still silenced while the files are read, so that nothing a
+// library beneath those readers writes there straight stands beside a report.
 int ReadPlainFiles(const QStringList& files, const ReadSettings& settings, bool named) {
-    constexpr qsizetype kChunk = 64;
-    const std::size_t cores = UsableCores();
+    constexpr std::size_t kFilesAheadPerThread = 8;
+    WorkerPool& pool = WorkerPool::Shared();
     PictureBudget budget(kPageMemoryBytes);
     int status = kExitOk;
-    for (qsizetype from = 0; from < files.size(); from += kChunk) {
-        const qsizetype count = std::min(kChunk, files.size() - from);
-        std::vector<PictureReport> reports(static_cast<std::size_t>(count));
-        std::atomic<qsizetype> next{0};
-        auto work = [&] {
-            for (qsizetype i = next++; i < count; i = next++) {
-                const QString& file = files[from + i];
-                PictureReport& report = reports[std::size_t(i)];
-                report.file = file;
-                const QSize size = QImageReader(file).size();
-                const qint64 bytes =
-                    std::max<qint64>(1, qint64(size.width()) * size.height() * kBytesPerPagePixel);
-                budget.Take(bytes);
-                const LoadedPicture loaded = LoadPicture(file);
-                QString error;
-                if (!loaded.ok()) {
-                    error = DescribeEnglish(loaded.error);
-                    if (!loaded.detail.isEmpty())
-                        error += QStringLiteral(" (") + loaded.detail + u')';
-                }
-                ReadSinglePicture(report, error, loaded.picture, settings);
-                budget.Give(bytes);
+    const std::size_t count = std::size_t(files.size());
+    std::vector<PictureReport> reports(
+        std::min(count, std::max<std::size_t>(pool.Threads() * kFilesAheadPerThread, 16)));
+    StderrSilenced quiet;
+    pool.RunInOrder(
+        count, 0, reports.size(),
+        [&](std::size_t i) {
+            const QString& file = files[qsizetype(i)];
+            PictureReport& report = reports[i % reports.size()];
+            report = PictureReport();
+            report.file = file;
+            LoadedPicture loaded = LoadPicture(file);
+            QString error;
+            if (!loaded.ok()) {
+                error = DescribeEnglish(loaded.error);
+                if (!loaded.detail.isEmpty()) error += QStringLiteral(" (") + loaded.detail + u')';
             }
-        };
-        {
-            const StderrSilenced quiet;
-            std::vector<std::thread> threads;
-            for (std::size_t t = 1; t < std::min<std::size_t>(cores, std::size_t(count)); ++t)
-                threads.emplace_back(work);
-            work();
-            for (std::thread& thread : threads) thread.join();
-        }
-        for (const PictureReport& report : reports)
-            status = std::max(status, Report(report, settings, named));
-    }
+            // Reading a picture takes its luminance beside its pixels.
+            const qint64 bytes = std::max<qint64>(
+                1, qint64(loaded.picture.width()) * loaded.picture.height() * kBytesPerPagePixel);
+            budget.Take(bytes);
+            ReadSinglePicture(report, error, loaded.picture, settings);
+            loaded = LoadedPicture();
+            budget.Give(bytes);
+        },
+        [&](std::size_t i) {
+            quiet.Show();
+            status = std::max(status, Report(reports[i % reports.size()], settings, named));
+            quiet.Hide();
+        });
     return status;
 }
 

@@ -1,12 +1,9 @@
 #include "cli/usable_cores.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace tarvelon {
 namespace {
@@ -21,15 +18,6 @@ constexpr std::size_t kMaxBatchThreads = 6;
 constexpr std::size_t kLinesPerBatchThread = 64;
 
 }  // namespace
-
-std::size_t UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max<std::size_t>(1, std::size_t(CPU_COUNT(&set)));
-    // A mask wider than cpu_set_t (over 1024 processors): the machine's count will do.
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 std::size_t BatchThreads(std::size_t lineCount, std::size_t usableCores, std::size_t forced) {
     const std::size_t cap = std::min(usableCores, forced != 0 ? forced : kMaxBatchThreads);

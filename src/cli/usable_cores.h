@@ -2,11 +2,9 @@
 
 #include <cstddef>
 
-namespace tarvelon {
+#include "read/worker_pool.h"
 
-/// How many processors this thread may run on: the size of its affinity mask (as taskset
-/// or a container's CPU set leave it), not the machine's core count; at least 1.
-std::size_t UsableCores();
+namespace tarvelon {
 
 /// Threads for a batch part of lineCount lines on usableCores processors: one per processor,
 /// at most kMaxBatchThreads, and one per kLinesPerBatchThread lines; at least 1. forced, when

@@ -91,7 +91,7 @@ bool DecodeRuns(std::span<const std::uint8_t> data, std::size_t at, const Header
 
 }  // namespace
 
-DecodedPicture DecodeBmp(std::span<const std::uint8_t> data) {
+DecodedPicture DecodeBmp(std::span<const std::uint8_t> data, PictureLayout layout) {
     const Reader r{data};
     if (data.size() < kFileHeaderBytes + 12) return Truncated();
     Header header;
@@ -203,12 +203,17 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> data) {
     const std::size_t rowBytes = (std::size_t(w) * bits + 31) / 32 * 4;
     if (pixelsAt > data.size() || (data.size() - pixelsAt) / rowBytes < std::size_t(h))
         return Failure(PictureError::Corrupt, "pixel data cut short");
-    DecodedPicture picture = Blank(w, h);
-    if (!picture.pixels) return TooLargeFailure(w, h);
+    // Asked for grey, each row is made in a row of its own and kept as levels while every
+    // row so far is grey; at the first that is not, the picture becomes pixels.
+    DecodedPicture picture =
+        layout == PictureLayout::GreyWhereGrey ? BlankGrey(w, h) : Blank(w, h);
+    if (!picture.pixels && !picture.grey) return TooLargeFailure(w, h);
+    std::vector<std::uint32_t> greyRow(picture.grey ? std::size_t(w) : 0);
     for (int row = 0; row < h; ++row) {
         const std::uint8_t* in = data.data() + pixelsAt + std::size_t(row) * rowBytes;
         const int y = header.topDown ? row : h - 1 - row;
-        std::uint32_t* out = picture.pixels.get() + std::size_t(y) * w;
+        std::uint32_t* out =
+            picture.grey ? greyRow.data() : picture.pixels.get() + std::size_t(y) * w;
         switch (bits) {
             case 1:
                 for (int x = 0; x < w; ++x) out[x] = palette[(in[x / 8] >> (7 - x % 8)) & 1];
@@ -238,6 +243,14 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> data) {
                     }
                 }
             }
+        }
+        if (picture.grey &&
+            !GreyLevels(out, picture.grey.get() + std::size_t(y) * std::size_t(w), w)) {
+            // The rows made so far: from the top or from the bottom.
+            const bool widened = header.topDown ? WidenToRgb(picture, 0, row)
+                                                : WidenToRgb(picture, h - row, h);
+            if (!widened) return TooLargeFailure(w, h);
+            std::copy(greyRow.begin(), greyRow.end(), picture.pixels.get() + std::size_t(y) * w);
         }
     }
     return picture;

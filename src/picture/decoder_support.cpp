@@ -57,5 +57,40 @@ DecodedPicture Blank(int widthPx, int heightPx) {
     return picture;
 }
 
+DecodedPicture BlankGrey(int widthPx, int heightPx) {
+    DecodedPicture picture;
+    picture.grey.reset(new (std::nothrow)
+                           std::uint8_t[std::size_t(widthPx) * std::size_t(heightPx)]);
+    picture.widthPx = widthPx;
+    picture.heightPx = heightPx;
+    return picture;
+}
+
+bool GreyLevels(const std::uint32_t* pixels, std::uint8_t* grey, int widthPx) {
+    std::uint32_t notGrey = 0;
+    for (int x = 0; x < widthPx; ++x) {
+        const std::uint32_t p = pixels[x];
+        const std::uint32_t blue = p & 0xFF;
+        // Zero exactly when red, green and blue are the same.
+        notGrey |= (p & 0xFFFFFF) ^ (blue * 0x010101u);
+        grey[x] = std::uint8_t(blue);
+    }
+    return notGrey == 0;
+}
+
+bool WidenToRgb(DecodedPicture& picture, int firstRow, int endRow) {
+    DecodedPicture colour = Blank(picture.widthPx, picture.heightPx);
+    if (!colour.pixels) return false;
+    const std::size_t width = std::size_t(picture.widthPx);
+    for (int y = firstRow; y < endRow; ++y) {
+        const std::uint8_t* in = picture.grey.get() + std::size_t(y) * width;
+        std::uint32_t* out = colour.pixels.get() + std::size_t(y) * width;
+        for (std::size_t x = 0; x < width; ++x) out[x] = 0xFF000000u | in[x] * 0x010101u;
+    }
+    picture.grey.reset();
+    picture.pixels = std::move(colour.pixels);
+    return true;
+}
+
 }  // namespace picture_detail
 }  // namespace tarvelon

@@ -21,9 +21,19 @@ DecodedPicture TooLargeFailure(std::int64_t width, std::int64_t height);
 /// when memory runs out. widthPx * heightPx is within kMaxPicturePixels.
 DecodedPicture Blank(int widthPx, int heightPx);
 
-DecodedPicture DecodePng(std::span<const std::uint8_t> data);
-DecodedPicture DecodeJpeg(std::span<const std::uint8_t> data);
-DecodedPicture DecodeBmp(std::span<const std::uint8_t> data);
+/// The same with grey levels in place of pixels (pixels null); null levels when memory runs
+/// out.
+DecodedPicture BlankGrey(int widthPx, int heightPx);
+/// The levels of widthPx opaque pixels into grey; false (grey then holds nothing of use)
+/// when a pixel is not grey.
+bool GreyLevels(const std::uint32_t* pixels, std::uint8_t* grey, int widthPx);
+/// A picture of grey levels made RGB pixels, the rows from firstRow up to endRow widened (the
+/// others are left for the decoder); false when memory runs out.
+bool WidenToRgb(DecodedPicture& picture, int firstRow, int endRow);
+
+DecodedPicture DecodePng(std::span<const std::uint8_t> data, PictureLayout layout);
+DecodedPicture DecodeJpeg(std::span<const std::uint8_t> data, PictureLayout layout);
+DecodedPicture DecodeBmp(std::span<const std::uint8_t> data, PictureLayout layout);
 DecodedPicture DecodeGif(std::span<const std::uint8_t> data);
 DecodedPicture DecodeTiff(std::span<const std::uint8_t> data);
 DecodedPicture DecodeWebp(std::span<const std::uint8_t> data);

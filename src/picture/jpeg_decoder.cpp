@@ -98,7 +98,8 @@ void ConvertRow(const std::uint8_t* in, std::uint32_t* out, int widthPx, int com
 }
 
 // Only trivially destructible locals live here: libjpeg leaves by longjmp on any failure.
-JpegOutcome ReadJpeg(JpegReader& reader, std::span<const std::uint8_t> data, JpegBuffers& buffers) {
+JpegOutcome ReadJpeg(JpegReader& reader, std::span<const std::uint8_t> data, JpegBuffers& buffers,
+                     bool wantGrey) {
     jpeg_decompress_struct* info = &reader.info;
     if (setjmp(reader.errors.failed)) return JpegOutcome::Failed;
     jpeg_create_decompress(info);
@@ -116,6 +117,18 @@ JpegOutcome ReadJpeg(JpegReader& reader, std::span<const std::uint8_t> data, Jpe
         return JpegOutcome::Failed;
     const int width = int(info->output_width);
     const int height = int(info->output_height);
+    if (wantGrey && space == JCS_GRAYSCALE) {
+        // Grey rows straight into the picture's levels.
+        buffers.picture = BlankGrey(width, height);
+        std::uint8_t* const grey = buffers.picture.grey.get();
+        if (!grey) return JpegOutcome::Failed;
+        while (info->output_scanline < info->output_height) {
+            JSAMPROW row = grey + std::size_t(info->output_scanline) * std::size_t(width);
+            if (jpeg_read_scanlines(info, &row, 1) != 1) return JpegOutcome::Failed;
+        }
+        jpeg_finish_decompress(info);
+        return JpegOutcome::Decoded;
+    }
     buffers.picture = Blank(width, height);
     std::uint32_t* const pixels = buffers.picture.pixels.get();
     if (!pixels) return JpegOutcome::Failed;
@@ -167,11 +180,11 @@ DecodedPicture CheckJpeg(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-DecodedPicture DecodeJpeg(std::span<const std::uint8_t> data) {
+DecodedPicture DecodeJpeg(std::span<const std::uint8_t> data, PictureLayout layout) {
     if (DecodedPicture checked = CheckJpeg(data); !checked.ok()) return checked;
     JpegReader reader;
     JpegBuffers buffers;
-    switch (ReadJpeg(reader, data, buffers)) {
+    switch (ReadJpeg(reader, data, buffers, layout == PictureLayout::GreyWhereGrey)) {
         case JpegOutcome::Decoded:
             if (reader.errors.dataEndedEarly) return Truncated();
             return std::move(buffers.picture);

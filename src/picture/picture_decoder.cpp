@@ -26,7 +26,7 @@ PictureFormat FormatOf(std::span<const std::uint8_t> data) {
     return PictureFormat::Other;
 }
 
-DecodedPicture DecodePicture(std::span<const std::uint8_t> data) {
+DecodedPicture DecodePicture(std::span<const std::uint8_t> data, PictureLayout layout) {
     using namespace picture_detail;
     if (std::int64_t(data.size()) > kMaxPictureFileBytes) {
         return Failure(PictureError::TooLarge,
@@ -34,11 +34,11 @@ DecodedPicture DecodePicture(std::span<const std::uint8_t> data) {
     }
     switch (FormatOf(data)) {
         case PictureFormat::Png:
-            return DecodePng(data);
+            return DecodePng(data, layout);
         case PictureFormat::Jpeg:
-            return DecodeJpeg(data);
+            return DecodeJpeg(data, layout);
         case PictureFormat::Bmp:
-            return DecodeBmp(data);
+            return DecodeBmp(data, layout);
         case PictureFormat::Gif:
             return DecodeGif(data);
         case PictureFormat::Tiff:

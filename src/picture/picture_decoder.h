@@ -31,9 +31,11 @@ inline constexpr std::int64_t kMaxPictureFileBytes =
     kMaxPicturePixels * 8 + (std::int64_t{1} << 20);
 
 /// A decoded picture: opaque RGB, one 0xFFRRGGBB word a pixel, row after row without padding,
-/// transparency flattened over white.
+/// transparency flattened over white; or, when grey levels were asked for and every pixel is
+/// grey (red = green = blue), those levels, one byte a pixel.
 struct DecodedPicture {
     std::unique_ptr<std::uint32_t[]> pixels;  ///< widthPx * heightPx words; null on failure
+    std::unique_ptr<std::uint8_t[]> grey;     ///< widthPx * heightPx levels, in pixels' place
     int widthPx = 0;
     int heightPx = 0;
     PictureError error = PictureError::None;
@@ -44,6 +46,10 @@ struct DecodedPicture {
 /// The picture formats read here, by their contents.
 enum class PictureFormat { Other, Png, Jpeg, Bmp, Gif, Tiff, Webp };
 
+/// How a decoded picture is held: always as RGB pixels, or as grey levels where it is grey
+/// (PNG, JPEG and BMP; the other formats give RGB pixels).
+enum class PictureLayout { Rgb, GreyWhereGrey };
+
 /// The format whose signature `data` starts with; Other for any format not read here.
 PictureFormat FormatOf(std::span<const std::uint8_t> data);
 
@@ -51,6 +57,7 @@ PictureFormat FormatOf(std::span<const std::uint8_t> data);
 /// checking its size before decoding so that a decompression bomb is refused, and refusing
 /// data cut short. Nothing is printed, nothing is kept on failure, and pictures decode on
 /// many threads at once.
-DecodedPicture DecodePicture(std::span<const std::uint8_t> data);
+DecodedPicture DecodePicture(std::span<const std::uint8_t> data,
+                             PictureLayout layout = PictureLayout::Rgb);
 
 }  // namespace tarvelon

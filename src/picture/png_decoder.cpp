@@ -77,6 +77,7 @@ struct PngBuffers {
     PngRows kind = PngRows::RowByRow8;
     int channels = 3;
     bool alpha = false;
+    bool wantGrey = false;  // row by row: grey levels while every row so far is grey
     png_uint_32 converted = 0;  // rows made pixels, row by row
 };
 
@@ -133,9 +134,34 @@ void WidenRgb8(const std::uint8_t* in, std::uint32_t* out, int widthPx) {
     for (; x < widthPx; ++x, in += 3) out[x] = Rgb(in[0], in[1], in[2]);
 }
 
-// Row y, just read into the samples, as pixels.
-void ConvertRow(PngBuffers& buffers, png_uint_32 y) {
+// 8-bit red, green and blue samples as grey levels; false when a pixel is not grey.
+bool GreyRgb8(const std::uint8_t* in, std::uint8_t* grey, int widthPx) {
+    unsigned notGrey = 0;
+    for (int x = 0; x < widthPx; ++x, in += 3) {
+        notGrey |= unsigned(in[0] ^ in[1]) | unsigned(in[0] ^ in[2]);
+        grey[x] = in[0];
+    }
+    return notGrey == 0;
+}
+
+// Row y, just read into the samples, as pixels; false when memory runs out.
+bool ConvertRow(PngBuffers& buffers, png_uint_32 y) {
     const int width = buffers.picture.widthPx;
+    if (buffers.picture.grey) {
+        std::uint8_t* const grey =
+            buffers.picture.grey.get() + std::size_t(y) * std::size_t(width);
+        if (buffers.channels == 1) {
+            std::memcpy(grey, buffers.samples.get(), std::size_t(width));
+            buffers.converted = y + 1;
+            return true;
+        }
+        if (GreyRgb8(buffers.samples.get(), grey, width)) {
+            buffers.converted = y + 1;
+            return true;
+        }
+        // The first row in colour: the picture becomes pixels, the rows before it widened.
+        if (!WidenToRgb(buffers.picture, 0, int(y))) return false;
+    }
     std::uint32_t* const out = buffers.picture.pixels.get() + std::size_t(y) * std::size_t(width);
     if (buffers.kind == PngRows::RowByRow16) {
         Convert16(buffers.samples.get(), out, width, buffers.alpha);
@@ -145,6 +171,7 @@ void ConvertRow(PngBuffers& buffers, png_uint_32 y) {
         WidenRgb8(buffers.samples.get(), out, width);
     }
     buffers.converted = y + 1;
+    return true;
 }
 
 // Only trivially destructible locals live here: libpng leaves by longjmp on any failure, and
@@ -164,22 +191,27 @@ PngOutcome ReadPng(PngReader& reader, PngSource& source, PngBuffers& buffers) {
     const int depth = png_get_bit_depth(png, info);
     const int colourType = png_get_color_type(png, info);
     const int channels = colourType == PNG_COLOR_TYPE_GRAY ? 1 : 3;
-    if (depth == 8 && !png_get_valid(png, info, PNG_INFO_tRNS) &&
+    // Grey of fewer bits, as drawings without text are, is 8-bit grey once libpng expands
+    // it: the same levels as its expansion to RGB has.
+    const bool lowGrey = buffers.wantGrey && colourType == PNG_COLOR_TYPE_GRAY && depth < 8;
+    if ((depth == 8 || lowGrey) && !png_get_valid(png, info, PNG_INFO_tRNS) &&
         (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_RGB) &&
         png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
         // The commonest scans and photos, 8-bit grey or RGB without transparency: each row
         // is read as the file holds it and widened here, many pixels at a time, which gives
         // the same pixels as libpng's expansion, made a pixel at a time and then copied.
+        if (lowGrey) png_set_expand_gray_1_2_4_to_8(png);
         png_read_update_info(png, info);
-        buffers.picture = Blank(int(width), int(height));
-        std::uint32_t* const pixels = buffers.picture.pixels.get();
+        buffers.picture = buffers.wantGrey ? BlankGrey(int(width), int(height))
+                                           : Blank(int(width), int(height));
         buffers.samples.reset(new (std::nothrow) std::uint8_t[png_get_rowbytes(png, info)]);
-        if (!pixels || !buffers.samples) return PngOutcome::Failed;
+        if ((!buffers.picture.pixels && !buffers.picture.grey) || !buffers.samples)
+            return PngOutcome::Failed;
         buffers.kind = PngRows::RowByRow8;
         buffers.channels = channels;
         for (png_uint_32 y = 0; y < height; ++y) {
             png_read_row(png, buffers.samples.get(), nullptr);
-            ConvertRow(buffers, y);
+            if (!ConvertRow(buffers, y)) return PngOutcome::Failed;
         }
         png_read_end(png, nullptr);
         return PngOutcome::Decoded;
@@ -227,7 +259,7 @@ PngOutcome ReadPng(PngReader& reader, PngSource& source, PngBuffers& buffers) {
         if (!buffers.samples) return PngOutcome::Failed;
         for (png_uint_32 y = 0; y < height; ++y) {
             png_read_row(png, buffers.samples.get(), nullptr);
-            ConvertRow(buffers, y);
+            if (!ConvertRow(buffers, y)) return PngOutcome::Failed;
         }
     }
     png_read_end(png, nullptr);
@@ -235,8 +267,8 @@ PngOutcome ReadPng(PngReader& reader, PngSource& source, PngBuffers& buffers) {
 }
 
 // The rows read, made pixels: the row read last where they are made row by row (the reading
-// may have ended inside libpng once it was in), or all of them.
-void FinishRows(PngBuffers& buffers) {
+// may have ended inside libpng once it was in), or all of them; false when memory runs out.
+bool FinishRows(PngBuffers& buffers) {
     DecodedPicture& picture = buffers.picture;
     std::uint32_t* const pixels = picture.pixels.get();
     const int width = picture.widthPx;
@@ -244,7 +276,8 @@ void FinishRows(PngBuffers& buffers) {
     switch (buffers.kind) {
         case PngRows::RowByRow8:
         case PngRows::RowByRow16:
-            if (buffers.converted + 1 == png_uint_32(height)) ConvertRow(buffers, buffers.converted);
+            if (buffers.converted + 1 == png_uint_32(height))
+                return ConvertRow(buffers, buffers.converted);
             break;
         case PngRows::Direct8:
             if (buffers.alpha) Flatten8(pixels, std::size_t(width) * std::size_t(height));
@@ -255,6 +288,7 @@ void FinishRows(PngBuffers& buffers) {
                           width, buffers.alpha);
             break;
     }
+    return true;
 }
 
 // Whether the chunks, from the first, follow each other to the end chunk, as libpng's reading
@@ -287,16 +321,17 @@ DecodedPicture CheckPng(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-DecodedPicture DecodePng(std::span<const std::uint8_t> data) {
+DecodedPicture DecodePng(std::span<const std::uint8_t> data, PictureLayout layout) {
     if (DecodedPicture checked = CheckPng(data); !checked.ok()) return checked;
     PngReader reader;
     if (!reader.info) return Failure(PictureError::Corrupt, kUnreadableData);
     PngSource source{data.data(), data.size()};
     PngBuffers buffers;
+    buffers.wantGrey = layout == PictureLayout::GreyWhereGrey;
     switch (ReadPng(reader, source, buffers)) {
         case PngOutcome::Decoded:
             if (source.imageRead && !ChunksReachTheEnd(data)) break;
-            FinishRows(buffers);
+            if (!FinishRows(buffers)) break;
             return std::move(buffers.picture);
         case PngOutcome::TooLarge:
             return TooLargeFailure(png_get_image_width(reader.png, reader.info),

@@ -17,17 +17,24 @@ class Rows {
     explicit Rows(const PixelRows& picture) : m_picture(picture) {}
     std::int32_t Width() const { return m_picture.widthPx; }
     std::int32_t Height() const { return m_picture.heightPx; }
-    std::uint32_t Mask() const { return m_picture.colourMask; }
-    const std::uint32_t* Row(std::int32_t y) const {
-        return m_picture.pixels + std::ptrdiff_t{y} * m_picture.stridePx;
-    }
     bool IsBlack(std::int32_t x, std::int32_t y) const {
-        return x >= 0 && x < Width() && (Row(y)[x] & Mask()) == 0;
+        if (x < 0 || x >= Width()) return false;
+        const std::ptrdiff_t at = std::ptrdiff_t{y} * m_picture.stridePx + x;
+        return m_picture.grey ? m_picture.grey[at] == 0
+                              : (m_picture.pixels[at] & m_picture.colourMask) == 0;
+    }
+    // Row y into decoder.
+    void Assign(RowDecoder& decoder, std::int32_t y) const {
+        const std::ptrdiff_t at = std::ptrdiff_t{y} * m_picture.stridePx;
+        if (m_picture.grey)
+            decoder.Assign(m_picture.grey + at, Width());
+        else
+            decoder.Assign(m_picture.pixels + at, Width(), m_picture.colourMask);
     }
     // What DecodeRow(canvas, x, y) returns; blank outside the picture.
     std::u16string Decode(std::int32_t x, std::int32_t y) {
         if (y < 0 || y >= Height()) return std::u16string(kErrorBlank);
-        m_decoder.Assign(Row(y), Width(), Mask());
+        Assign(m_decoder, y);
         return m_decoder.Decode(x);
     }
 
@@ -72,14 +79,14 @@ std::optional<ScannedSymbol> FindExactSymbol(const PixelRows& picture) {
     Rows rows(picture);
     RowDecoder decoder;
     std::u16string text;
-    const std::int32_t heightPx = rows.Height(), widthPx = rows.Width();
+    const std::int32_t heightPx = rows.Height();
     const std::int32_t middle = heightPx / 2;
     for (std::int64_t i = 0; i < 2 * std::int64_t{heightPx}; ++i) {
         // 0, +1, -1, +2, -2, ... from the middle row, as SearchRows goes.
         const std::int64_t offset = i % 2 == 0 ? -(i / 2) : i / 2 + 1;
         const std::int64_t row = middle + offset;
         if (row < 0 || row >= heightPx) continue;
-        decoder.Assign(rows.Row(std::int32_t(row)), widthPx, rows.Mask());
+        rows.Assign(decoder, std::int32_t(row));
         std::int32_t startColumn = 0;
         if (decoder.FindInRow(kMinQuietPx, &text, &startColumn))
             return Measure(rows, startColumn, std::int32_t(row), text);

@@ -9,7 +9,9 @@ class SinglePicture final : public PageDocument {
     explicit SinglePicture(DocumentBytes bytes) : m_bytes(std::move(bytes)) {}
     int PageCount() const override { return 1; }
     PageSizePx SizeOfPage(int) const override { return {}; }
-    DecodedPicture LoadPage(int) const override { return DecodePicture(*m_bytes); }
+    DecodedPicture LoadPage(int) const override {
+        return DecodePicture(*m_bytes, PictureLayout::GreyWhereGrey);
+    }
     std::unique_ptr<PageDocument> Reopen() const override {
         return std::make_unique<SinglePicture>(m_bytes);
     }

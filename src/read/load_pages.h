@@ -21,7 +21,8 @@ struct OpenedForRead {
     std::string documentError;
 };
 
-/// Opens the file held in bytes; a PDF's pages render at dpi. Nothing is printed.
+/// Opens the file held in bytes; a PDF's pages render at dpi. A picture file's page comes as
+/// grey levels where it is grey (PictureLayout::GreyWhereGrey). Nothing is printed.
 OpenedForRead LoadPagesForRead(DocumentBytes bytes, int dpi);
 
 }  // namespace tarvelon

@@ -68,6 +68,17 @@ PixelRows RgbRows(const std::uint32_t* pixels, std::int32_t widthPx, std::int32_
     return rows;
 }
 
+PixelRows GreyRows(const std::uint8_t* grey, std::int32_t widthPx, std::int32_t heightPx,
+                   std::ptrdiff_t strideBytes) {
+    PixelRows rows;
+    rows.grey = grey;
+    rows.widthPx = widthPx;
+    rows.heightPx = heightPx;
+    rows.stridePx = strideBytes;
+    rows.colourMask = 0x00FFFFFF;
+    return rows;
+}
+
 ReadOutcome ReadPicture(const PixelRows& picture, bool all) {
     return ReadPicture(picture, LumaView{}, all);
 }
@@ -82,6 +93,9 @@ ReadOutcome ReadPicture(const PixelRows& picture, const LumaView& givenLuma, boo
     }
     std::unique_ptr<std::uint8_t[]> luma;
     LumaView view = givenLuma;
+    // A grey picture's levels are its luminance: LumaRow of (g, g, g) is g.
+    if (!view.pixels && picture.grey)
+        view = LumaView{picture.grey, picture.widthPx, picture.heightPx, picture.stridePx};
     if (!view.pixels) {
         const std::size_t lumaBytes = std::size_t(picture.widthPx) * std::size_t(picture.heightPx);
         luma.reset(new std::uint8_t[lumaBytes]);

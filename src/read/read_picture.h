@@ -26,6 +26,11 @@ struct ReadOutcome {
 PixelRows RgbRows(const std::uint32_t* pixels, std::int32_t widthPx, std::int32_t heightPx,
                   std::ptrdiff_t stridePx);
 
+/// The 8-bit levels of a grey picture as the readers see them: as RgbRows of its RGB32
+/// pixels would read, and its own luminance.
+PixelRows GreyRows(const std::uint8_t* grey, std::int32_t widthPx, std::int32_t heightPx,
+                   std::ptrdiff_t strideBytes);
+
 /// Pure black drawings read by the exact search, anything else by the scan reader; with all,
 /// every symbol, the scan first (the exact search stops at one symbol). Without all, one
 /// symbol: of the scan's, the one the most scan lines agree on (then the largest, then the

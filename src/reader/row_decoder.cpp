@@ -45,6 +45,15 @@ const std::array<std::int8_t, 1024>& PatternValues() {
 
 const RowDecoder::Calibration RowDecoder::kNoCalibration{kWidthStart, 0, kWidthStart, 0};
 
+void RowDecoder::Assign(const std::uint8_t* grey, std::int32_t widthPx) {
+    assert(widthPx >= 0);
+    // Two grey pixels are equal exactly when their levels are, and only level 0 is black;
+    // no level reads as the edge.
+    if (m_widened.size() < std::size_t(widthPx)) m_widened.resize(std::size_t(widthPx));
+    for (std::int32_t x = 0; x < widthPx; ++x) m_widened[std::size_t(x)] = grey[x];
+    Assign(m_widened.data(), widthPx, 0xFFFFFFFF);
+}
+
 void RowDecoder::Assign(const std::uint32_t* pixels, std::int32_t widthPx,
                         std::uint32_t colourMask) {
     assert(widthPx >= 0);
@@ -380,8 +389,11 @@ std::u16string SearchRows(const PixelRows& picture, DecodeWork* work) {
         const std::int64_t offset = i % 2 == 0 ? -(i / 2) : i / 2 + 1;
         const std::int64_t row = middle + offset;
         if (row < 0 || row >= picture.heightPx) continue;
-        decoder.Assign(picture.pixels + row * picture.stridePx, picture.widthPx,
-                       picture.colourMask);
+        if (picture.grey)
+            decoder.Assign(picture.grey + row * picture.stridePx, picture.widthPx);
+        else
+            decoder.Assign(picture.pixels + row * picture.stridePx, picture.widthPx,
+                           picture.colourMask);
         found = decoder.FindInRow(kMinQuietPx, &text);
     }
     if (work) *work = decoder.Work();

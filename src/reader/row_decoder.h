@@ -26,6 +26,9 @@ class RowDecoder {
     /// 0xAARRGGBB pixels read with 0x00FFFFFF as their 0x00BBGGRR colours would: a masked value
     /// of 0 is black and one of 0xFFFFFFFF (kOutside) reads as the canvas's edge does.
     void Assign(const std::uint32_t* pixels, std::int32_t widthPx, std::uint32_t colourMask);
+    /// The same for a row of 8-bit grey pixels, each read as the colour value of its grey
+    /// level (0 black), as a grey picture's RGB32 pixels read under any mask.
+    void Assign(const std::uint8_t* grey, std::int32_t widthPx);
 
     /// Exactly what DecodeRow(canvas, x, y) returns when row y of canvas holds these pixels.
     std::u16string Decode(std::int32_t x);
@@ -91,16 +94,21 @@ class RowDecoder {
     std::array<std::vector<std::uint32_t>, 23> m_nextLonger;
     std::unordered_map<std::uint64_t, std::int32_t> m_validGroups;
     DecodeWork m_work;
+    // A grey row widened to colour values.
+    std::vector<std::uint32_t> m_widened;
 };
 
 /// A picture's pixels for the search: row y starts at pixels + y * stridePx, and pixels are
-/// compared after & colourMask (see RowDecoder::Assign).
+/// compared after & colourMask (see RowDecoder::Assign). A grey picture may come as grey
+/// instead (pixels null): 8-bit levels, row y at grey + y * stridePx, each level read as the
+/// colour value RGB32 pixels of that grey have under colourMask 0x00FFFFFF compared.
 struct PixelRows {
     const std::uint32_t* pixels = nullptr;
     std::int32_t widthPx = 0;
     std::int32_t heightPx = 0;
     std::ptrdiff_t stridePx = 0;
     std::uint32_t colourMask = 0xFFFFFFFF;
+    const std::uint8_t* grey = nullptr;
 };
 
 /// Looks for a symbol without a start point: rows from the middle outwards (middle, one below,

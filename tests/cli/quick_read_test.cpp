@@ -2,11 +2,20 @@
 // line: the same output, messages and exit status, and the full command line for everything
 // the quick path does not answer.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include "support/run_program.h"
@@ -97,6 +106,21 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
     ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
     cut.write(pngBytes.left(pngBytes.size() / 2));
     cut.close();
+    // Files that cannot be read, each answered with its message while the others read: a
+    // FIFO no one writes to (opening one used to wait for a writer for ever) and a socket,
+    // which no one can open.
+    QFile(Path(QStringLiteral("empty.png"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("folder"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("fifo"))).constData(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(Path(QStringLiteral("socket")));
+    ASSERT_LT(std::size_t(socketPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(sock);
 
     struct Case {
         const char* name;
@@ -127,6 +151,20 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
           QStringLiteral("--json"), QStringLiteral("--dpi=150"), QStringLiteral("--pages"),
           QStringLiteral("1"), QStringLiteral("label.png"), QStringLiteral("white.png"),
           QStringLiteral("label.tiff"), QStringLiteral("broken.png")},
+         {},
+         {}},
+        {"an empty file", {QStringLiteral("empty.png")}, {}, {}},
+        {"a missing file", {QStringLiteral("gone.png")}, {}, {}},
+        {"a folder", {QStringLiteral("folder")}, {}, {}},
+        {"files that cannot be read among files that do",
+         {QStringLiteral("label.png"), QStringLiteral("fifo"), QStringLiteral("gone.png"),
+          QStringLiteral("empty.png"), QStringLiteral("label.tiff"), QStringLiteral("folder"),
+          QStringLiteral("socket"), QStringLiteral("label.gif")},
+         {},
+         {}},
+        {"the same as JSON",
+         {QStringLiteral("--json"), QStringLiteral("fifo"), QStringLiteral("label.png"),
+          QStringLiteral("socket"), QStringLiteral("gone.png")},
          {},
          {}},
         {"pages missing from a document", {QStringLiteral("--pages=2-9"), QStringLiteral("bars.pdf")}, {}, {}},
@@ -214,24 +252,14 @@ TEST_F(QuickReadTest, StandardInputOnlyQtReadsGoesToTheFullCommandLineWhole) {
 }
 
 TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
-    const auto write = [&](const QString& name, const QByteArray& bytes) {
-        QFile file(Path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    };
-    write(QStringLiteral("empty.png"), {});
     ASSERT_TRUE(
         QImage(Path(QStringLiteral("label.png"))).save(Path(QStringLiteral("label.ppm")), "PPM"));
-    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("folder"))));
 
     struct Case {
         const char* name;
         QStringList args;
     };
     const Case cases[] = {
-        {"an empty file", {QStringLiteral("read"), QStringLiteral("empty.png")}},
-        {"a missing file", {QStringLiteral("read"), QStringLiteral("gone.png")}},
-        {"a folder", {QStringLiteral("read"), QStringLiteral("folder")}},
         {"a format read through Qt", {QStringLiteral("read"), QStringLiteral("label.ppm")}},
         {"a format read through Qt, among others",
          {QStringLiteral("read"), QStringLiteral("label.png"), QStringLiteral("label.ppm")}},
@@ -254,6 +282,47 @@ TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
             << alone.errBytes.toStdString();
         EXPECT_TRUE(alone.out.isEmpty());
     }
+}
+
+// A file removed after the files were first looked at, and a FIFO whose writer keeps it
+// open for a while: each gets its message, the others read, and nothing waits for ever.
+TEST_F(QuickReadTest, AFileThatVanishesAfterTheListingIsReportedAlone) {
+    {
+        // Larger than what is read whole when first looked at, so it is opened again.
+        QFile big(Path(QStringLiteral("big.png")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write(QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(3 << 20, '\0'));
+    }
+    const QByteArray fifo = QFile::encodeName(Path(QStringLiteral("fifo")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // Opened for reading and writing, which does not wait: the program's read of the FIFO
+    // waits for this writer until it closes.
+    const int writer = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    QProcess program;
+    program.setWorkingDirectory(m_dir.path());
+    program.start(m_alone, {QStringLiteral("read"), QStringLiteral("label.png"),
+                            QStringLiteral("big.png"), QStringLiteral("fifo"),
+                            QStringLiteral("label.png")});
+    ASSERT_TRUE(program.waitForStarted());
+    // Until the program holds the FIFO open: the files before it have been looked at.
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(program.processId());
+    bool holds = false;
+    for (int tries = 0; tries < 1000 && !holds; ++tries) {
+        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::Files | QDir::System))
+            holds = holds || fd.symLinkTarget() == QString::fromLocal8Bit(fifo);
+        if (!holds) QThread::msleep(10);
+    }
+    EXPECT_TRUE(holds);
+    ASSERT_TRUE(QFile::remove(Path(QStringLiteral("big.png"))));
+    ::close(writer);
+    ASSERT_TRUE(program.waitForFinished(60'000));
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_EQ(program.readAllStandardOutput().toStdString(),
+              "label.png\tHELLO-1234\nlabel.png\tHELLO-1234\n");
+    EXPECT_EQ(program.readAllStandardError().toStdString(),
+              "tarvelon: cannot read 'big.png': no such file\n"
+              "tarvelon: cannot read 'fifo': not a picture\n");
 }
 
 // The full command line is a program of its own, which may be started without a verb: it

@@ -12,8 +12,11 @@
 #include <QImageReader>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -227,9 +230,32 @@ QImage ReadByQt(const Bytes& bytes) {
     return OpaqueOverWhite(image);
 }
 
+// Decoded with grey levels asked for: the same pixels, as levels where every one is grey.
+// Returns whether levels came.
+bool ExpectSameLevels(std::span<const std::uint8_t> bytes) {
+    const DecodedPicture rgb = DecodePicture(bytes);
+    const DecodedPicture levels = DecodePicture(bytes, PictureLayout::GreyWhereGrey);
+    EXPECT_EQ(levels.ok(), rgb.ok());
+    if (!rgb.ok() || !levels.ok()) return false;
+    EXPECT_EQ(levels.widthPx, rgb.widthPx);
+    EXPECT_EQ(levels.heightPx, rgb.heightPx);
+    EXPECT_NE(!levels.grey, !levels.pixels) << "levels or pixels, never both";
+    const std::size_t count = std::size_t(rgb.widthPx) * std::size_t(rgb.heightPx);
+    int wrong = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t got =
+            levels.grey ? 0xFF000000u | levels.grey[i] * 0x010101u : levels.pixels[i];
+        if (got != rgb.pixels[i] && wrong++ < 5)
+            ADD_FAILURE() << "pixel " << i << ": " << std::hex << got << " for " << rgb.pixels[i];
+    }
+    EXPECT_EQ(wrong, 0) << "pixels that differ";
+    return levels.grey != nullptr;
+}
+
 // The picture decoded here and by Qt, pixel for pixel, and through the loader the window and
 // the command line use.
 void ExpectSameAsQt(const Bytes& bytes) {
+    ExpectSameLevels(bytes);
     ASSERT_FALSE(bytes.empty());
     const QImage expected = ReadByQt(bytes);
     ASSERT_FALSE(expected.isNull()) << "Qt cannot read the picture";
@@ -388,6 +414,79 @@ TEST(PictureDecoder, JpegOfEveryKindReadsAsQtReadsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectSameAsQt(WriteJpeg(c.shape));
+    }
+}
+
+// Grey levels come for grey pictures stored in any way the decoders keep as levels, and a
+// picture that turns out to have colour, in any row, gives its pixels as ever.
+TEST(PictureDecoder, GreyPicturesComeAsLevels) {
+    // 40 x 30 of grey noise, with a coloured pixel on row colourRow (none when -1).
+    const auto picture = [](int colourRow, QImage::Format format) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        Noise noise(7);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int level = noise.Next();
+                image.setPixel(x, y, qRgb(level, level, level));
+            }
+        if (colourRow >= 0) image.setPixel(17, colourRow, qRgb(10, 200, 30));
+        return image.convertToFormat(format);
+    };
+    const auto saved = [](const QImage& image, const char* format, int quality = -1) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, format, quality));
+        return Bytes(bytes.begin(), bytes.end());
+    };
+    // A BMP of 24 bits stored top-down: Qt writes them bottom-up.
+    const auto topDown = [](Bytes bmp) {
+        std::int32_t height = 0;
+        std::memcpy(&height, bmp.data() + 22, 4);
+        const std::int32_t rowBytes = (40 * 3 + 3) / 4 * 4;
+        Bytes flipped = bmp;
+        const std::size_t at = bmp[10] | bmp[11] << 8;
+        for (std::int32_t y = 0; y < height; ++y)
+            std::copy_n(bmp.begin() + std::ptrdiff_t(at + std::size_t(y) * rowBytes), rowBytes,
+                        flipped.begin() + std::ptrdiff_t(at + std::size_t(height - 1 - y) * rowBytes));
+        height = -height;
+        std::memcpy(flipped.data() + 22, &height, 4);
+        return flipped;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool levels;
+    };
+    const Case cases[] = {
+        {"PNG, 8-bit grey", saved(picture(-1, QImage::Format_Grayscale8), "PNG"), true},
+        {"PNG, 1-bit grey", WritePng({.depth = 1, .colourType = PNG_COLOR_TYPE_GRAY}), true},
+        {"PNG, 4-bit grey", WritePng({.depth = 4, .colourType = PNG_COLOR_TYPE_GRAY}), true},
+        {"PNG, RGB of grey pixels", saved(picture(-1, QImage::Format_RGB888), "PNG"), true},
+        {"PNG, RGB, colour on the first row", saved(picture(0, QImage::Format_RGB888), "PNG"),
+         false},
+        {"PNG, RGB, colour on the last row", saved(picture(29, QImage::Format_RGB888), "PNG"),
+         false},
+        {"PNG, RGB noise", WritePng({.colourType = PNG_COLOR_TYPE_RGB}), false},
+        {"PNG, grey with a transparent grey",
+         WritePng({.colourType = PNG_COLOR_TYPE_GRAY, .transparentColour = true}), false},
+        {"JPEG, grey", WriteJpeg({.space = JCS_GRAYSCALE}), true},
+        {"JPEG, progressive grey", WriteJpeg({.space = JCS_GRAYSCALE, .progressive = true}), true},
+        {"JPEG, colour", WriteJpeg({}), false},
+        {"BMP, 24 bits of grey pixels", saved(picture(-1, QImage::Format_RGB32), "BMP"), true},
+        {"BMP, 24 bits, colour in the middle", saved(picture(15, QImage::Format_RGB32), "BMP"),
+         false},
+        {"BMP, 24 bits, colour on the bottom row", saved(picture(29, QImage::Format_RGB32), "BMP"),
+         false},
+        {"BMP top-down, colour in the middle",
+         topDown(saved(picture(15, QImage::Format_RGB32), "BMP")), false},
+        {"BMP top-down of grey pixels", topDown(saved(picture(-1, QImage::Format_RGB32), "BMP")),
+         true},
+        {"BMP, 8-bit palette of greys", saved(picture(-1, QImage::Format_Indexed8), "BMP"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExpectSameLevels(c.bytes), c.levels);
     }
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "picture/picture_decoder.h"
+
+namespace tarvelon {
+
+/// A picture file's bytes as one open and one fstat found them.
+struct PictureFile {
+    /// The file's bytes: the whole file, or its first bytes when whole is false.
+    std::vector<std::uint8_t> bytes;
+    bool whole = false;
+    /// A regular file (the others are read as a stream: a pipe, a FIFO, a device).
+    bool regular = false;
+    /// Missing, IsDirectory, Unreadable (detail: the system's words) or TooLarge (detail:
+    /// the limit) when the file cannot be read; None otherwise, an empty file too.
+    PictureError error = PictureError::None;
+    std::string detail;
+    bool ok() const { return error == PictureError::None; }
+};
+
+/// Reads the file at path with one open and one fstat, never waiting for a writer: a FIFO
+/// with no writer reads as nothing, and one with a writer is read to its end as a pipe is. A
+/// regular file of more than headBytes and more than wholeUpTo bytes gives only its first
+/// headBytes (whole false); everything else is read whole, up to kMaxPictureFileBytes.
+PictureFile ReadPictureFile(const std::string& path, std::size_t wholeUpTo = SIZE_MAX,
+                            std::size_t headBytes = SIZE_MAX);
+
+/// "more than N MB": why a file over kMaxPictureFileBytes is too large.
+std::string FileLimitDetail();
+
+}  // namespace tarvelon
