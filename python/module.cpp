@@ -16,9 +16,23 @@ namespace py = pybind11;
 namespace tarvelon {
 namespace {
 
+// A variant by its name ("code32", "auto"); "" is none. The package has checked the name.
+Variant VariantOf(const std::string& name) {
+    return name.empty() ? Variant::None : VariantFromName(name).value_or(Variant::None);
+}
+
+// What a symbol means as the variant it validates as: its text, the variant's name and the
+// named parts.
+struct Meaning {
+    std::string variant;
+    std::string text;
+    py::dict fields;
+};
+
 ReadOptions OptionsOf(bool all, bool check, bool fullAscii, std::vector<int> pages, int dpi,
-                      int threads) {
+                      int threads, const std::string& variant) {
     ReadOptions options;
+    options.variant = VariantOf(variant);
     options.all = all;
     options.check = check;
     options.fullAscii = fullAscii;
@@ -62,7 +76,7 @@ PYBIND11_MODULE(_tarvelon, m) {
 
     py::enum_<ErrorKind> errorKind(m, "ErrorKind", "Why a read or a draw gave nothing.");
     // NONE is the value of a result that counts; the package gives None for it.
-    for (int k = int(ErrorKind::None); k <= int(ErrorKind::NoData); ++k) {
+    for (int k = int(ErrorKind::None); k <= int(ErrorKind::NotVariant); ++k) {
         std::string name = ErrorName(ErrorKind(k));
         for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
         errorKind.value(name.c_str(), ErrorKind(k));
@@ -78,6 +92,25 @@ PYBIND11_MODULE(_tarvelon, m) {
         .value("NONE", CheckState::None)
         .value("VALID", CheckState::Valid)
         .value("INVALID", CheckState::Invalid);
+
+    py::class_<Meaning>(m, "Meaning",
+                        "What a symbol means as the application standard it validates as.")
+        .def_readonly("variant", &Meaning::variant, "The variant's name, such as 'code32'.")
+        .def_readonly("text", &Meaning::text,
+                      "The number or data the standard defines, such as 'A931028462'.")
+        .def_readonly("fields", &Meaning::fields,
+                      "The named parts, such as {'labeler': 'A123', 'product': 'BJC5D6E7', "
+                      "'unit': '1'} or {'check': 'valid'}.")
+        .def("__str__", [](const Meaning& m) { return m.text; })
+        .def("__eq__",
+             [](const Meaning& a, const Meaning& b) {
+                 return a.variant == b.variant && a.text == b.text && a.fields.equal(b.fields);
+             })
+        .def("__repr__", [](const Meaning& m) {
+            return "Meaning(variant=" + py::repr(py::str(m.variant)).cast<std::string>() +
+                   ", text=" + py::repr(py::str(m.text)).cast<std::string>() +
+                   ", fields=" + py::repr(m.fields).cast<std::string>() + ")";
+        });
 
     py::class_<Symbol>(m, "Symbol", "One Code 39 symbol found in a picture.")
         .def_readonly("text", &Symbol::text,
@@ -97,9 +130,40 @@ PYBIND11_MODULE(_tarvelon, m) {
         .def_readonly("check", &Symbol::check, "CheckState of the check character.")
         .def_readonly("full_ascii", &Symbol::fullAscii, "True when text was Full ASCII decoded.")
         .def_readonly("page", &Symbol::page, "1-based page of the file; 0 for an array.")
+        .def_property_readonly(
+            "variant",
+            [](const Symbol& s) -> py::object {
+                if (s.variant == Variant::None) return py::none();
+                return py::str(std::string(VariantName(s.variant)));
+            },
+            "The name of the application standard the symbol validates as ('code32', 'pzn', "
+            "'pzn7', 'hibc-lic', 'hibc-pas', 'logmars', 'vin'), or None.")
+        .def_property_readonly(
+            "meaning",
+            [](const Symbol& s) -> py::object {
+                if (s.variant == Variant::None) return py::none();
+                Meaning meaning{std::string(VariantName(s.variant)), s.meaning, py::dict()};
+                for (const VariantField& field : s.fields)
+                    meaning.fields[py::str(field.name)] = py::str(field.value);
+                return py::cast(std::move(meaning));
+            },
+            "A Meaning (variant, text, fields) when the symbol validates as a variant; None.")
+        .def_property_readonly(
+            "variant_error",
+            [](const Symbol& s) -> py::object {
+                if (s.variantError == ErrorKind::None) return py::none();
+                return py::cast(s.variantError);
+            },
+            "Under a named variant, the ErrorKind saying why the symbol is not it; None.")
+        .def_readonly("variant_reason", &Symbol::variantReason,
+                      "The variant error's detail in English; '' without one.")
         .def("__repr__", [](const Symbol& s) {
-            return "Symbol(text=" + py::repr(py::str(s.text)).cast<std::string>() +
-                   ", angle=" + py::repr(py::float_(s.angleDeg)).cast<std::string>() +
+            std::string repr = "Symbol(text=" + py::repr(py::str(s.text)).cast<std::string>();
+            if (s.variant != Variant::None)
+                repr += ", variant=" +
+                        py::repr(py::str(std::string(VariantName(s.variant)))).cast<std::string>() +
+                        ", meaning=" + py::repr(py::str(s.meaning)).cast<std::string>();
+            return repr + ", angle=" + py::repr(py::float_(s.angleDeg)).cast<std::string>() +
                    ", lines_agreed=" + std::to_string(s.linesAgreed) + ")";
         });
 
@@ -110,25 +174,29 @@ PYBIND11_MODULE(_tarvelon, m) {
 
     m.def(
         "read_array",
-        [](const py::array& array, bool all, bool check, bool fullAscii) {
-            return ReadArray(array, OptionsOf(all, check, fullAscii, {}, 300, 0));
+        [](const py::array& array, bool all, bool check, bool fullAscii,
+           const std::string& variant) {
+            return ReadArray(array, OptionsOf(all, check, fullAscii, {}, 300, 0, variant));
         },
-        py::arg("array"), py::arg("all"), py::arg("check"), py::arg("full_ascii"));
+        py::arg("array"), py::arg("all"), py::arg("check"), py::arg("full_ascii"),
+        py::arg("variant"));
     m.def(
         "read_file",
         [](const std::string& path, bool all, bool check, bool fullAscii, std::vector<int> pages,
-           int dpi) {
-            const ReadOptions options = OptionsOf(all, check, fullAscii, std::move(pages), dpi, 0);
+           int dpi, const std::string& variant) {
+            const ReadOptions options =
+                OptionsOf(all, check, fullAscii, std::move(pages), dpi, 0, variant);
             const py::gil_scoped_release release;
             return ReadFile(path, options);
         },
         py::arg("path"), py::arg("all"), py::arg("check"), py::arg("full_ascii"), py::arg("pages"),
-        py::arg("dpi"));
+        py::arg("dpi"), py::arg("variant"));
     m.def(
         "read_bytes",
         [](const py::bytes& data, bool all, bool check, bool fullAscii, std::vector<int> pages,
-           int dpi) {
-            const ReadOptions options = OptionsOf(all, check, fullAscii, std::move(pages), dpi, 0);
+           int dpi, const std::string& variant) {
+            const ReadOptions options =
+                OptionsOf(all, check, fullAscii, std::move(pages), dpi, 0, variant);
             const std::string_view bytes = data;
             const py::gil_scoped_release release;
             return ReadBytes(
@@ -136,18 +204,18 @@ PYBIND11_MODULE(_tarvelon, m) {
                 options);
         },
         py::arg("data"), py::arg("all"), py::arg("check"), py::arg("full_ascii"), py::arg("pages"),
-        py::arg("dpi"));
+        py::arg("dpi"), py::arg("variant"));
     m.def(
         "read_files",
         [](const std::vector<std::string>& paths, bool all, bool check, bool fullAscii,
-           std::vector<int> pages, int dpi, int threads) {
+           std::vector<int> pages, int dpi, int threads, const std::string& variant) {
             const ReadOptions options =
-                OptionsOf(all, check, fullAscii, std::move(pages), dpi, threads);
+                OptionsOf(all, check, fullAscii, std::move(pages), dpi, threads, variant);
             const py::gil_scoped_release release;
             return ReadFiles(paths, options);
         },
         py::arg("paths"), py::arg("all"), py::arg("check"), py::arg("full_ascii"), py::arg("pages"),
-        py::arg("dpi"), py::arg("threads"));
+        py::arg("dpi"), py::arg("threads"), py::arg("variant"));
 
     py::class_<DrawOptions>(m, "DrawOptions")
         .def(py::init<>())
@@ -163,7 +231,11 @@ PYBIND11_MODULE(_tarvelon, m) {
         .def_readwrite("height_mm", &DrawOptions::heightMm)
         .def_readwrite("quiet_zone", &DrawOptions::quietZoneModules)
         .def_readwrite("dpi", &DrawOptions::dpi)
-        .def_readwrite("format", &DrawOptions::format);
+        .def_readwrite("format", &DrawOptions::format)
+        .def_property(
+            "variant", [](const DrawOptions& o) { return std::string(VariantName(o.variant)); },
+            [](DrawOptions& o, const std::string& name) { o.variant = VariantOf(name); })
+        .def_readwrite("vin_prefix", &DrawOptions::vinPrefix);
     py::enum_<DrawGeometry>(m, "DrawGeometry")
         .value("CANVAS", DrawGeometry::Canvas)
         .value("PRINT", DrawGeometry::Print);
@@ -195,4 +267,13 @@ PYBIND11_MODULE(_tarvelon, m) {
         return py::make_tuple(ErrorKind::None, std::string(), pixels, bytes);
     });
     m.def("version", [] { return std::string(Version()); });
+    m.def(
+        "variant_names",
+        [] {
+            std::vector<std::string> names;
+            for (int v = int(Variant::None) + 1; v <= int(Variant::Auto); ++v)
+                names.emplace_back(VariantName(Variant(v)));
+            return names;
+        },
+        "The names a variant= option takes.");
 }

@@ -8,6 +8,7 @@
 
 #include "tarvelon/error.h"
 #include "tarvelon/export.h"
+#include "tarvelon/variant.h"
 
 namespace tarvelon {
 
@@ -34,6 +35,13 @@ struct DrawOptions {
     double heightMm = 0.0;        ///< of the bars, 1 to 1000; 0: 15 % of the length, 6.35 at least
     int quietZoneModules = 10;    ///< 10 to 100
     int dpi = 300;                ///< print geometry's pixels and PNG: 72 to 4800
+    /// Draw data as this application standard, as `tarvelon draw --variant` does: validated
+    /// (its check digit computed, or verified when given), encoded as the standard encodes
+    /// it, with the standard's line under the bars. Not with checkChar or fullAscii, and
+    /// LOGMARS not with a ratio other than 3 or a height below 6.35 mm (InvalidOption). Auto
+    /// cannot be drawn; Hibc draws as HibcLic.
+    Variant variant = Variant::None;
+    bool vinPrefix = false;  ///< Vin: an "I" before the VIN in the bars, as vehicles carry it
 };
 
 /// A drawing: white background, black bars, the text antialiased.
@@ -51,7 +59,8 @@ struct Drawing {
 
 /// Draws data (UTF-8) as a Code 39 symbol. InvalidCharacter, with the renderer's text, for a
 /// character that cannot be drawn; NoData for empty data; InvalidOption for an option out
-/// of range; TooLarge for a picture over 64 megapixels.
+/// of range; TooLarge for a picture over 64 megapixels. Data that a variant refuses gives
+/// VariantWrongCheck, VariantWrongLength, VariantBadCharacter with the reason in English.
 TARVELON_API Drawing Draw(std::string_view data, const DrawOptions& options = {});
 
 /// Writes bytes to path whole or not at all, as the command line writes its files: through

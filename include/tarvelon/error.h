@@ -30,13 +30,20 @@ enum class ErrorKind {
     /// its reader's words
     UnreadableDocument,
     PageTooComplex,  ///< "page too complex": a document's page over its rendering time or memory
-    WriteFailed,  ///< the file could not be written; nothing was left in its place
-    OutOfMemory,  ///< "out of memory": the picture's working copy could not be had
+    WriteFailed,     ///< the file could not be written; nothing was left in its place
+    OutOfMemory,     ///< "out of memory": the picture's working copy could not be had
     // Arguments.
     InvalidPicture,    ///< a view with no pixels, a size below 1, or 0/2/5+ channels
     InvalidOption,     ///< an option out of its range
     InvalidCharacter,  ///< "# 字符无效": data holds a character Code 39 cannot draw
     NoData,            ///< "no data to draw"
+    // Application standards (Variant): why data cannot be drawn as the variant asked for,
+    // or why a symbol read does not validate as it.
+    VariantWrongCheck,    ///< "wrong check digit": a check digit or character that is not right
+    VariantWrongLength,   ///< "wrong length": the right characters, too few or too many
+    VariantBadCharacter,  ///< "character outside the variant's set", or in the wrong place
+    VariantOutOfRange,    ///< "value out of range": a Code 32 number above 999999999
+    NotVariant,           ///< "not that variant": characters without the variant's shape
 };
 
 /// A stable English identifier, lower case with underscores ("no_symbol", "not_a_picture"),

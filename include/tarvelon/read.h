@@ -9,6 +9,7 @@
 #include "tarvelon/error.h"
 #include "tarvelon/export.h"
 #include "tarvelon/pixels.h"
+#include "tarvelon/variant.h"
 
 namespace tarvelon {
 
@@ -22,12 +23,24 @@ struct ReadOptions {
     std::vector<int> pages;
     int dpi = 300;    ///< PDF pages are rendered at this resolution, 72 to 1200
     int threads = 0;  ///< for several pages or files at once; 0: every usable core
+    /// What each symbol's raw characters mean as an application standard: None (the
+    /// default) does not ask; Auto reports the standard each validates as, if any; a named
+    /// variant (or Hibc) reports whether each validates as it, and symbols that do not no
+    /// longer count. Not with check or fullAscii (InvalidOption): the standard has its rules.
+    Variant variant = Variant::None;
 };
 
 /// A point in picture pixels; (0, 0) is the top-left corner of the top-left pixel.
 struct Point {
     double x = 0;
     double y = 0;
+};
+
+/// One named part of a symbol's meaning as a variant, such as {"labeler", "A123"}.
+struct VariantField {
+    /// "number", "pzn", "labeler", "product", "unit", "secondary", "data" or "check"
+    std::string name;
+    std::string value;  ///< UTF-8
 };
 
 /// One Code 39 symbol found in a picture.
@@ -44,14 +57,30 @@ struct Symbol {
     CheckState check = CheckState::None;
     bool fullAscii = false;  ///< text was decoded from Full ASCII
     int page = 0;            ///< 1-based page of the file; 0 for a picture passed in memory
+    /// The application standard raw validates as, under ReadOptions::variant; None when no
+    /// variant was asked for or it validates as none.
+    Variant variant = Variant::None;
+    /// What raw means as that variant (UTF-8): the Code 32 number "A931028462", the PZN's
+    /// digits, the HIBC data after its flag without the check, the LOGMARS data, the VIN.
+    std::string meaning;
+    /// The meaning's named parts in order: {"number"} for Code 32, {"pzn"} for PZN and PZN7,
+    /// {"labeler", "product", "unit"} and maybe {"secondary"} for HIBC LIC, {"data"} for HIBC
+    /// PAS and LOGMARS, {"check"}: "valid" or "unchecked" for a VIN.
+    std::vector<VariantField> fields;
+    /// Under a named variant, why raw does not validate as it (VariantWrongCheck,
+    /// VariantWrongLength, VariantBadCharacter, VariantOutOfRange, NotVariant); None when it
+    /// does, and always under None and Auto.
+    ErrorKind variantError = ErrorKind::None;
+    std::string variantReason;  ///< the fault in English, naming it; empty with no error
 };
 
 /// What reading a picture or a file came to.
 struct ReadResult {
     /// Every symbol found, valid or not (see Symbol::check), top to bottom, page by page.
     std::vector<Symbol> symbols;
-    /// None when at least one symbol counts (its check character is not wrong); otherwise
-    /// why not: the reader's finding, or why the file could not be read at all.
+    /// None when at least one symbol counts (its check character is not wrong and, under a
+    /// named variant, it validates as that); otherwise why not: the reader's finding, the
+    /// first symbol's variantError, or why the file could not be read at all.
     ErrorKind error = ErrorKind::None;
     std::string message;  ///< the error's text, with the detail a decoder gave; UTF-8
     bool ok() const { return error == ErrorKind::None; }

@@ -5,4 +5,5 @@
 #include "tarvelon/error.h"
 #include "tarvelon/pixels.h"
 #include "tarvelon/read.h"
+#include "tarvelon/variant.h"
 #include "tarvelon/version.h"

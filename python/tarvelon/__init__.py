@@ -7,6 +7,13 @@
 ``read`` takes a NumPy array, a PIL image, a path or the bytes of a picture file;
 ``read_files`` reads many files on C++ threads; ``draw`` gives a NumPy array or the bytes
 of a PNG, SVG, PDF or EPS file. The GIL is released while C++ reads and draws.
+
+The application standards of Code 39 (``variant=``: "code32", "pzn", "pzn7", "hibc-lic",
+"hibc-pas", "logmars", "vin"; "hibc" for either HIBC and "auto" for any, when reading)
+give the number a symbol stands for:
+
+    >>> tarvelon.read("box.jpg", variant="code32")[0].meaning.text
+    'A931028462'
 """
 
 from __future__ import annotations
@@ -14,16 +21,18 @@ from __future__ import annotations
 import os
 from typing import Iterable, Iterator, Optional, Sequence
 
-from ._tarvelon import CheckState, ErrorKind, Symbol
+from ._tarvelon import CheckState, ErrorKind, Meaning, Symbol
 from . import _tarvelon
 
 __all__ = [
     "CheckState",
     "DrawError",
     "ErrorKind",
+    "Meaning",
     "ReadError",
     "Result",
     "Symbol",
+    "VARIANTS",
     "draw",
     "read",
     "read_files",
@@ -46,6 +55,21 @@ _FILE_ERRORS = frozenset(
         ErrorKind.OUT_OF_MEMORY,
     }
 )
+
+
+# The names variant= takes: when reading all of them, when drawing the symbols' own.
+VARIANTS = tuple(_tarvelon.variant_names())
+
+
+def _variant_name(variant: Optional[str]) -> str:
+    """The C++ name of variant ('' for None), or ValueError naming the ones there are."""
+    if variant is None:
+        return ""
+    if not isinstance(variant, str):
+        raise TypeError(f"variant must be a str or None, not {type(variant).__name__}")
+    if variant not in VARIANTS:
+        raise ValueError(f"variant: wanted None or one of {', '.join(VARIANTS)}, got {variant!r}")
+    return variant
 
 
 def version() -> str:
@@ -83,16 +107,19 @@ class Result(Sequence[Symbol]):
     ``error`` is None when at least one symbol counts, otherwise the ErrorKind saying why
     not (``ErrorKind.NO_SYMBOL``, ``ErrorKind.CHECK_CHARACTER_WRONG``, ...); ``message`` is
     its text. A symbol whose check character is wrong is in the sequence with
-    ``check == CheckState.INVALID``; ``valid`` holds the others.
+    ``check == CheckState.INVALID``; ``valid`` holds the others. Read with a named variant,
+    only the symbols that validate as it count (the others carry ``variant_error``), and
+    ``error`` is the first one's variant error when none does.
     """
 
-    __slots__ = ("_symbols", "error", "message", "source")
+    __slots__ = ("_symbols", "error", "message", "source", "_named")
 
-    def __init__(self, raw: "_tarvelon.ReadResult", source: object = None):
+    def __init__(self, raw: "_tarvelon.ReadResult", source: object = None, variant: str = ""):
         self._symbols = list(raw.symbols)
         self.error: Optional[ErrorKind] = None if raw.error == ErrorKind.NONE else raw.error
         self.message: str = raw.message
         self.source = source
+        self._named = variant not in ("", "auto")
 
     def __getitem__(self, index):
         return self._symbols[index]
@@ -102,12 +129,19 @@ class Result(Sequence[Symbol]):
 
     @property
     def valid(self) -> list:
-        """The symbols that count: every one whose check character is not wrong."""
-        return [s for s in self._symbols if s.check != CheckState.INVALID]
+        """The symbols that count: every one whose check character is not wrong and, read
+        with a named variant, that validates as it."""
+        return [
+            s for s in self._symbols
+            if s.check != CheckState.INVALID and not (self._named and s.meaning is None)
+        ]
 
     @property
     def texts(self) -> list:
-        """The text of each symbol that counts, as ``tarvelon read`` prints them."""
+        """The text of each symbol that counts, as ``tarvelon read`` prints them: with a
+        named variant, its meaning ('A931028462')."""
+        if self._named:
+            return [s.meaning.text for s in self.valid]
         return [s.text for s in self.valid]
 
     def __repr__(self) -> str:
@@ -172,6 +206,7 @@ def read(
     full_ascii: bool = False,
     pages: Optional[Iterable[int]] = None,
     dpi: int = 300,
+    variant: Optional[str] = None,
 ) -> Result:
     """Reads the Code 39 symbols of a picture.
 
@@ -185,6 +220,11 @@ def read(
         Full ASCII sequence keeps its characters.
     pages: of a file of pages, only these (1-based); None: every page.
     dpi: PDF pages are rendered at this resolution, 72 to 1200.
+    variant: what the raw characters mean as an application standard: None (the default)
+        does not ask; "auto" gives each symbol the variant it validates as, if any
+        (``Symbol.variant``, ``Symbol.meaning``); a name ("code32", "pzn", "pzn7", "hibc",
+        "hibc-lic", "hibc-pas", "logmars", "vin") reports for each symbol whether it is that
+        one, and why not (``Symbol.variant_error``). Not with check or full_ascii.
 
     Returns a Result, a sequence of Symbol (empty when nothing was read, with ``error``
     saying why). Raises ReadError for a file that cannot be read at all, TypeError for an
@@ -194,20 +234,24 @@ def read(
     if not isinstance(dpi, int) or isinstance(dpi, bool):
         raise TypeError(f"dpi must be an int, not {type(dpi).__name__}")
     page_list = _pages_list(pages)
+    name = _variant_name(variant)
     array = _array_of(image)
     if array is not None:
-        raw = _tarvelon.read_array(array, all=all, check=check, full_ascii=full_ascii)
+        raw = _tarvelon.read_array(
+            array, all=all, check=check, full_ascii=full_ascii, variant=name
+        )
         source = None
     elif isinstance(image, (str, os.PathLike)):
         source = image
         raw = _tarvelon.read_file(
             os.fsencode(image), all=all, check=check, full_ascii=full_ascii, pages=page_list,
-            dpi=dpi,
+            dpi=dpi, variant=name,
         )
     elif isinstance(image, (bytes, bytearray, memoryview)):
         source = None
         raw = _tarvelon.read_bytes(
-            bytes(image), all=all, check=check, full_ascii=full_ascii, pages=page_list, dpi=dpi
+            bytes(image), all=all, check=check, full_ascii=full_ascii, pages=page_list, dpi=dpi,
+            variant=name,
         )
     else:
         raise TypeError(
@@ -218,7 +262,7 @@ def read(
         raise ValueError(raw.message)
     if raw.error in _FILE_ERRORS:
         raise ReadError(raw.error, raw.message, source)
-    return Result(raw, source)
+    return Result(raw, source, name)
 
 
 def read_files(
@@ -231,6 +275,7 @@ def read_files(
     pages: Optional[Iterable[int]] = None,
     dpi: int = 300,
     chunk: int = 256,
+    variant: Optional[str] = None,
 ) -> Iterator[Result]:
     """Reads many picture files on C++ threads, yielding one Result per path in their order.
 
@@ -247,6 +292,7 @@ def read_files(
     if not isinstance(chunk, int) or chunk < 1:
         raise ValueError(f"chunk: wanted a number from 1 up, got {chunk!r}")
     page_list = _pages_list(pages)
+    name = _variant_name(variant)
     if isinstance(paths, (str, bytes, os.PathLike)):
         raise TypeError("paths: wanted an iterable of paths, got a single path")
     batch: list = []
@@ -255,12 +301,12 @@ def read_files(
         names = [os.fsencode(p) for p in batch]
         results = _tarvelon.read_files(
             names, all=all, check=check, full_ascii=full_ascii, pages=page_list, dpi=dpi,
-            threads=threads,
+            threads=threads, variant=name,
         )
         for path, raw in zip(batch, results):
             if raw.error == ErrorKind.INVALID_OPTION:
                 raise ValueError(raw.message)
-            yield Result(raw, path)
+            yield Result(raw, path, name)
 
     for path in paths:
         if not isinstance(path, (str, os.PathLike)):
@@ -298,6 +344,8 @@ def draw(
     height_mm: float = 0.0,
     quiet_zone: int = 10,
     dpi: int = 300,
+    variant: Optional[str] = None,
+    vin_prefix: bool = False,
 ):
     """Draws data as a Code 39 symbol.
 
@@ -312,6 +360,12 @@ def draw(
     human_readable: print the data under the bars. check: add the modulo-43 check
         character. print_optimize: canvas geometry, every space one column wider.
     full_ascii: data is any ASCII text, drawn as Full ASCII.
+    variant: draw data as an application standard, as ``tarvelon draw --variant`` does:
+        "code32" (8 digits), "pzn" (7), "pzn7" (6), "hibc-lic", "hibc-pas", "logmars" or
+        "vin"; its check digit computed (or verified when given), the symbol as the standard
+        encodes it and its own line under the bars ("A931028462", "PZN - 12345678"). Not with
+        check or full_ascii; "logmars" in print geometry only with ratio 3 and bars at least
+        6.35 mm high. vin_prefix: "vin" with the "I" vehicles often carry before it.
 
     Raises DrawError (a ValueError) with its ErrorKind for data that cannot be drawn or an
     option out of range, TypeError for an argument of another type.
@@ -319,7 +373,8 @@ def draw(
     if not isinstance(data, str):
         raise TypeError(f"data must be str, not {type(data).__name__}")
     _check_bools(human_readable=human_readable, check=check, print_optimize=print_optimize,
-                 full_ascii=full_ascii)
+                 full_ascii=full_ascii, vin_prefix=vin_prefix)
+    name = _variant_name(variant)
     if format not in _FORMATS:
         raise ValueError(f"format: wanted None, 'png', 'svg', 'pdf' or 'eps', got {format!r}")
     if geometry not in ("canvas", "print"):
@@ -333,17 +388,19 @@ def draw(
     options.check = check
     options.print_optimize = print_optimize
     options.full_ascii = full_ascii
-    for name, value, kind in (
+    options.variant = name
+    options.vin_prefix = vin_prefix
+    for option, value, kind in (
         ("scale", scale, int), ("quiet_zone", quiet_zone, int), ("dpi", dpi, int),
         ("module_mm", module_mm, (int, float)), ("ratio", ratio, (int, float)),
         ("bar_reduction_mm", bar_reduction_mm, (int, float)),
         ("height_mm", height_mm, (int, float)),
     ):
         if not isinstance(value, kind) or isinstance(value, bool):
-            raise TypeError(f"{name} must be a number, not {type(value).__name__}")
+            raise TypeError(f"{option} must be a number, not {type(value).__name__}")
         if kind is int and not -(2**31) <= value < 2**31:
-            raise DrawError(ErrorKind.INVALID_OPTION, f"{name} {value}: out of range")
-        setattr(options, name, value)
+            raise DrawError(ErrorKind.INVALID_OPTION, f"{option} {value}: out of range")
+        setattr(options, option, value)
     try:
         data.encode("utf-8")
     except UnicodeEncodeError:

@@ -29,6 +29,11 @@ class ErrorKind(enum.Enum):
     INVALID_OPTION: int
     INVALID_CHARACTER: int
     NO_DATA: int
+    VARIANT_WRONG_CHECK: int
+    VARIANT_WRONG_LENGTH: int
+    VARIANT_BAD_CHARACTER: int
+    VARIANT_OUT_OF_RANGE: int
+    NOT_VARIANT: int
     @property
     def identifier(self) -> str: ...
     @property
@@ -38,6 +43,16 @@ class CheckState(enum.Enum):
     NONE: int
     VALID: int
     INVALID: int
+
+VARIANTS: Tuple[str, ...]
+
+class Meaning:
+    @property
+    def variant(self) -> str: ...
+    @property
+    def text(self) -> str: ...
+    @property
+    def fields(self) -> dict[str, str]: ...
 
 class Symbol:
     @property
@@ -56,6 +71,14 @@ class Symbol:
     def full_ascii(self) -> bool: ...
     @property
     def page(self) -> int: ...
+    @property
+    def variant(self) -> Optional[str]: ...
+    @property
+    def meaning(self) -> Optional[Meaning]: ...
+    @property
+    def variant_error(self) -> Optional[ErrorKind]: ...
+    @property
+    def variant_reason(self) -> str: ...
 
 class ReadError(Exception):
     kind: ErrorKind
@@ -93,6 +116,7 @@ def read(
     full_ascii: bool = ...,
     pages: Optional[Iterable[int]] = ...,
     dpi: int = ...,
+    variant: Optional[str] = ...,
 ) -> Result: ...
 def read_files(
     paths: Iterable[Union[str, os.PathLike]],
@@ -104,14 +128,17 @@ def read_files(
     pages: Optional[Iterable[int]] = ...,
     dpi: int = ...,
     chunk: int = ...,
+    variant: Optional[str] = ...,
 ) -> Iterator[Result]: ...
 @overload
 def draw(data: str, *, format: None = ..., geometry: str = ..., human_readable: bool = ...,
          check: bool = ..., print_optimize: bool = ..., full_ascii: bool = ..., scale: int = ...,
          module_mm: float = ..., ratio: float = ..., bar_reduction_mm: float = ...,
-         height_mm: float = ..., quiet_zone: int = ..., dpi: int = ...) -> npt.NDArray[np.uint8]: ...
+         height_mm: float = ..., quiet_zone: int = ..., dpi: int = ...,
+         variant: Optional[str] = ..., vin_prefix: bool = ...) -> npt.NDArray[np.uint8]: ...
 @overload
 def draw(data: str, *, format: str, geometry: str = ..., human_readable: bool = ...,
          check: bool = ..., print_optimize: bool = ..., full_ascii: bool = ..., scale: int = ...,
          module_mm: float = ..., ratio: float = ..., bar_reduction_mm: float = ...,
-         height_mm: float = ..., quiet_zone: int = ..., dpi: int = ...) -> bytes: ...
+         height_mm: float = ..., quiet_zone: int = ..., dpi: int = ...,
+         variant: Optional[str] = ..., vin_prefix: bool = ...) -> bytes: ...

@@ -104,22 +104,27 @@ std::vector<std::uint8_t> Grey(const std::uint32_t* pixels, std::int32_t widthPx
     return grey;
 }
 
-// The canvas font at scale for the characters the renderer prints, made once a scale.
-const TextFace* CanvasFace(int scale) {
+// The canvas font at scale for the characters the renderer prints, made once a scale; for
+// a variant's line, which may hold HIBC's asterisks, a face of its own, so that the plain
+// drawings keep theirs.
+const TextFace* CanvasFace(int scale, bool variantLine) {
     static std::mutex mutex;
-    static std::map<int, std::optional<TextFace>> faces;
+    static std::map<std::pair<int, bool>, std::optional<TextFace>> faces;
     const std::lock_guard lock(mutex);
-    auto found = faces.find(scale);
+    const std::pair key{scale, variantLine};
+    auto found = faces.find(key);
     if (found == faces.end()) {
         std::u16string characters(Code39DataChars);
         characters += u'_';
-        found = faces.emplace(scale, api_detail::CairoTextFace(kCanvasFontPx * scale, characters))
-                    .first;
+        if (variantLine) characters += u'*';
+        found =
+            faces.emplace(key, api_detail::CairoTextFace(kCanvasFontPx * scale, characters)).first;
     }
     return found->second ? &*found->second : nullptr;
 }
 
-Drawing DrawCanvas(std::u16string_view symbolData, const DrawOptions& options) {
+Drawing DrawCanvas(std::u16string_view symbolData, const DrawOptions& options,
+                   std::u16string_view line) {
     if (options.scale < kMinScale || options.scale > kMaxScale)
         return Refused(ErrorKind::InvalidOption,
                        "scale " + std::to_string(options.scale) + ": not from 1 to 20");
@@ -139,9 +144,9 @@ Drawing DrawCanvas(std::u16string_view symbolData, const DrawOptions& options) {
     if (!bar.HumanReadable && !bar.CheckChar) {
         drawn = DrawBarsOnly(symbolData, bar.PrintOptimize, options.scale, AsciiUpperCase, picture);
     } else {
-        const TextFace* face = CanvasFace(options.scale);
+        const TextFace* face = CanvasFace(options.scale, !line.empty());
         if (!face) return Refused(ErrorKind::InvalidOption, "no font to print the text in");
-        drawn = DrawWithText(symbolData, bar, options.scale, AsciiUpperCase, *face, picture);
+        drawn = DrawWithText(symbolData, bar, options.scale, AsciiUpperCase, *face, picture, line);
     }
     if (!drawn) return Refused(ErrorKind::InvalidCharacter);
     Drawing drawing;
@@ -290,7 +295,13 @@ std::optional<Drawing> CheckPrintOptions(const DrawOptions& o) {
     return std::nullopt;
 }
 
-Drawing DrawPrint(std::u16string_view symbolData, const DrawOptions& options) {
+// The line replaces the data's under the bars, centred as the data's is, whatever its length.
+void SetLine(PrintLayout& layout, std::u16string_view line) {
+    if (!line.empty() && !layout.text.empty()) layout.text = line;
+}
+
+Drawing DrawPrint(std::u16string_view symbolData, const DrawOptions& options,
+                  std::u16string_view line) {
     if (std::optional<Drawing> bad = CheckPrintOptions(options)) return *bad;
     PrintSettings settings;
     settings.moduleMm = options.moduleMm;
@@ -301,8 +312,9 @@ Drawing DrawPrint(std::u16string_view symbolData, const DrawOptions& options) {
     settings.humanReadable = options.humanReadable;
     settings.checkChar = options.checkChar;
 
-    const PrintLayout raster = LayoutPrintSymbol(symbolData, settings, RasterDevice(options.dpi));
+    PrintLayout raster = LayoutPrintSymbol(symbolData, settings, RasterDevice(options.dpi));
     if (!raster.ok()) return Refused(ErrorKind::InvalidCharacter, ToUtf8Text(raster.error));
+    SetLine(raster, line);
     const std::int64_t widthPx = std::int64_t(raster.labelWidth);
     const std::int64_t heightPx = std::int64_t(raster.labelHeight);
     if (widthPx > kMaxPictureSidePx || heightPx > kMaxPictureSidePx ||
@@ -329,11 +341,11 @@ Drawing DrawPrint(std::u16string_view symbolData, const DrawOptions& options) {
     drawing.heightPx = std::int32_t(heightPx);
     drawing.pixels = Grey(pixels, drawing.widthPx, drawing.heightPx, stridePx);
 
-    const PrintLayout vector = options.format == DrawFormat::Svg ||
-                                       options.format == DrawFormat::Pdf ||
-                                       options.format == DrawFormat::Eps
-                                   ? LayoutPrintSymbol(symbolData, settings, kVectorDevice)
-                                   : PrintLayout{};
+    PrintLayout vector = options.format == DrawFormat::Svg || options.format == DrawFormat::Pdf ||
+                                 options.format == DrawFormat::Eps
+                             ? LayoutPrintSymbol(symbolData, settings, kVectorDevice)
+                             : PrintLayout{};
+    SetLine(vector, line);
     switch (options.format) {
         case DrawFormat::Pixels:
             break;
@@ -363,6 +375,29 @@ Drawing DrawPrint(std::u16string_view symbolData, const DrawOptions& options) {
     return drawing;
 }
 
+// What the options ask of a variant that cannot be; nullopt when they fit.
+std::optional<Drawing> CheckVariantOptions(const DrawOptions& o) {
+    if (int(o.variant) < int(Variant::None) || int(o.variant) > int(Variant::Auto))
+        return Refused(ErrorKind::InvalidOption, "no such variant");
+    if (o.vinPrefix && o.variant != Variant::Vin)
+        return Refused(ErrorKind::InvalidOption, "the VIN prefix goes with the VIN variant");
+    if (o.variant == Variant::None) return std::nullopt;
+    if (o.variant == Variant::Auto)
+        return Refused(ErrorKind::InvalidOption, "auto reads; name the variant to draw");
+    const std::string name(VariantName(o.variant));
+    if (o.checkChar)
+        return Refused(ErrorKind::InvalidOption,
+                       name + ": the standard sets the symbol's check, which it draws itself");
+    if (o.fullAscii)
+        return Refused(ErrorKind::InvalidOption,
+                       name + ": the standard fixes the symbol characters, not Full ASCII");
+    if (o.geometry == DrawGeometry::Print) {
+        const std::u16string conflict = VariantGeometryConflict(o.variant, o.ratio, o.heightMm);
+        if (!conflict.empty()) return Refused(ErrorKind::InvalidOption, ToUtf8Text(conflict));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Drawing Draw(std::string_view data, const DrawOptions& options) {
@@ -370,8 +405,17 @@ Drawing Draw(std::string_view data, const DrawOptions& options) {
         const std::optional<std::u16string> text = FromUtf8Text(data);
         if (!text) return Refused(ErrorKind::InvalidCharacter, "data is not UTF-8");
         if (text->empty()) return Refused(ErrorKind::NoData);
+        if (std::optional<Drawing> bad = CheckVariantOptions(options)) return *bad;
         std::u16string symbolData = *text;
-        if (options.fullAscii) {
+        std::u16string line;
+        if (options.variant != Variant::None) {
+            VariantSymbol variant = EncodeVariant(options.variant, *text, options.vinPrefix);
+            if (!variant.ok())
+                return Refused(api_detail::KindOfVariantError(variant.error),
+                               ToUtf8Text(variant.reason));
+            symbolData = std::move(variant.symbol);
+            line = std::move(variant.humanReadable);
+        } else if (options.fullAscii) {
             FullAsciiText encoded = EncodeFullAscii(*text);
             if (!encoded.ok())
                 return Refused(ErrorKind::InvalidCharacter,
@@ -383,8 +427,8 @@ Drawing Draw(std::string_view data, const DrawOptions& options) {
         if (!invalid.empty())
             return Refused(ErrorKind::InvalidCharacter,
                            ToUtf8Text(invalid + std::u16string(kInvalidCharSuffix)));
-        return options.geometry == DrawGeometry::Canvas ? DrawCanvas(symbolData, options)
-                                                        : DrawPrint(symbolData, options);
+        return options.geometry == DrawGeometry::Canvas ? DrawCanvas(symbolData, options, line)
+                                                        : DrawPrint(symbolData, options, line);
     } catch (...) {
         return Refused(ErrorKind::OutOfMemory);
     }

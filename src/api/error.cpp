@@ -62,6 +62,16 @@ const char* ErrorName(ErrorKind kind) {
             return "invalid_character";
         case ErrorKind::NoData:
             return "no_data";
+        case ErrorKind::VariantWrongCheck:
+            return "variant_wrong_check";
+        case ErrorKind::VariantWrongLength:
+            return "variant_wrong_length";
+        case ErrorKind::VariantBadCharacter:
+            return "variant_bad_character";
+        case ErrorKind::VariantOutOfRange:
+            return "variant_out_of_range";
+        case ErrorKind::NotVariant:
+            return "not_variant";
     }
     return "unknown";
 }
@@ -114,6 +124,16 @@ std::string ErrorText(ErrorKind kind) {
             return "#" + ToUtf8(kInvalidCharSuffix);
         case ErrorKind::NoData:
             return "no data to draw";
+        case ErrorKind::VariantWrongCheck:
+            return "wrong check digit";
+        case ErrorKind::VariantWrongLength:
+            return "wrong length";
+        case ErrorKind::VariantBadCharacter:
+            return "character outside the variant's set";
+        case ErrorKind::VariantOutOfRange:
+            return "value out of range";
+        case ErrorKind::NotVariant:
+            return "not that variant";
     }
     return "unknown error";
 }
@@ -123,6 +143,24 @@ namespace api_detail {
 std::string ToUtf8Text(std::u16string_view text) { return ToUtf8(text); }
 
 std::optional<std::u16string> FromUtf8Text(std::string_view text) { return FromUtf8(text); }
+
+ErrorKind KindOfVariantError(VariantError error) {
+    switch (error) {
+        case VariantError::None:
+            return ErrorKind::None;
+        case VariantError::WrongCheck:
+            return ErrorKind::VariantWrongCheck;
+        case VariantError::WrongLength:
+            return ErrorKind::VariantWrongLength;
+        case VariantError::BadCharacter:
+            return ErrorKind::VariantBadCharacter;
+        case VariantError::OutOfRange:
+            return ErrorKind::VariantOutOfRange;
+        case VariantError::NotVariant:
+            return ErrorKind::NotVariant;
+    }
+    return ErrorKind::NotVariant;
+}
 
 }  // namespace api_detail
 

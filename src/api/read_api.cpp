@@ -16,6 +16,7 @@
 namespace tarvelon {
 namespace {
 
+using api_detail::KindOfVariantError;
 using api_detail::MessageOf;
 using api_detail::ToUtf8Text;
 
@@ -69,6 +70,12 @@ std::optional<ReadResult> CheckOptions(const ReadOptions& options) {
     if (options.threads < 0) return Failed(ErrorKind::InvalidOption, "threads below 0");
     for (const int page : options.pages)
         if (page < 1) return Failed(ErrorKind::InvalidOption, "page " + std::to_string(page));
+    if (options.variant != Variant::None && (options.check || options.fullAscii))
+        return Failed(ErrorKind::InvalidOption,
+                      "a variant reads the raw characters by its standard's rules: not with "
+                      "check or full ASCII");
+    if (int(options.variant) < int(Variant::None) || int(options.variant) > int(Variant::Auto))
+        return Failed(ErrorKind::InvalidOption, "no such variant");
     return std::nullopt;
 }
 
@@ -78,6 +85,8 @@ void ReadRows(const PixelRows& rows, const LumaView& luma, const ReadOptions& op
     ReadOutcome outcome = ReadPicture(rows, luma, options.all);
     const bool symbolsRead = !outcome.symbols.empty();
     PictureSymbols read = InterpretOutcome(std::move(outcome), options.check, options.fullAscii);
+    const bool named = options.variant != Variant::None && options.variant != Variant::Auto;
+    bool anyValidates = false;
     for (SymbolReport& report : read.symbols) {
         Symbol symbol;
         symbol.text = ToUtf8Text(report.meaning.text);
@@ -89,11 +98,26 @@ void ReadRows(const PixelRows& rows, const LumaView& luma, const ReadOptions& op
         symbol.check = report.meaning.check;
         symbol.fullAscii = report.meaning.fullAscii;
         symbol.page = page;
+        if (options.variant != Variant::None) {
+            const VariantReading reading = InterpretRequested(options.variant, report.found.text);
+            symbol.variant = reading.variant;
+            symbol.meaning = ToUtf8Text(reading.meaning);
+            for (const auto& [name, value] : reading.fields)
+                symbol.fields.push_back(VariantField{name, ToUtf8Text(value)});
+            symbol.variantError = KindOfVariantError(reading.error);
+            symbol.variantReason = ToUtf8Text(reading.reason);
+            anyValidates = anyValidates || reading.ok();
+        }
         result.symbols.push_back(std::move(symbol));
     }
     if (!read.error.empty()) {
         result.error = KindOfFailure(read.error, symbolsRead);
         result.message = ToUtf8Text(read.error);
+    } else if (named && !anyValidates && !result.symbols.empty()) {
+        // A symbol counts under a named variant only when it validates as that.
+        const Symbol& first = result.symbols.front();
+        result.error = first.variantError;
+        result.message = MessageOf(first.variantError, first.variantReason);
     }
 }
 

@@ -62,6 +62,9 @@ Drawing:
                                    least 6.35 mm (0.25 in) high
                          vin       a vehicle's 17 characters (the check digit verified
                                    when the first is 1 to 5, North America)
+      --vin-prefix     with --variant vin: an "I" before the VIN in the bars, as vehicles
+                       often carry it (the line under the bars shows the VIN alone)
+                         tarvelon draw --variant vin --vin-prefix -o car.png 1M8GDM9AXKP042788
                          tarvelon draw --variant code32 -o box.png 93102846
                          tarvelon draw --variant logmars --module 0.254 -o part.pdf NSN-5305
       --scale N        every canvas pixel becomes N x N picture pixels, 1 to 20
@@ -71,10 +74,6 @@ Drawing:
 
 namespace {
 
-// MIL-STD-1189 (LOGMARS): wide elements three times the narrow ones, bars at least a
-// quarter of an inch high.
-constexpr double kLogmarsRatio = 3.0;
-constexpr double kLogmarsMinHeightMm = 0.25 * kMmPerInch;
 constexpr int kMinScale = 1;
 constexpr int kMaxScale = 20;
 // Files a thread draws before it writes them: drawing and the kernel's file code each run
@@ -93,6 +92,7 @@ struct DrawRequest {
     bool hasData = false;
     bool fullAscii = false;
     Variant variant = Variant::None;
+    bool vinPrefix = false;
     PrintRequest print;
 };
 
@@ -428,20 +428,11 @@ int CheckVariantGeometry(const DrawRequest& request) {
                            "characters")
                 .arg(name));
     }
-    if (request.variant == Variant::Logmars) {
-        const PrintSettings& settings = request.print.settings;
-        if (settings.ratio != kLogmarsRatio) {
-            return UsageError(
-                QStringLiteral("draw: --variant logmars: MIL-STD-1189 fixes the wide-to-narrow "
-                               "ratio at 3:1, not %1")
-                    .arg(QString::number(settings.ratio)));
-        }
-        if (settings.heightMm != 0 && settings.heightMm < kLogmarsMinHeightMm) {
-            return UsageError(
-                QStringLiteral("draw: --variant logmars: MIL-STD-1189 asks for bars at least "
-                               "6.35 mm (0.25 in) high, not %1 mm")
-                    .arg(QString::number(settings.heightMm)));
-        }
+    const PrintSettings& settings = request.print.settings;
+    if (const std::u16string conflict =
+            VariantGeometryConflict(request.variant, settings.ratio, settings.heightMm);
+        !conflict.empty()) {
+        return UsageError(QStringLiteral("draw: --variant %1: %2").arg(name, ToQString(conflict)));
     }
     return kExitOk;
 }
@@ -467,6 +458,7 @@ int DrawPrint(const DrawRequest& request) {
     job.hasData = request.hasData;
     job.fullAscii = request.fullAscii;
     job.variant = request.variant;
+    job.vinPrefix = request.vinPrefix;
     if (const int status = CheckVariantGeometry(request); status != kExitOk) return status;
     job.print.settings.humanReadable = request.options.HumanReadable == 1;
     job.print.settings.checkChar = request.options.CheckChar == 1;
@@ -510,7 +502,7 @@ int RunDraw(Arguments args) {
             continue;
         }
         const bool flag = arg == u"--no-print-optimize" || arg == u"--no-text" ||
-                          arg == u"--check" || arg == u"--full-ascii";
+                          arg == u"--check" || arg == u"--full-ascii" || arg == u"--vin-prefix";
         if (flag && args.HasInlineValue()) return NoValueExpected(command, arg);
         if (arg == u"--no-print-optimize") {
             request.options.PrintOptimize = 0;
@@ -520,11 +512,13 @@ int RunDraw(Arguments args) {
             request.options.CheckChar = 1;
         } else if (arg == u"--full-ascii") {
             request.fullAscii = true;
+        } else if (arg == u"--vin-prefix") {
+            request.vinPrefix = true;
         } else if (arg == u"--variant") {
             QString value;
             if (!args.Value(arg, &value)) return kExitUsage;
             const std::optional<Variant> variant = VariantFromName(value.toStdString());
-            if (!variant) {
+            if (!variant || *variant == Variant::Auto) {
                 return UsageError(QStringLiteral("draw: --variant %1: not code32, pzn, pzn7, "
                                                  "hibc-lic, hibc-pas, logmars or vin")
                                       .arg(QuotedData(value)));
@@ -574,6 +568,8 @@ int RunDraw(Arguments args) {
         }
     }
     if (!hasOutput) return UsageError(QStringLiteral("draw: no output given (-o FILE or -o DIR)"));
+    if (request.vinPrefix && request.variant != Variant::Vin)
+        return UsageError(QStringLiteral("draw: --vin-prefix goes with --variant vin"));
     if (PrintFormat vector; request.print.active || request.variant != Variant::None ||
                             request.print.format ||
                             (!request.batch && PrintFormatFromName(request.output, true, &vector) &&

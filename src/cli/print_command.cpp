@@ -71,7 +71,7 @@ void ReportRefusal(const QString& list, const ListLine& line, const QString& rea
 bool LabelSymbols(const PrintJob& job, const QString& data, std::u16string* symbol, QString* error,
                   std::u16string* line) {
     if (job.variant != Variant::None) {
-        VariantSymbol variant = EncodeVariant(job.variant, ToU16(data));
+        VariantSymbol variant = EncodeVariant(job.variant, ToU16(data), job.vinPrefix);
         if (!variant.ok()) {
             *error = ToQString(variant.reason);
             return false;

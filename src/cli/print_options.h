@@ -39,6 +39,7 @@ struct PrintJob {
     bool hasData = false;
     bool fullAscii = false;  ///< the data spelt in Full ASCII before it is laid out
     Variant variant = Variant::None;  ///< the application standard the data is drawn as
+    bool vinPrefix = false;           ///< a VIN's symbol with the "I" vehicles often carry
 };
 
 /// When arg is a print option, reads its value into request and returns true, with

@@ -26,6 +26,7 @@
 #include "read/document_spread.h"
 #include "read/read_picture.h"
 #include "read/worker_pool.h"
+#include "symbology/code39_variants.h"
 
 namespace tarvelon {
 namespace {
@@ -45,6 +46,7 @@ struct Settings {
     int dpi = 300;
     std::optional<PageRanges> pages;
     std::vector<std::string> files;
+    std::optional<Variant> variant;  // under --json only: a field of each symbol
 };
 
 // What reading one picture, or one page, came to.
@@ -95,6 +97,16 @@ std::optional<Settings> ParseRead(int argc, char** argv) {
             settings.fullAscii = true;
         } else if (arg == "--json") {
             settings.json = true;
+        } else if (arg == "--variant" || arg.starts_with("--variant=")) {
+            std::string_view value;
+            if (arg.size() > 9) {
+                value = arg.substr(10);
+            } else {
+                if (i + 1 >= argc) return std::nullopt;
+                value = argv[++i];
+            }
+            settings.variant = VariantFromName(value);
+            if (!settings.variant) return std::nullopt;
         } else if (arg.starts_with("--dpi") || arg.starts_with("--pages")) {
             const bool dpi = arg.starts_with("--dpi");
             const std::string_view name = dpi ? "--dpi" : "--pages";
@@ -125,6 +137,9 @@ std::optional<Settings> ParseRead(int argc, char** argv) {
     }
     if (settings.files.empty() ||
         std::count(settings.files.begin(), settings.files.end(), "-") > 1)
+        return std::nullopt;
+    // A variant's meanings on their own lines, and its refusals, are the full command line's.
+    if (settings.variant && (!settings.json || settings.check || settings.fullAscii))
         return std::nullopt;
     return settings;
 }
@@ -244,8 +259,13 @@ int Print(const Report& report, const Settings& settings, bool named) {
         PrintErrorU16(message.value_or(u"cannot read a picture"));
     }
     if (settings.json) {
-        const std::string line = JsonLineUtf8(report.file, report.page, report.symbols,
-                                              report.error, settings.fullAscii);
+        std::vector<VariantReading> readings;
+        if (settings.variant)
+            for (const SymbolReport& symbol : report.symbols)
+                readings.push_back(InterpretRequested(*settings.variant, symbol.found.text));
+        const std::string line =
+            JsonLineUtf8(report.file, report.page, report.symbols, report.error, settings.fullAscii,
+                         settings.variant ? &readings : nullptr);
         std::fwrite(line.data(), 1, line.size(), stdout);
         return report.status;
     }

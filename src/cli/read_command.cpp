@@ -90,25 +90,13 @@ struct ReadSettings {
     bool json = false;
     int dpi = 300;
     std::optional<PageRanges> pages;
-    // --variant: the one named (None for auto); with anyHibc, HIBC LIC or PAS.
+    // --variant: the one named, Hibc or Auto.
     std::optional<Variant> variant;
-    bool anyHibc = false;
 };
 
-// What one symbol's raw characters mean as the variant asked for. Under auto, a symbol that
-// fits no variant reads as no variant and no error.
+// What one symbol's raw characters mean as the variant asked for.
 VariantReading VariantOf(const SymbolReport& symbol, const ReadSettings& settings) {
-    const std::u16string& raw = symbol.found.text;
-    if (*settings.variant == Variant::None) {
-        VariantReading reading = InterpretAnyVariant(raw);
-        return reading.ok() ? reading : VariantReading{};
-    }
-    VariantReading reading = InterpretVariant(*settings.variant, raw);
-    if (settings.anyHibc && reading.error == VariantError::NotVariant) {
-        VariantReading pas = InterpretVariant(Variant::HibcPas, raw);
-        if (pas.error != VariantError::NotVariant) return pas;
-    }
-    return reading;
+    return InterpretRequested(*settings.variant, symbol.found.text);
 }
 
 // Under a named variant: prints the meaning of each symbol that validates as it, and on
@@ -475,12 +463,8 @@ int RunRead(Arguments args) {
         } else if (arg == u"--variant") {
             QString value;
             if (!args.Value(arg, &value)) return kExitUsage;
-            if (value == u"auto") {
-                settings.variant = Variant::None;
-            } else if (const std::optional<Variant> variant =
-                           VariantFromName(value.toStdString())) {
+            if (const std::optional<Variant> variant = VariantFromName(value.toStdString())) {
                 settings.variant = *variant;
-                settings.anyHibc = value == u"hibc";
             } else {
                 return UsageError(QStringLiteral("read: --variant %1: not auto, code32, pzn, pzn7, "
                                                  "hibc, hibc-lic, hibc-pas, logmars or vin")
@@ -499,7 +483,7 @@ int RunRead(Arguments args) {
             "read: --variant reads the raw characters by the standard's own rules; --check and "
             "--full-ascii do not go with it"));
     }
-    if (settings.variant == Variant::None && !settings.json) {
+    if (settings.variant == Variant::Auto && !settings.json) {
         return UsageError(QStringLiteral(
             "read: --variant auto goes with --json, as a field of its own; name a variant to "
             "print what symbols mean"));

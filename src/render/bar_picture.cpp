@@ -160,7 +160,8 @@ bool DrawBarsOnly(std::u16string_view data, int printOptimize, int scale, UpperC
 }
 
 bool DrawWithText(std::u16string_view data, const BarOptions& options, int scale,
-                  UpperCaseUnit toUpper, const TextFace& face, BarPicture& picture) {
+                  UpperCaseUnit toUpper, const TextFace& face, BarPicture& picture,
+                  std::u16string_view line) {
     assert(scale >= 1);
     if (data.empty() || !AllDataCharacters(data, toUpper)) return false;
     const auto widthPx = std::int32_t(SymbolWidthPx(std::int64_t(data.size()), options));
@@ -168,13 +169,13 @@ bool DrawWithText(std::u16string_view data, const BarOptions& options, int scale
     // picture keeps one white row under the lowest of bars and text.
     BarCanvas measure(widthPx, SymbolHeightPx(options), scale, picture, &face,
                       BarCanvas::Mode::Measure);
-    DrawBarcode(measure, data, options, toUpper);
+    DrawBarcode(measure, data, options, toUpper, line);
     if (!measure.PrintedAll()) return false;
     const std::int32_t heightPx =
         std::max(SymbolHeightPx(options),
                  std::int32_t(std::ceil(measure.PrintedBottom())) + kQuietRowsBelow);
     BarCanvas canvas(widthPx, heightPx, scale, picture, &face);
-    DrawBarcode(canvas, data, options, toUpper);
+    DrawBarcode(canvas, data, options, toUpper, line);
     return true;
 }
 

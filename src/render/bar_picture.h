@@ -42,7 +42,9 @@ struct TextFace;
 /// tall as the command line makes it for that. False, with picture unchanged, also when face
 /// lacks a character to print. The picture is then (SymbolWidthPx x its height) times the
 /// scale.
+/// A line that is not empty is printed in place of the data, as DrawBarcode prints it.
 bool DrawWithText(std::u16string_view data, const BarOptions& options, int scale,
-                  UpperCaseUnit toUpper, const TextFace& face, BarPicture& picture);
+                  UpperCaseUnit toUpper, const TextFace& face, BarPicture& picture,
+                  std::u16string_view line = {});
 
 }  // namespace tarvelon

@@ -1,5 +1,6 @@
 #include "render/draw_barcode.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -31,7 +32,7 @@ std::u16string_view WholeCharacterAt(std::u16string_view text, std::size_t i) {
 char16_t AsciiUpperCase(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 
 void DrawBarcode(Canvas& canvas, std::u16string_view data, const BarOptions& options,
-                 UpperCaseUnit toUpper) {
+                 UpperCaseUnit toUpper, std::u16string_view line) {
     canvas.Cls();
     if (data.empty()) return;
 
@@ -56,9 +57,15 @@ void DrawBarcode(Canvas& canvas, std::u16string_view data, const BarOptions& opt
     const int p = options.PrintOptimize;
     const int h = options.HumanReadable;
     if (h == 1) {
-        canvas.SetCurrentX(static_cast<double>(kTextColumnBase + n * (5 + 2 * p)));
+        double x = static_cast<double>(kTextColumnBase + n * (5 + 2 * p));
+        // The data's line starts n (3 + p / 2) columns and a bit left of the bars' middle:
+        // the rule allows that much for each character's half width.
+        if (!line.empty())
+            x = std::max(0.0, x - (static_cast<double>(line.size()) - static_cast<double>(n)) *
+                                      (3 + 0.5 * p));
+        canvas.SetCurrentX(x);
         canvas.SetCurrentY(kTextRow);
-        canvas.Print(working, PrintForm::StayOnLine);
+        canvas.Print(line.empty() ? std::u16string_view(working) : line, PrintForm::StayOnLine);
     }
     if (options.CheckChar == 1) {
         const char16_t check = Code39Chars[CheckValue(valueSum)];

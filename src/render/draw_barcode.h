@@ -26,8 +26,11 @@ inline constexpr std::u16string_view kInvalidCharSuffix = u" 字符无效";
 
 /// Clears the canvas and draws the Code 39 symbol of data (upper-cased by toUpper) from
 /// column 20, or prints the error text for its first invalid character. Never fails; data of
-/// any length draws, clipped by the canvas.
+/// any length draws, clipped by the canvas. A line that is not empty is printed in place of
+/// the data where HumanReadable prints it (an application standard's own line), moved left
+/// by half the width the data's line would have for each character more, so that it stays
+/// about as centred under the bars.
 void DrawBarcode(Canvas& canvas, std::u16string_view data, const BarOptions& options,
-                 UpperCaseUnit toUpper = AsciiUpperCase);
+                 UpperCaseUnit toUpper = AsciiUpperCase, std::u16string_view line = {});
 
 }  // namespace tarvelon

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cassert>
+#include <charconv>
 #include <cstdint>
 
 #include "symbology/code39.h"
@@ -279,14 +280,23 @@ VariantError CheckVin(std::u16string_view vin, std::u16string* reason) {
     return VariantError::None;
 }
 
-VariantSymbol EncodeVin(std::u16string_view data) {
+VariantSymbol EncodeVin(std::u16string_view data, bool prefix) {
     std::u16string reason;
     if (const VariantError error = CheckVin(data, &reason); error != VariantError::None)
         return Refuse(error, reason);
     VariantSymbol out;
-    out.symbol = std::u16string(data);
-    out.humanReadable = out.symbol;
+    // The "I" before the VIN is in the bars only: the line shows the VIN, as the vehicle's
+    // papers do.
+    out.humanReadable = std::u16string(data);
+    out.symbol = prefix ? u"I" + out.humanReadable : out.humanReadable;
     return out;
+}
+
+// A ratio or height as the user would type it: the shortest decimal that reads back.
+std::u16string Decimal(double value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return Ascii(std::string_view(buffer, std::size_t(end.ptr - buffer)));
 }
 
 // Reading: the raw characters' shape decides NotVariant; within the shape, the same checks
@@ -431,13 +441,19 @@ std::string_view VariantName(Variant variant) {
             return "logmars";
         case Variant::Vin:
             return "vin";
+        case Variant::Hibc:
+            return "hibc";
+        case Variant::Auto:
+            return "auto";
     }
     return "";
 }
 
 std::optional<Variant> VariantFromName(std::string_view name) {
-    if (name == "hibc") return Variant::HibcLic;
-    for (Variant v : kAllVariants)
+    if (name.empty()) return std::nullopt;
+    for (Variant v :
+         {Variant::Code32, Variant::Pzn, Variant::Pzn7, Variant::HibcLic, Variant::HibcPas,
+          Variant::Logmars, Variant::Vin, Variant::Hibc, Variant::Auto})
         if (VariantName(v) == name) return v;
     return std::nullopt;
 }
@@ -497,11 +513,12 @@ char16_t VinCheckChar(std::u16string_view vin) {
     return check == 10 ? u'X' : char16_t(u'0' + check);
 }
 
-VariantSymbol EncodeVariant(Variant variant, std::u16string_view data) {
-    assert(variant != Variant::None);
+VariantSymbol EncodeVariant(Variant variant, std::u16string_view data, bool vinPrefix) {
+    assert(variant != Variant::None && variant != Variant::Auto);
     const std::u16string upper = Upper(data);
     switch (variant) {
         case Variant::None:
+        case Variant::Auto:
             break;
         case Variant::Code32:
             return EncodeCode32(upper);
@@ -510,21 +527,34 @@ VariantSymbol EncodeVariant(Variant variant, std::u16string_view data) {
         case Variant::Pzn7:
             return EncodePzn(upper, 6);
         case Variant::HibcLic:
+        case Variant::Hibc:
             return EncodeHibcLic(upper);
         case Variant::HibcPas:
             return EncodeHibcPas(upper);
         case Variant::Logmars:
             return EncodeLogmars(upper);
         case Variant::Vin:
-            return EncodeVin(upper);
+            return EncodeVin(upper, vinPrefix);
     }
     return Refuse(VariantError::NotVariant, u"no variant");
 }
 
+std::u16string VariantGeometryConflict(Variant variant, double ratio, double heightMm) {
+    if (variant != Variant::Logmars) return {};
+    if (ratio != kLogmarsRatio)
+        return u"MIL-STD-1189 fixes the wide-to-narrow ratio at 3:1, not " + Decimal(ratio);
+    if (heightMm != 0 && heightMm < kLogmarsMinHeightMm)
+        return u"MIL-STD-1189 asks for bars at least 6.35 mm (0.25 in) high, not " +
+               Decimal(heightMm) + u" mm";
+    return {};
+}
+
 VariantReading InterpretVariant(Variant variant, std::u16string_view raw) {
-    assert(variant != Variant::None);
+    assert(variant != Variant::None && variant != Variant::Hibc && variant != Variant::Auto);
     switch (variant) {
         case Variant::None:
+        case Variant::Hibc:
+        case Variant::Auto:
             break;
         case Variant::Code32:
             return ReadCode32(raw);
@@ -553,6 +583,21 @@ VariantReading InterpretAnyVariant(std::u16string_view raw) {
         if (reading.ok()) return reading;
     }
     return Fail(VariantError::NotVariant, u"no Code 39 variant");
+}
+
+VariantReading InterpretRequested(Variant requested, std::u16string_view raw) {
+    assert(requested != Variant::None);
+    if (requested == Variant::Auto) {
+        VariantReading reading = InterpretAnyVariant(raw);
+        return reading.ok() ? reading : VariantReading{};
+    }
+    if (requested == Variant::Hibc) {
+        VariantReading lic = InterpretVariant(Variant::HibcLic, raw);
+        if (lic.error != VariantError::NotVariant) return lic;
+        VariantReading pas = InterpretVariant(Variant::HibcPas, raw);
+        return pas.error != VariantError::NotVariant ? pas : lic;
+    }
+    return InterpretVariant(requested, raw);
 }
 
 }  // namespace tarvelon

@@ -6,27 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "tarvelon/variant.h"
+
 namespace tarvelon {
 
-/// The application standards built on Code 39. None is plain Code 39.
-enum class Variant {
-    None,
-    Code32,   ///< Italian pharmacy code: 8 digits and a check digit as 6 base-32 characters
-    Pzn,      ///< Pharmazentralnummer, 7 digits and a modulo-11 check digit, "-" first
-    Pzn7,     ///< the older PZN: 6 digits and a check digit
-    HibcLic,  ///< HIBC supplier labelling: "+", labeler, product, unit of measure, check
-    HibcPas,  ///< HIBC provider applications: "+/", the data, check
-    Logmars,  ///< MIL-STD-1189: any data with the modulo-43 check character
-    Vin,      ///< vehicle identification number, 17 characters
-};
-
-/// The variant's name on the command line ("code32", "hibc-lic", ...); "" for None.
-std::string_view VariantName(Variant variant);
-
-/// The variant called name, or nullopt for an unknown name. "hibc" reads as HibcLic.
-std::optional<Variant> VariantFromName(std::string_view name);
-
-/// All variants but None, in the order they are tried when reading with no variant named.
+/// The variants that symbols are, in the order Auto tries them (LOGMARS left out there).
 inline constexpr Variant kAllVariants[] = {Variant::HibcLic, Variant::HibcPas, Variant::Pzn,
                                            Variant::Pzn7,    Variant::Vin,     Variant::Code32,
                                            Variant::Logmars};
@@ -59,9 +43,20 @@ struct VariantSymbol {
 /// LIC: labeler, product and unit of measure ("A123BJC5D6E71"), or the whole symbol text
 /// from "+" with its check character, which is then verified; HIBC PAS: the data after "+/",
 /// or the whole text from "+/" with its check; LOGMARS: any Code 39 data; VIN: the 17
-/// characters. Letters a..z count as capitals. A check digit given is verified.
-/// Precondition: variant is not None.
-VariantSymbol EncodeVariant(Variant variant, std::u16string_view data);
+/// characters. Letters a..z count as capitals. A check digit given is verified. Hibc draws
+/// as HibcLic. With vinPrefix a VIN's symbol has the "I" before it that vehicles often carry
+/// (the line under the bars is the VIN alone); other variants ignore it.
+/// Precondition: variant is neither None nor Auto.
+VariantSymbol EncodeVariant(Variant variant, std::u16string_view data, bool vinPrefix = false);
+
+/// What MIL-STD-1189 fixes for LOGMARS: the wide-to-narrow ratio and the least bar height.
+inline constexpr double kLogmarsRatio = 3.0;
+inline constexpr double kLogmarsMinHeightMm = 6.35;  // 0.25 in
+
+/// Why print geometry of this ratio and bar height (0: the default height) contradicts what
+/// the variant's standard fixes, in English ("MIL-STD-1189 fixes the wide-to-narrow ratio at
+/// 3:1, not 2.5"); empty when it does not.
+std::u16string VariantGeometryConflict(Variant variant, double ratio, double heightMm);
 
 /// Whether the check digit of a VIN is required to be right: North American VINs (the first
 /// character 1 to 5) must carry it; elsewhere position 9 may be anything.
@@ -82,8 +77,15 @@ struct VariantReading {
 };
 
 /// Interprets raw symbol characters (check character included, no "*") as the variant.
-/// A VIN may come with the "I" some labels put before it. Precondition: variant is not None.
+/// A VIN may come with the "I" some labels put before it. Precondition: variant is a
+/// symbol's variant (not None, Hibc or Auto).
 VariantReading InterpretVariant(Variant variant, std::u16string_view raw);
+
+/// What raw symbol characters mean under the variant a read asks for, as every reader of
+/// the library reports it: a named variant as InterpretVariant; Hibc as LIC, or as PAS
+/// when they are no LIC; Auto as InterpretAnyVariant, but a symbol that fits none is a
+/// reading of no variant and no error. Precondition: requested is not None.
+VariantReading InterpretRequested(Variant requested, std::u16string_view raw);
 
 /// The first variant in kAllVariants, LOGMARS left out (any Code 39 with a check character
 /// would be one), that raw validates as, a VIN only with a right check digit; variant None

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineF>
+#include <QMenu>
 #include <QMimeData>
 #include <QPolygonF>
 #include <QPushButton>
@@ -256,8 +257,18 @@ void FrmBarMaker::CreateActions() {
     ActionZoomOut = NewAction(this, QStringLiteral("缩小"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
     ActionZoomReset =
         NewAction(this, QStringLiteral("实际大小 / 适合窗口"), QKeySequence(Qt::CTRL | Qt::Key_0));
-    m_canvasMenu = {ActionNew,    ActionOpen,    ActionPaste,     ActionReadAll, ActionCopyResult,
-                    ActionZoomIn, ActionZoomOut, ActionZoomReset, ActionPrint,   ActionSaveAs};
+    CreateVariantMenu();
+    m_canvasMenu = {ActionNew,
+                    ActionOpen,
+                    ActionPaste,
+                    ActionReadAll,
+                    ActionCopyResult,
+                    ActionZoomIn,
+                    ActionZoomOut,
+                    ActionZoomReset,
+                    ActionPrint,
+                    ActionSaveAs,
+                    VariantMenu->menuAction()};
     addActions(m_canvasMenu);
     Picture1->addActions(m_canvasMenu);
     Picture1->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -664,12 +675,12 @@ void FrmBarMaker::ShowPicture(const QImage& picture) {
 }
 
 QSize FrmBarMaker::DrawingSizePx(std::u16string_view data, const BarOptions& options,
-                                 bool* tooWide) const {
+                                 std::u16string_view line, bool* tooWide) const {
     // The drawing is laid out once on a canvas that only measures; a drawing that fits the
     // design canvas keeps it, pixel for pixel as before.
     ExtentCanvas extent(Picture1->Surface().Font());
     extent.SetMeasureLimit(kMaxDrawingWidthPx);
-    DrawBarcode(extent, data, options, QtUpperCaseUnit);
+    DrawBarcode(extent, data, options, QtUpperCaseUnit, line);
     const QSizeF reach = extent.ExtentPx();
     const QSize design = QImageCanvas::kDesignSizePx;
     *tooWide = false;
@@ -684,22 +695,31 @@ QSize FrmBarMaker::DrawingSizePx(std::u16string_view data, const BarOptions& opt
 }
 
 void FrmBarMaker::Redraw() {
-    const std::u16string data = ToU16(Text1->text());
-    const BarOptions options = Options();
+    // Under a variant, the standard's symbol characters and line, and its own check.
+    std::u16string data, line;
+    QString refusal;
+    const bool drawable = DrawnSymbol(&data, &line, &refusal);
+    BarOptions options = Options();
+    if (m_variant != Variant::None) options.CheckChar = 0;
     WholeGlyphCanvas canvas(Picture1->Surface());
     if (!Picture1->HasPicture()) {
         // Without a picture the canvas holds the whole drawing: it grows for long data and
         // shrinks back when the data fits again.
         const QSize boxBefore = Picture1->size();
-        const QSize sizePx = DrawingSizePx(data, options, &m_drawingTooWide);
+        const QSize sizePx = drawable ? DrawingSizePx(data, options, line, &m_drawingTooWide)
+                                      : QImageCanvas::kDesignSizePx;
+        if (!drawable) m_drawingTooWide = false;
         Picture1->SetBlankCanvas(sizePx);
         FitWindowToCanvas(boxBefore);
     }
-    if (m_drawingTooWide) {
+    if (!drawable) {
+        canvas.Cls();
+        canvas.Print(ToU16(refusal), PrintForm::EndLine);
+    } else if (m_drawingTooWide) {
         canvas.Cls();
         canvas.Print(ToU16(TooWideText(qsizetype(data.size()), options)), PrintForm::EndLine);
     } else {
-        DrawBarcode(canvas, data, options, QtUpperCaseUnit);
+        DrawBarcode(canvas, data, options, QtUpperCaseUnit, line);
     }
     CanvasChanged();
     Picture1->update();
@@ -776,6 +796,18 @@ void FrmBarMaker::ShowScan(const ScanResult& result) {
     }
     Picture1->SetOutlines(std::move(outlines));
     QStringList data;
+    if (m_variant != Variant::None && !result.symbols.empty()) {
+        // Each symbol's meaning under the variant, or why it is not one.
+        QStringList texts;
+        for (const ScannedSymbol& symbol : result.symbols) {
+            QString meaning;
+            texts << VariantReadingText(symbol.text, &meaning);
+            if (!meaning.isEmpty()) data << meaning;
+        }
+        ShowReading(texts.join(kSymbolSeparator), data);
+        emit WholePictureShown();
+        return;
+    }
     for (const ScannedSymbol& symbol : result.symbols) data << ToQString(symbol.text);
     ShowReading(ScanResultText(result), data);
     emit WholePictureShown();
@@ -882,11 +914,14 @@ void FrmBarMaker::Command4_Click() { m_messageBox->Show(this, AboutText(), kAbou
 void FrmBarMaker::Picture1_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, float x, float y) {
     const std::int32_t column = RoundHalfToEven(x), row = RoundHalfToEven(y);
     const std::u16string read = ReadBarcode(Picture1->Surface(), column, row, 1, 3);
-    const QString text = ToQString(read);
+    QString text = ToQString(read);
     ++m_presses;
     m_latestPress->store(m_presses);
     m_pressRead = kNoRead;
-    ShowReading(text, IsReadError(read) ? QStringList() : QStringList{text});
+    QString meaning = text;
+    if (!IsReadError(read)) text = VariantReadingText(read, &meaning);
+    ShowReading(text,
+                IsReadError(read) || meaning.isEmpty() ? QStringList() : QStringList{meaning});
     // The exact reader wants pure black bars; on a photo the scan reader looks again.
     if (IsReadError(read) && Picture1->HasPicture() && m_pictureHasGreys)
         StartPressRead(column, row);

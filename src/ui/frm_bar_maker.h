@@ -11,13 +11,16 @@
 #include "canvas/picture_loader.h"
 #include "render/draw_barcode.h"
 #include "scan/scan_reader.h"
+#include "symbology/code39_variants.h"
 #include "ui/print_dialogs.h"
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMimeData;
 class QPaintDevice;
 class QPushButton;
@@ -142,6 +145,20 @@ class FrmBarMaker : public QWidget {
     /// The options as the check boxes stand now.
     BarOptions Options() const;
 
+    /// The application standard Text1's data is drawn as and a press's symbol is read as
+    /// (the context menu's 条码类型); None, plain Code 39, at the start. With one chosen the
+    /// drawing is the standard's symbol and line (Check1(2) does not apply: the standard
+    /// sets the check) and Label2 shows what a symbol read means ("A931028462").
+    Variant CurrentVariant() const { return m_variant; }
+    /// Chooses variant (None or a symbol's variant, not Hibc or Auto) and redraws.
+    void SetVariant(Variant variant);
+    /// A VIN drawn with the "I" before it that vehicles often carry; redraws.
+    void SetVinPrefix(bool on);
+    /// What Label2 shows for raw symbol characters read under the chosen variant: their
+    /// meaning, or the characters with the reason they are not the variant; *meaning gets
+    /// the meaning, or is cleared. Without a variant, raw itself.
+    QString VariantReadingText(std::u16string_view raw, QString* meaning) const;
+
     /// Ctrl+N: drops the opened picture or document, gives the canvas and the window their
     /// design sizes back, and redraws Text1's data with the options as they stand.
     void NewDrawing();
@@ -178,6 +195,11 @@ class FrmBarMaker : public QWidget {
     QAction* ActionZoomReset = nullptr;   ///< Ctrl+0: 100 %, or from 100 % to fit
     QAction* ActionPreviousPage = nullptr;  ///< PgUp: the document's page before
     QAction* ActionNextPage = nullptr;      ///< PgDn: the document's next page
+    /// The context menu's submenu of variants: one checkable action each, plain Code 39
+    /// first, indexed by Variant (None to Vin), then ActionVinPrefix.
+    QMenu* VariantMenu = nullptr;
+    std::array<QAction*, 8> ActionVariants{};
+    QAction* ActionVinPrefix = nullptr;
     // The page bar under the canvas, shown only for a document of several pages; made when
     // the first one opens.
     QWidget* PageBar = nullptr;
@@ -205,6 +227,9 @@ class FrmBarMaker : public QWidget {
     void CreateControls();
     void CreateActions();
     void CreatePrintActions();
+    void CreateVariantMenu();
+    bool DrawnSymbol(std::u16string* symbol, std::u16string* line, QString* refusal) const;
+    bool VariantGeometryFits(const PrintChoice& choice, QString* reason) const;
     bool PrintableData();
     void PrintCommand();
     void SaveAsCommand();
@@ -217,7 +242,8 @@ class FrmBarMaker : public QWidget {
     void UpdateCanvasLimit();
     void FitWindowToCanvas(QSize boxBefore);
     void KeepOnScreen();
-    QSize DrawingSizePx(std::u16string_view data, const BarOptions& options, bool* tooWide) const;
+    QSize DrawingSizePx(std::u16string_view data, const BarOptions& options,
+                        std::u16string_view line, bool* tooWide) const;
     void ZoomReset();
     void StartPressRead(int x, int y);
     void CreatePageBar();
@@ -247,6 +273,8 @@ class FrmBarMaker : public QWidget {
     std::unique_ptr<FileDialog> CD1;
     std::unique_ptr<MessageBox> m_messageBox;
     std::unique_ptr<PrintDialogs> m_printDialogs;
+    // No child of the window's: a popup of the context menu only.
+    std::unique_ptr<QMenu> m_variantMenu;
     QList<QAction*> m_canvasMenu;
     ScanFunction m_scan;
     // Counts the changes of the canvas, so that a read of an older canvas can be told apart.
@@ -264,6 +292,8 @@ class FrmBarMaker : public QWidget {
     bool m_pictureHasGreys = false;
     // The drawing's data is too long for any canvas: the canvas shows TooWideText.
     bool m_drawingTooWide = false;
+    Variant m_variant = Variant::None;
+    bool m_vinPrefix = false;
     // The window's client size before long data or a zoom grew it around the drawing.
     QSize m_sizeBeforeGrowth;
     QStringList m_readData;

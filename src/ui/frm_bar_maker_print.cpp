@@ -81,24 +81,33 @@ PrintSettings FrmBarMaker::PrintGeometry(const PrintChoice& choice) const {
     settings.ratio = choice.ratio;
     const BarOptions options = Options();
     settings.humanReadable = options.HumanReadable == 1;
-    settings.checkChar = options.CheckChar == 1;
+    // A variant's standard sets the check itself.
+    settings.checkChar = options.CheckChar == 1 && m_variant == Variant::None;
     return settings;
 }
 
 bool FrmBarMaker::PrintableData() {
-    const PrintLayout layout =
-        LayoutPrintSymbol(ToU16(Text1->text()), PrintSettings{}, kVectorDevice, QtUpperCaseUnit);
-    if (layout.ok()) return true;
-    const QString reason =
-        Text1->text().isEmpty() ? QStringLiteral("没有条码数据") : ToQString(layout.error);
+    std::u16string data, line;
+    QString reason;
+    if (DrawnSymbol(&data, &line, &reason)) {
+        const PrintLayout layout =
+            LayoutPrintSymbol(data, PrintSettings{}, kVectorDevice, QtUpperCaseUnit);
+        if (layout.ok()) return true;
+        reason = Text1->text().isEmpty() ? QStringLiteral("没有条码数据") : ToQString(layout.error);
+    }
     m_messageBox->Show(this, QStringLiteral("没有可以打印的条码: %1").arg(reason), kCaption);
     return false;
 }
 
 bool FrmBarMaker::PaintPrintPage(QPaintDevice& device, const PrintChoice& choice) const {
-    const PrintLayout layout = LayoutPrintSymbol(ToU16(Text1->text()), PrintGeometry(choice),
-                                                 kVectorDevice, QtUpperCaseUnit);
+    std::u16string data, line;
+    QString refusal;
+    if (!DrawnSymbol(&data, &line, &refusal) || !VariantGeometryFits(choice, &refusal))
+        return false;
+    PrintLayout layout =
+        LayoutPrintSymbol(data, PrintGeometry(choice), kVectorDevice, QtUpperCaseUnit);
     if (!layout.ok()) return false;
+    if (!line.empty() && !layout.text.empty()) layout.text = line;
     QPainter painter;
     if (!painter.begin(&device)) return false;
     PaintPrintLayout(painter, layout, QPointF(0, 0), device.logicalDpiX() / kMmPerInch, true);
@@ -113,8 +122,12 @@ bool FrmBarMaker::SaveSymbolAs(const QString& path, const PrintChoice& choice) {
     PrintFormat format;
     if (!PrintFormatFromName(path, true, &format) || format == PrintFormat::Eps)
         return fail(QStringLiteral("请使用 .png、.svg 或 .pdf 文件"));
+    std::u16string data, line;
+    QString refusal;
+    if (!DrawnSymbol(&data, &line, &refusal) || !VariantGeometryFits(choice, &refusal))
+        return fail(refusal);
     const PrintEncoder encoder(PrintGeometry(choice), choice.dpi, format);
-    const EncodedSymbol symbol = encoder.Encode(ToU16(Text1->text()));
+    const EncodedSymbol symbol = encoder.Encode(data, line);
     if (!symbol.ok()) return fail(symbol.error);
     if (const QString error = WriteFileAtomically(path, symbol.bytes, true); !error.isEmpty())
         return fail(error);
@@ -126,6 +139,10 @@ void FrmBarMaker::PrintCommand() {
     PrintChoice choice = StoredPrintChoice();
     if (!m_printDialogs->AskPrintChoice(this, &choice)) return;
     StorePrintChoice(choice);
+    if (QString reason; !VariantGeometryFits(choice, &reason)) {
+        m_messageBox->Show(this, QStringLiteral("无法打印: %1").arg(reason), kCaption);
+        return;
+    }
     m_printDialogs->ShowPrintPreview(
         this, [this, choice](QPrinter* printer) { PaintPrintPage(*printer, choice); });
 }

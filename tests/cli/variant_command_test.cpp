@@ -44,6 +44,9 @@ const DrawnCase kDrawn[] = {
     {"logmars", "logmars", "ABC123", "ABC123$", "ABC123", "ABC123$"},
     {"vin", "vin", "1M8GDM9AXKP042788", "1M8GDM9AXKP042788", "1M8GDM9AXKP042788",
      "1M8GDM9AXKP042788"},
+    // With the "I" vehicles carry before the VIN, in the bars only.
+    {"vin_prefix", "vin", "1M8GDM9AXKP042788", "I1M8GDM9AXKP042788", "1M8GDM9AXKP042788",
+     "1M8GDM9AXKP042788"},
 };
 
 // Drawn, each reads back as its raw characters in a plain read, in zbar and in ZXing, as its
@@ -56,8 +59,12 @@ TEST_F(VariantCommand, DrawnVariantsReadBackEverywhere) {
         const QString drawVariant = variant == u"hibc" ? QStringLiteral("hibc-lic") : variant;
         const QString png = QString::fromLatin1(c.name) + QStringLiteral(".png");
         const QString svg = QString::fromLatin1(c.name) + QStringLiteral(".svg");
-        const Result drawn = Run({QStringLiteral("draw"), QStringLiteral("--variant"), drawVariant,
-                                  QStringLiteral("-o"), png, QString::fromLatin1(c.data)});
+        const QStringList prefix = QByteArray(c.raw).startsWith('I')
+                                       ? QStringList{QStringLiteral("--vin-prefix")}
+                                       : QStringList{};
+        const Result drawn =
+            Run(QStringList{QStringLiteral("draw"), QStringLiteral("--variant"), drawVariant}
+                << prefix << QStringLiteral("-o") << png << QString::fromLatin1(c.data));
         ASSERT_EQ(drawn.status, 0) << drawn.err.toStdString();
         const QByteArray raw = QByteArray(c.raw) + '\n';
         EXPECT_EQ(Run({QStringLiteral("read"), png}).out, raw);
@@ -71,8 +78,8 @@ TEST_F(VariantCommand, DrawnVariantsReadBackEverywhere) {
         EXPECT_TRUE(zxing.out.contains("Text:       \"" + QByteArray(c.raw) + "\""))
             << zxing.out.toStdString();
 
-        ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("--variant"), drawVariant,
-                       QStringLiteral("-o"), svg, QString::fromLatin1(c.data)})
+        ASSERT_EQ(Run(QStringList{QStringLiteral("draw"), QStringLiteral("--variant"), drawVariant}
+                      << prefix << QStringLiteral("-o") << svg << QString::fromLatin1(c.data))
                       .status,
                   0);
         EXPECT_TRUE(ReadFile(svg).contains(">" + QByteArray(c.line) + "<"))
@@ -106,6 +113,11 @@ TEST_F(VariantCommand, DrawRefusesWhatTheStandardForbids) {
          "a",
          "--full-ascii with --variant logmars"},
         {"scale with a variant", {"--variant", "code32", "--scale", "2"}, "93102846", "--scale"},
+        {"vin prefix without vin",
+         {"--variant", "pzn", "--vin-prefix"},
+         "1234567",
+         "--vin-prefix goes with --variant vin"},
+        {"auto drawn", {"--variant", "auto"}, "1234567", "--variant 'auto': not code32"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,6 +175,18 @@ TEST_F(VariantCommand, ReadNamesWhyASymbolIsNotTheVariant) {
              QStringLiteral("pzn"), QStringLiteral("bad.png")});
     EXPECT_TRUE(namedJson.out.contains(R"("variant":{"name":null,"error":"wrong-check","reason":)"))
         << namedJson.out.toStdString();
+
+    // tarvelon answers --json --variant itself; the full command line prints the same lines.
+    for (const char* variant : {"auto", "pzn", "hibc"}) {
+        SCOPED_TRACE(variant);
+        const QStringList args{QStringLiteral("read"),      QStringLiteral("--json"),
+                               QStringLiteral("--variant"), QString::fromLatin1(variant),
+                               QStringLiteral("pzn.png"),   QStringLiteral("bad.png")};
+        const Result quick = Run(args);
+        const Result full = RunOracle(QStringLiteral(TARVELON_CLI_BINARY), args);
+        EXPECT_EQ(quick.out, full.out);
+        EXPECT_EQ(quick.status, full.status);
+    }
 
     // Without --variant nothing changes: the raw characters, and no "variant" in JSON.
     EXPECT_EQ(Run({QStringLiteral("read"), QStringLiteral("pzn.png")}).out, "-12345678\n");

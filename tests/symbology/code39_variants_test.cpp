@@ -274,9 +274,61 @@ TEST(InterpretVariant, ReadsBackWhatIsDrawn) {
         EXPECT_EQ(r.variant, v);
         EXPECT_EQ(VariantFromName(VariantName(v)), v);
     }
-    EXPECT_EQ(VariantFromName("hibc"), Variant::HibcLic);
+    EXPECT_EQ(VariantFromName("hibc"), Variant::Hibc);
+    EXPECT_EQ(VariantFromName("auto"), Variant::Auto);
     EXPECT_EQ(VariantFromName("code39"), std::nullopt);
     EXPECT_EQ(VariantFromName(""), std::nullopt);
+    // "hibc" draws the supplier's label, LIC.
+    EXPECT_EQ(EncodeVariant(Variant::Hibc, u"A123BJC5D6E71").symbol, u"+A123BJC5D6E71G");
+}
+
+// What a read asks for decides what a symbol that fits no variant reports: nothing under
+// auto, why not under a name; "hibc" takes both HIBC forms and blames LIC for the rest.
+TEST(InterpretRequested, AutoHibcAndNamedVariants) {
+    struct Case {
+        Variant requested;
+        std::u16string_view raw;
+        Variant variant;
+        VariantError error;
+    };
+    const Case cases[] = {
+        {Variant::Auto, u"VRWRHG", Variant::Code32, VariantError::None},
+        {Variant::Auto, u"HELLO-42", Variant::None, VariantError::None},
+        {Variant::Hibc, u"+/ABCS", Variant::HibcPas, VariantError::None},
+        {Variant::Hibc, u"+A123BJC5D6E71G", Variant::HibcLic, VariantError::None},
+        {Variant::Hibc, u"+/ABCT", Variant::None, VariantError::WrongCheck},
+        {Variant::Hibc, u"HELLO", Variant::None, VariantError::NotVariant},
+        {Variant::HibcLic, u"+/ABCS", Variant::None, VariantError::NotVariant},
+        {Variant::Code32, u"VRWRHH", Variant::None, VariantError::WrongCheck},
+        {Variant::Pzn, u"-1234562", Variant::None, VariantError::WrongLength},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(VariantName(c.requested)) + " " + Narrow(c.raw));
+        const VariantReading r = InterpretRequested(c.requested, c.raw);
+        EXPECT_EQ(r.variant, c.variant) << Narrow(r.reason);
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+// Vehicles often carry an "I" before the VIN: in the bars only, and it reads back as the VIN.
+TEST(EncodeVariant, VinPrefixIsInTheBarsOnly) {
+    const VariantSymbol s = EncodeVariant(Variant::Vin, u"1m8gdm9axkp042788", true);
+    ASSERT_TRUE(s.ok()) << Narrow(s.reason);
+    EXPECT_EQ(s.symbol, u"I1M8GDM9AXKP042788");
+    EXPECT_EQ(s.humanReadable, u"1M8GDM9AXKP042788");
+    EXPECT_EQ(InterpretVariant(Variant::Vin, s.symbol).meaning, u"1M8GDM9AXKP042788");
+    // Other variants have no such character.
+    EXPECT_EQ(EncodeVariant(Variant::Pzn, u"1234567", true).symbol, u"-12345678");
+}
+
+TEST(VariantGeometryConflict, OnlyLogmarsFixesRatioAndHeight) {
+    EXPECT_EQ(VariantGeometryConflict(Variant::Logmars, 3.0, 0), u"");
+    EXPECT_EQ(VariantGeometryConflict(Variant::Logmars, 3.0, 6.35), u"");
+    EXPECT_EQ(VariantGeometryConflict(Variant::Logmars, 2.5, 0),
+              u"MIL-STD-1189 fixes the wide-to-narrow ratio at 3:1, not 2.5");
+    EXPECT_EQ(VariantGeometryConflict(Variant::Logmars, 3.0, 5),
+              u"MIL-STD-1189 asks for bars at least 6.35 mm (0.25 in) high, not 5 mm");
+    EXPECT_EQ(VariantGeometryConflict(Variant::Code32, 2.5, 5), u"");
 }
 
 }  // namespace

@@ -113,11 +113,16 @@ TEST(VariantsAgainstZint, SameSymbolCharactersAndLine) {
     }
 }
 
-// zint puts the "I" some labels carry before a VIN (its version 1); the reading takes it.
+// zint puts the "I" some labels carry before a VIN (its version 1), as our prefix does, and
+// prints the VIN alone under the bars; the reading takes it.
 TEST(VariantsAgainstZint, VinWithImportPrefixReads) {
-    const std::string chars =
-        CharsOfDump(RunOutput("zint --dump -b 73 --vers=1 -d 1M8GDM9AXKP042788"));
+    const char* args = "-b 73 --vers=1 -d 1M8GDM9AXKP042788";
+    const std::string chars = CharsOfDump(RunOutput(std::string("zint --dump ") + args));
     EXPECT_EQ(chars, "I1M8GDM9AXKP042788");
+    const VariantSymbol ours = EncodeVariant(Variant::Vin, u"1M8GDM9AXKP042788", true);
+    EXPECT_EQ(Narrow(ours.symbol), chars);
+    EXPECT_EQ(LineOfSvg(RunOutput(std::string("zint --direct --filetype=svg ") + args)),
+              Narrow(ours.humanReadable));
     std::u16string raw(chars.begin(), chars.end());
     const VariantReading r = InterpretVariant(Variant::Vin, raw);
     EXPECT_TRUE(r.ok());

@@ -102,6 +102,10 @@ TEST_F(WindowCommandsTest, CanvasContextMenuListsTheCommandsWithShortcuts) {
         EXPECT_EQ(row.action->parent(), &m_window);
         expected << row.action;
     }
+    // Last, the submenu of the Code 39 family.
+    ASSERT_NE(m_window.VariantMenu, nullptr);
+    EXPECT_EQ(m_window.VariantMenu->title(), "条码类型");
+    expected << m_window.VariantMenu->menuAction();
     EXPECT_EQ(m_window.CanvasMenu(), expected);
 
     // A right-click on the canvas (after its press has read the row) opens a menu of exactly
