@@ -62,7 +62,7 @@ PYBIND11_MODULE(_tarvelon, m) {
 
     py::enum_<ErrorKind> errorKind(m, "ErrorKind", "Why a read or a draw gave nothing.");
     // NONE is the value of a result that counts; the package gives None for it.
-    for (int k = int(ErrorKind::None); k <= int(ErrorKind::NoData); ++k) {
+    for (int k = int(ErrorKind::None); k <= int(ErrorKind::Encrypted); ++k) {
         std::string name = ErrorName(ErrorKind(k));
         for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
         errorKind.value(name.c_str(), ErrorKind(k));
@@ -70,6 +70,9 @@ PYBIND11_MODULE(_tarvelon, m) {
     errorKind.def_property_readonly(
         "identifier", [](ErrorKind kind) { return std::string(ErrorName(kind)); },
         "The stable English identifier, such as 'no_symbol'.");
+    errorKind.def_property_readonly(
+        "code", [](ErrorKind kind) { return std::string(ErrorCode(kind)); },
+        "The same identifier as the command line's --json gives it, such as 'no-symbol'.");
     errorKind.def_property_readonly(
         "text", [](ErrorKind kind) { return ErrorText(kind); },
         "The tool's own text for this kind (the reader's is Chinese).");

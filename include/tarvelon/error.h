@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tarvelon/export.h"
 
@@ -30,21 +31,31 @@ enum class ErrorKind {
     /// its reader's words
     UnreadableDocument,
     PageTooComplex,  ///< "page too complex": a document's page over its rendering time or memory
-    WriteFailed,  ///< the file could not be written; nothing was left in its place
-    OutOfMemory,  ///< "out of memory": the picture's working copy could not be had
+    WriteFailed,     ///< the file could not be written; nothing was left in its place
+    OutOfMemory,     ///< "out of memory": the picture's working copy could not be had
     // Arguments.
     InvalidPicture,    ///< a view with no pixels, a size below 1, or 0/2/5+ channels
     InvalidOption,     ///< an option out of its range
     InvalidCharacter,  ///< "# 字符无效": data holds a character Code 39 cannot draw
     NoData,            ///< "no data to draw"
+    // Files, continued.
+    Encrypted,  ///< "encrypted PDF: it needs a password"
 };
 
 /// A stable English identifier, lower case with underscores ("no_symbol", "not_a_picture"),
 /// for logs and for matching in programs; "unknown" for a value that is none of the above.
 TARVELON_API const char* ErrorName(ErrorKind kind);
 
+/// The same identifier spelt with hyphens ("no-symbol", "not-a-picture"), as the command
+/// line's --json gives it; "unknown" for a value that is none of the above.
+TARVELON_API const char* ErrorCode(ErrorKind kind);
+
 /// The text the tool itself gives for kind (UTF-8): the reader's Chinese texts for the
 /// reader's findings, English words for the rest.
 TARVELON_API std::string ErrorText(ErrorKind kind);
+
+/// The text for kind in a language of the tool's catalogue: "zh" (the texts of ErrorText
+/// above) or "en"; any other language gives the "en" texts.
+TARVELON_API std::string ErrorText(ErrorKind kind, std::string_view language);
 
 }  // namespace tarvelon

@@ -29,8 +29,11 @@ class ErrorKind(enum.Enum):
     INVALID_OPTION: int
     INVALID_CHARACTER: int
     NO_DATA: int
+    ENCRYPTED: int
     @property
     def identifier(self) -> str: ...
+    @property
+    def code(self) -> str: ...
     @property
     def text(self) -> str: ...
 

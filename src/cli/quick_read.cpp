@@ -22,9 +22,10 @@
 #include "cli/plain_output.h"
 #include "cli/symbol_lines.h"
 #include "cli/usable_cores.h"
+#include "lang/error_kinds.h"
 #include "picture/page_document.h"
-#include "read/read_picture.h"
 #include "picture/picture_decoder.h"
+#include "read/read_picture.h"
 
 namespace tarvelon {
 namespace {
@@ -53,11 +54,12 @@ struct Report {
     bool paged = false;
     std::vector<SymbolReport> symbols;
     std::string error;  // the whole message for a file that did not load, else the reader's
+    ErrorKind kind = ErrorKind::None;
     int status = kExitOk;
 };
 
 std::string InputName(const std::string& file) {
-    return file == "-" ? "standard input" : "'" + file + "'";
+    return file == "-" ? std::string(Tr("read", "standard input")) : "'" + file + "'";
 }
 std::string Label(const Report& report) {
     if (!report.paged || report.page <= 0) return report.file;
@@ -65,7 +67,7 @@ std::string Label(const Report& report) {
 }
 std::string Name(const Report& report) {
     Report named = report;
-    if (named.file == "-") named.file = "standard input";
+    if (named.file == "-") named.file = Tr("read", "standard input");
     return Label(named);
 }
 
@@ -174,7 +176,7 @@ std::optional<DocumentKind> ReadHere(const std::string& path) {
 
 // Standard input, whole, up to one byte past the limit: a pipe's length is known only at its
 // end. Empty with the reason on failure.
-std::vector<std::uint8_t> ReadStandardInput(std::string* error) {
+std::vector<std::uint8_t> ReadStandardInput(std::string* error, ErrorKind* kind) {
     // Read in pieces and joined at the end, each piece freed as it is copied, so that memory
     // never holds much more than what was read: a growing vector would hold its old and new
     // blocks at once while it moves.
@@ -185,8 +187,9 @@ std::vector<std::uint8_t> ReadStandardInput(std::string* error) {
     std::size_t inLast = kPieceBytes;
     for (;;) {
         if (total >= limit) {
-            *error = "picture too large (more than " + std::to_string(kMaxPictureFileBytes >> 20) +
-                     " MB)";
+            *kind = ErrorKind::TooLarge;
+            *error = FormatMessage(Tr("read", "picture too large (more than %1 MB)"),
+                                   {std::to_string(kMaxPictureFileBytes >> 20)});
             return {};
         }
         if (inLast == kPieceBytes) {
@@ -197,6 +200,7 @@ std::vector<std::uint8_t> ReadStandardInput(std::string* error) {
         const ssize_t got = ::read(STDIN_FILENO, pieces.back().get() + inLast, want);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
+            *kind = ErrorKind::Unreadable;
             *error = std::strerror(errno);
             return {};
         }
@@ -211,7 +215,10 @@ std::vector<std::uint8_t> ReadStandardInput(std::string* error) {
         data.insert(data.end(), pieces[i].get(), pieces[i].get() + length);
         pieces[i].reset();
     }
-    if (data.empty()) *error = "empty input";
+    if (data.empty()) {
+        *kind = ErrorKind::EmptyFile;
+        *error = Tr("read", "empty input");
+    }
     return data;
 }
 
@@ -233,44 +240,48 @@ bool PutBackStandardInput(const std::vector<std::uint8_t>& data) {
     return ok;
 }
 
+ErrorKind KindOf(PictureError error) { return KindOfPictureError(error); }
+
 std::string Reason(const DecodedPicture& picture) {
-    static constexpr const char* kWords[] = {"no error",
-                                             "no such file",
-                                             "is a directory",
-                                             "cannot be opened for reading",
-                                             "not a picture",
-                                             "picture too large",
-                                             "corrupt or truncated picture",
-                                             "page too complex"};
-    std::string reason = kWords[int(picture.error)];
+    std::string reason(ErrorKindText(KindOf(picture.error), CurrentLanguage()));
     if (!picture.detail.empty()) reason += " (" + picture.detail + ")";
     return reason;
 }
 
+std::string CannotRead(const std::string& name, const std::string& reason) {
+    return FormatMessage(Tr("read", "cannot read %1: %2"), {name, reason});
+}
+
 std::string NoPageMessage(const std::string& file, int page, int pageCount) {
-    return "cannot read " + InputName(file) + ": no page " + std::to_string(page) + " (it has " +
-           std::to_string(pageCount) + " page" + (pageCount == 1 ? "" : "s") + ")";
+    const std::string pages =
+        FormatMessage(pageCount == 1 ? Tr("read", "no page %1 (it has 1 page)")
+                                     : Tr("read", "no page %1 (it has %2 pages)"),
+                      {std::to_string(page), std::to_string(pageCount)});
+    return CannotRead(InputName(file), pages);
 }
 
 void ReadInto(Report& report, const DecodedPicture& picture, const Settings& settings) {
     const PixelRows rows =
         RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx, picture.widthPx);
-    PictureSymbols read = InterpretOutcome(ReadPicture(rows, settings.all), settings.check,
-                                           settings.fullAscii);
-    report.symbols = std::move(read.symbols);
+    PictureSymbols read =
+        InterpretOutcome(ReadPicture(rows, settings.all), settings.check, settings.fullAscii);
     if (!read.error.empty()) {
-        report.error = ToUtf8(read.error);
+        report.kind = ReaderFailureKind(read.error, !read.symbols.empty());
+        report.error = ErrorKindText(report.kind, CurrentLanguage());
         report.status = kExitSomeFailed;
     }
+    report.symbols = std::move(read.symbols);
 }
 
 // A picture of one page, loaded or not: its report.
 void ReadSingle(Report& report, const DecodedPicture& picture, const Settings& settings) {
     if (!picture.ok()) {
-        report.error = "cannot read " + InputName(report.file) + ": " + Reason(picture);
+        report.error = CannotRead(InputName(report.file), Reason(picture));
+        report.kind = KindOf(picture.error);
         report.status = kExitUsage;
     } else if (settings.pages && !settings.pages->Contains(1)) {
         report.error = NoPageMessage(report.file, settings.pages->FirstMissing(1), 1);
+        report.kind = ErrorKind::NoSuchPage;
         report.status = kExitUsage;
     } else {
         report.page = 1;
@@ -285,12 +296,14 @@ int Print(const Report& report, const Settings& settings, bool named) {
         PrintErrorU16(message.value_or(u"cannot read a picture"));
     }
     if (settings.json) {
-        const std::string line = JsonLineUtf8(report.file, report.page, report.symbols,
-                                              report.error, settings.fullAscii);
+        const std::string line =
+            JsonLineUtf8(report.file, report.page, report.symbols, report.error, settings.fullAscii,
+                         nullptr, ErrorKindCode(report.kind));
         std::fwrite(line.data(), 1, line.size(), stdout);
         return report.status;
     }
-    PrintSymbols(report.symbols, named ? FromUtf8(Label(report)).value_or(u"") : u"");
+    PrintSymbols(report.symbols, named ? FromUtf8(Label(report)).value_or(u"") : u"",
+                 settings.fullAscii);
     return report.status;
 }
 
@@ -365,7 +378,8 @@ int ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
     if (!opened.document) {
         Report& report = reports.emplace_back();
         report.file = file;
-        report.error = "cannot read " + InputName(file) + ": " + opened.error;
+        report.error = CannotRead(InputName(file), opened.error);
+        report.kind = opened.encrypted ? ErrorKind::Encrypted : ErrorKind::UnreadableDocument;
         report.status = kExitUsage;
     } else {
         const PageDocument& document = *opened.document;
@@ -399,7 +413,8 @@ int ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
                 report.paged = true;
                 const DecodedPicture picture = own.LoadPage(pages[i] - 1);
                 if (!picture.ok()) {
-                    report.error = "cannot read " + InputName(Label(report)) + ": " + Reason(picture);
+                    report.error = CannotRead(InputName(Label(report)), Reason(picture));
+                    report.kind = KindOf(picture.error);
                     report.status = kExitUsage;
                 } else {
                     ReadInto(report, picture, settings);
@@ -418,6 +433,7 @@ int ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
             Report report;
             report.file = file;
             report.error = NoPageMessage(file, missing, pageCount);
+            report.kind = ErrorKind::NoSuchPage;
             report.status = kExitUsage;
             status = std::max(status, Print(report, settings, true));
         }
@@ -445,15 +461,16 @@ std::optional<int> QuickRead(int argc, char** argv) {
     // with the same bytes, before anything is printed.
     std::vector<std::uint8_t> input;
     std::string inputError;
+    ErrorKind inputKind = ErrorKind::None;
     const bool readsInput =
         std::find(settings.files.begin(), settings.files.end(), "-") != settings.files.end();
     if (readsInput) {
-        input = ReadStandardInput(&inputError);
+        input = ReadStandardInput(&inputError, &inputKind);
         if (!input.empty() && FormatOf(input) == PictureFormat::Other &&
             DocumentKindOf(input) == DocumentKind::None) {
             if (!PutBackStandardInput(input)) {
-                PrintErrorU16(u"cannot read standard input: " +
-                              FromUtf8(std::strerror(errno)).value_or(u""));
+                PrintErrorU16(FromUtf8(CannotRead(InputName("-"), std::strerror(errno)))
+                                  .value_or(u"cannot read standard input"));
                 return kExitUsage;
             }
             return std::nullopt;
@@ -469,7 +486,8 @@ std::optional<int> QuickRead(int argc, char** argv) {
             Report report;
             report.file = file;
             if (input.empty()) {
-                report.error = "cannot read standard input: " + inputError;
+                report.error = CannotRead(InputName(file), inputError);
+                report.kind = inputKind;
                 report.status = kExitUsage;
                 status = std::max(status, Print(report, settings, several));
                 continue;
