@@ -131,8 +131,8 @@
 <context>
     <name>render</name>
     <message>
-        <source># 字符无效</source>
-        <translation># is not a valid character</translation>
+        <source>%1 字符无效</source>
+        <translation>%1 is not a Code 39 character</translation>
     </message>
 </context>
 <context>

@@ -131,8 +131,8 @@
 <context>
     <name>render</name>
     <message>
-        <source># 字符无效</source>
-        <translation># 字符无效</translation>
+        <source>%1 字符无效</source>
+        <translation>%1 字符无效</translation>
     </message>
 </context>
 <context>

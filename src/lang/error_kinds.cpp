@@ -4,6 +4,7 @@
 
 #include "reader/decode_row.h"
 #include "reader/read_barcode.h"
+#include "render/draw_barcode.h"
 #include "symbology/utf8.h"
 
 namespace tarvelon {
@@ -53,7 +54,7 @@ constexpr ErrorKindRow kRows[] = {
     {ErrorKind::InvalidOption, "invalid_option", "invalid-option",
      Msg("error", "option out of range"), "an option out of its range"},
     {ErrorKind::InvalidCharacter, "invalid_character", "invalid-character",
-     Msg("render", "# 字符无效"), "data holds a character Code 39 cannot draw"},
+     Msg("render", "%1 字符无效"), "data holds a character Code 39 cannot draw"},
     {ErrorKind::NoData, "no_data", "no-data", Msg("error", "no data to draw"), "nothing to draw"},
     {ErrorKind::Encrypted, "encrypted", "encrypted",
      Msg("error", "encrypted PDF: it needs a password"), "a PDF that needs a password"},
@@ -115,9 +116,21 @@ const char* ErrorKindCode(ErrorKind kind) {
     return row ? row->code : "unknown";
 }
 
-std::string_view ErrorKindText(ErrorKind kind, Language language) {
+std::string ErrorKindText(ErrorKind kind, Language language) {
     const ErrorKindRow* row = FindErrorKind(kind);
-    return row ? Tr(row->message, language) : std::string_view();
+    if (!row) return {};
+    // The refused character stands as "#" where no datum is at hand.
+    if (kind == ErrorKind::InvalidCharacter) return FormatMessage(Tr(row->message, language), {"#"});
+    return std::string(Tr(row->message, language));
+}
+
+std::string RendererTextIn(std::u16string_view text, Language language) {
+    if (text.size() > kInvalidCharSuffix.size() && text.ends_with(kInvalidCharSuffix)) {
+        const std::string character = ToUtf8(text.substr(0, text.size() - kInvalidCharSuffix.size()));
+        return FormatMessage(Tr(FindErrorKind(ErrorKind::InvalidCharacter)->message, language),
+                             {character});
+    }
+    return ToUtf8(text);
 }
 
 ErrorKind ReaderFailureKind(std::u16string_view text, bool symbolsRead) {
@@ -133,7 +146,7 @@ std::string ReaderTextIn(std::u16string_view text, Language language) {
     if (text == kBareError) return std::string(Tr(kBareErrorKey, language));
     if (text == kErrorBlank || text == kErrorUnrecognised || text == kErrorCheck ||
         text == kErrorFormat || text == kErrorInvalid)
-        return std::string(ErrorKindText(ReaderFailureKind(text, false), language));
+        return ErrorKindText(ReaderFailureKind(text, false), language);
     return ToUtf8(text);
 }
 

@@ -34,12 +34,15 @@ ErrorKind KindOfPictureError(PictureError error);
 const char* ErrorKindCode(ErrorKind kind);
 
 /// The kind's message in language (UTF-8); empty for None.
-std::string_view ErrorKindText(ErrorKind kind, Language language);
+std::string ErrorKindText(ErrorKind kind, Language language);
 
 /// The kind of one of the reader's failure texts ("错误: 条码区域空白", ...). The element
 /// count and a wrong check character share the reader's text; only the second comes with
 /// symbols read.
 ErrorKind ReaderFailureKind(std::u16string_view readerText, bool symbolsRead);
+
+/// The renderer's refusal ("€ 字符无效") in language; text itself when it is no refusal.
+std::string RendererTextIn(std::u16string_view rendererText, Language language);
 
 /// The reader's text (a failure text or "错误") in language; text itself when it is none of
 /// the reader's texts.

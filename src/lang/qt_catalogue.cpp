@@ -1,5 +1,7 @@
 #include "lang/qt_catalogue.h"
 
+#include "lang/error_kinds.h"
+
 #include <QCoreApplication>
 #include <QTranslator>
 #include <cassert>
@@ -34,6 +36,10 @@ QString QtTr(const MessageKey& key) {
     const char* disambiguation =
         key.disambiguation && *key.disambiguation ? key.disambiguation : nullptr;
     return QCoreApplication::translate(key.context, key.source, disambiguation);
+}
+
+QString RendererMessage(const QString& rendererText) {
+    return QString::fromStdString(RendererTextIn(rendererText.toStdU16String(), CurrentLanguage()));
 }
 
 }  // namespace tarvelon

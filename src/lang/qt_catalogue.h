@@ -23,4 +23,8 @@ inline QString QTr(const char* context, const char* source, const char* disambig
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+/// The renderer's refusal of data ("€ 字符无效") in CurrentLanguage(); any other text as it
+/// is.
+QString RendererMessage(const QString& rendererText);
+
 }  // namespace tarvelon

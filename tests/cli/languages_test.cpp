@@ -34,6 +34,11 @@ class LanguagesTest : public ::testing::Test {
         // The stop character cut off: the bars make no whole characters.
         ASSERT_TRUE(label.copy(0, 0, label.width() - 30, label.height())
                         .save(Path(QStringLiteral("cut.png")), "PNG"));
+        Draw({QStringLiteral("-o"), QStringLiteral("a1.png"), QStringLiteral("A1")});
+        QImage bar = white.copy();
+        for (int y = 0; y < bar.height(); ++y)
+            for (int x = 20; x < 23; ++x) bar.setPixel(x, y, qRgb(0, 0, 0));
+        ASSERT_TRUE(bar.save(Path(QStringLiteral("bar.png")), "PNG"));
         Write(QStringLiteral("notes.txt"), "not a picture\n");
         Write(QStringLiteral("empty.png"), "");
         QFile png(Path(QStringLiteral("label.png")));
@@ -82,6 +87,20 @@ TEST_F(LanguagesTest, EachFailureHasItsMessageInEitherLanguageAndItsCode) {
          "element-count",
          "tarvelon: cut.png: error: no stop character (the bars make no whole characters)\n",
          "tarvelon: cut.png: 错误: 条码校验\n"},
+        // Read from a start point, as a click on the canvas reads: a lone bar, and a start
+        // past the start character.
+        {"one width of each",
+         {"--at", "5,20", "bar.png"},
+         1,
+         "unrecognised",
+         "tarvelon: bar.png: error: barcode not recognised\n",
+         "tarvelon: bar.png: 错误: 条码不能识别\n"},
+        {"no start character",
+         {"--at", "40,25", "a1.png"},
+         1,
+         "start-without-stop",
+         "tarvelon: a1.png: error: no start or stop character\n",
+         "tarvelon: a1.png: 错误: 条码无效\n"},
         {"wrong check character",
          {"--check", "label.png"},
          1,
@@ -195,6 +214,34 @@ TEST_F(LanguagesTest, LangOptionOverridesTheLocaleAndRefusesOtherLanguages) {
             EXPECT_EQ(result.status, row.status);
             EXPECT_EQ(result.errBytes.toStdString(), row.err);
         }
+    }
+}
+
+TEST_F(LanguagesTest, RefusedDataIsNamedInEitherLanguage) {
+    const QStringList args = {QStringLiteral("draw"), QStringLiteral("-o"),
+                              QStringLiteral("refused.png"), QStringLiteral("a€b")};
+    const Result english = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(), args,
+                                      RunOptions{.environment = kEnglish});
+    EXPECT_EQ(english.status, 2);
+    EXPECT_EQ(english.errBytes.toStdString(),
+              "tarvelon: cannot draw 'a€b': € is not a Code 39 character\n");
+    const Result seed = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(), args);
+    EXPECT_EQ(seed.errBytes.toStdString(), "tarvelon: cannot draw 'a€b': € 字符无效\n");
+}
+
+TEST_F(LanguagesTest, AnUnknownExtensionListsEveryFormatDrawWrites) {
+    const Result result = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(),
+                                     {QStringLiteral("draw"), QStringLiteral("-o"),
+                                      QStringLiteral("label.jpg"), QStringLiteral("A1")});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.err.startsWith(QStringLiteral(
+        "tarvelon: draw: cannot tell the format of 'label.jpg': use .png, .bmp, .svg, .pdf or "
+        ".eps\n")))
+        << result.err.toStdString();
+    // Each format listed is one that draw writes.
+    for (const char* name : {"a.png", "a.bmp", "a.svg", "a.pdf", "a.eps"}) {
+        SCOPED_TRACE(name);
+        Draw({QStringLiteral("-o"), QString::fromLatin1(name), QStringLiteral("A1")});
     }
 }
 

@@ -353,6 +353,10 @@ TEST_F(PrintCommand, RefusedSheets) {
         {"unknown page", {"--sheet", "A5"}, "--sheet 'A5': not A4 or letter"},
         {"grid not CxR", {"--sheet", "A4", "--grid", "3by8"}, "--grid '3by8': "},
         {"sheet to PNG", {"--sheet", "A4", "--format", "png"}, "--sheet writes one PDF file"},
+        // The file name is right; the format asked for is not, and is named.
+        {"sheet as SVG into a PDF name",
+         {"--sheet", "A4", "--format", "svg"},
+         "--sheet writes one PDF file: --format svg is not pdf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
