@@ -85,6 +85,9 @@ PYBIND11_MODULE(_tarvelon, m) {
         "identifier", [](ErrorKind kind) { return std::string(ErrorName(kind)); },
         "The stable English identifier, such as 'no_symbol'.");
     errorKind.def_property_readonly(
+        "code", [](ErrorKind kind) { return std::string(ErrorCode(kind)); },
+        "The same identifier as the command line's --json gives it, such as 'no-symbol'.");
+    errorKind.def_property_readonly(
         "text", [](ErrorKind kind) { return ErrorText(kind); },
         "The tool's own text for this kind (the reader's is Chinese).");
 

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+    qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev libxcb1-dev
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev
     nlohmann-json3-dev qt6-image-formats-plugins libpoppler-qt6-dev poppler-utils qpdf
     libtiff-dev libwebp-dev libgif-dev libpoppler-cpp-dev

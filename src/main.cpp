@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/plain_output.h"
 #include "cli/quick_draw.h"
 #include "cli/quick_read.h"
+#include "lang/language.h"
 
 namespace {
 
@@ -27,10 +29,19 @@ std::string Beside(const char* program) {
 // without Qt (with every option but --at), the commonest draw, bars alone into one PNG, and
 // the version are answered here before any Qt library loads.
 int main(int argc, char** argv) {
+    // --lang may stand anywhere before "--"; the programs started below take it again from
+    // the arguments as given.
+    const std::vector<char*> given(argv, argv + argc + 1);
+    std::string languageError;
+    argc = tarvelon::TakeLanguageOption(argc, argv, &languageError);
+    if (argc < 0) {
+        std::fprintf(stderr, "tarvelon: %s\nTry 'tarvelon --help' for more information.\n",
+                     languageError.c_str());
+        return tarvelon::kExitUsage;
+    }
     if (argc <= 1) {
         const std::string window = Beside("tarvelon-window");
-        char* args[] = {argv[0], nullptr};
-        ::execv(window.c_str(), args);
+        ::execv(window.c_str(), given.data());
         std::fprintf(stderr, "tarvelon: cannot start the window (%s): %s\n", window.c_str(),
                      std::strerror(errno));
         return 1;
@@ -40,7 +51,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = tarvelon::QuickRead(argc, argv)) return *status;
     if (const std::optional<int> status = tarvelon::QuickDraw(argc, argv, tarvelon::kCommandLineBuildId)) return *status;
     const std::string commandLine = Beside("tarvelon-cli");
-    ::execv(commandLine.c_str(), argv);
+    ::execv(commandLine.c_str(), given.data());
     std::fprintf(stderr, "tarvelon: cannot start the command line (%s): %s\n", commandLine.c_str(),
                  std::strerror(errno));
     return 2;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tarvelon/export.h"
 
@@ -37,6 +38,8 @@ enum class ErrorKind {
     InvalidOption,     ///< an option out of its range
     InvalidCharacter,  ///< "# 字符无效": data holds a character Code 39 cannot draw
     NoData,            ///< "no data to draw"
+    // Files, continued.
+    Encrypted,  ///< "encrypted PDF: it needs a password"
     // Application standards (Variant): why data cannot be drawn as the variant asked for,
     // or why a symbol read does not validate as it.
     VariantWrongCheck,    ///< "wrong check digit": a check digit or character that is not right
@@ -50,8 +53,16 @@ enum class ErrorKind {
 /// for logs and for matching in programs; "unknown" for a value that is none of the above.
 TARVELON_API const char* ErrorName(ErrorKind kind);
 
+/// The same identifier spelt with hyphens ("no-symbol", "not-a-picture"), as the command
+/// line's --json gives it; "unknown" for a value that is none of the above.
+TARVELON_API const char* ErrorCode(ErrorKind kind);
+
 /// The text the tool itself gives for kind (UTF-8): the reader's Chinese texts for the
 /// reader's findings, English words for the rest.
 TARVELON_API std::string ErrorText(ErrorKind kind);
+
+/// The text for kind in a language of the tool's catalogue: "zh" (the texts of ErrorText
+/// above) or "en"; any other language gives the "en" texts.
+TARVELON_API std::string ErrorText(ErrorKind kind, std::string_view language);
 
 }  // namespace tarvelon

@@ -29,6 +29,7 @@ class ErrorKind(enum.Enum):
     INVALID_OPTION: int
     INVALID_CHARACTER: int
     NO_DATA: int
+    ENCRYPTED: int
     VARIANT_WRONG_CHECK: int
     VARIANT_WRONG_LENGTH: int
     VARIANT_BAD_CHARACTER: int
@@ -36,6 +37,8 @@ class ErrorKind(enum.Enum):
     NOT_VARIANT: int
     @property
     def identifier(self) -> str: ...
+    @property
+    def code(self) -> str: ...
     @property
     def text(self) -> str: ...
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "api/api_support.h"
+#include "lang/error_kinds.h"
 #include "picture/decoder_support.h"
 #include "picture/luma.h"
 #include "picture/picture_file.h"
@@ -52,15 +53,8 @@ ErrorKind KindOf(PictureError error) {
     return ErrorKind::Unreadable;
 }
 
-// The reader's failure text as its kind. The element count and a wrong check character share
-// the reader's text; only the second comes with symbols.
 ErrorKind KindOfFailure(std::u16string_view text, bool symbolsRead) {
-    if (symbolsRead) return ErrorKind::CheckCharacterWrong;
-    if (text == kErrorUnrecognised) return ErrorKind::Unrecognised;
-    if (text == kErrorCheck) return ErrorKind::ElementCount;
-    if (text == kErrorFormat) return ErrorKind::UnknownCharacter;
-    if (text == kErrorInvalid) return ErrorKind::StartWithoutStop;
-    return ErrorKind::NoSymbol;
+    return ReaderFailureKind(text, symbolsRead);
 }
 
 std::optional<ReadResult> CheckOptions(const ReadOptions& options) {
@@ -155,7 +149,8 @@ ReadResult ReadFileBytes(DocumentBytes bytes, const ReadOptions& options) {
     if (!opened.pages) {
         // A document that cannot be opened says why in its reader's own words.
         if (!opened.documentError.empty()) {
-            ReadResult failed = Failed(ErrorKind::UnreadableDocument);
+            ReadResult failed =
+                Failed(opened.encrypted ? ErrorKind::Encrypted : ErrorKind::UnreadableDocument);
             failed.message = opened.documentError;
             return failed;
         }

@@ -12,6 +12,7 @@
 
 #include "canvas/qimage_canvas.h"
 #include "picture/picture_file.h"
+#include "lang/error_kinds.h"
 
 namespace tarvelon {
 namespace {
@@ -158,25 +159,8 @@ LoadedPicture LoadPicture(const QString& path) {
 LoadedPicture LoadPictureData(const QByteArray& data) { return Decode(data); }
 
 QString DescribeEnglish(PictureError error) {
-    switch (error) {
-        case PictureError::None:
-            return QStringLiteral("no error");
-        case PictureError::Missing:
-            return QStringLiteral("no such file");
-        case PictureError::IsDirectory:
-            return QStringLiteral("is a directory");
-        case PictureError::Unreadable:
-            return QStringLiteral("cannot be opened for reading");
-        case PictureError::NotAPicture:
-            return QStringLiteral("not a picture");
-        case PictureError::TooLarge:
-            return QStringLiteral("picture too large");
-        case PictureError::Corrupt:
-            return QStringLiteral("corrupt or truncated picture");
-        case PictureError::TooComplex:
-            return QStringLiteral("page too complex");
-    }
-    return {};
+    if (error == PictureError::None) return QStringLiteral("no error");
+    return QString::fromUtf8(ErrorKindText(KindOfPictureError(error), CurrentLanguage()));
 }
 
 }  // namespace tarvelon

@@ -27,7 +27,7 @@ LoadedPicture LoadPictureData(const QByteArray& data);
 /// A picture decoded without Qt as the loader's, its pixels taken over without a copy.
 LoadedPicture AsLoadedPicture(DecodedPicture decoded);
 
-/// A short English reason for an error ("not a picture").
+/// A short reason for an error ("not a picture"), in the language of the catalogue.
 QString DescribeEnglish(PictureError error);
 
 }  // namespace tarvelon

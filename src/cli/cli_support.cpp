@@ -12,6 +12,7 @@
 
 #include "canvas/picture_loader.h"
 #include "canvas/qt_text.h"
+#include "lang/qt_catalogue.h"
 #include "symbology/symbol_text.h"
 
 namespace tarvelon {
@@ -67,7 +68,7 @@ bool FullAsciiSymbols(const QString& data, std::u16string* symbol, QString* erro
 }
 
 QString InputName(const QString& name) {
-    return name == u"-" ? QStringLiteral("standard input") : Quoted(name);
+    return name == u"-" ? QTr("read", "standard input") : Quoted(name);
 }
 
 bool ParseInt(const QString& text, qint64 low, qint64 high, qint64* value) {

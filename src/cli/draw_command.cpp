@@ -21,6 +21,7 @@
 #include "cli/usable_cores.h"
 #include "symbology/code39.h"
 #include "symbology/code39_variants.h"
+#include "lang/qt_catalogue.h"
 
 namespace tarvelon {
 
@@ -142,7 +143,8 @@ int DrawOne(const DrawRequest& request) {
     const bool toStdout = request.output == u"-";
     if (!toStdout && !FormatFromName(request.output, true, &format)) {
         return UsageError(
-            QStringLiteral("draw: cannot tell the format of %1: use .png, .bmp or .svg")
+            QStringLiteral(
+                "draw: cannot tell the format of %1: use .png, .bmp, .svg, .pdf or .eps")
                 .arg(Quoted(request.output)));
     }
     if (!toStdout) {
@@ -177,7 +179,7 @@ int DrawOne(const DrawRequest& request) {
         symbol = encoder.Encode(data);
     if (!symbol.ok()) {
         PrintError(
-            QStringLiteral("cannot draw %1: %2").arg(QuotedData(request.data), symbol.error));
+            QStringLiteral("cannot draw %1: %2").arg(QuotedData(request.data), RendererMessage(symbol.error)));
         return kExitUsage;
     }
     const std::string_view bytes(symbol.bytes.constData(), std::size_t(symbol.bytes.size()));
@@ -385,7 +387,7 @@ int DrawBatch(const DrawRequest& request) {
             anyRefused = true;
             PrintError(listName + u':' + QString::number(lines[i].number) +
                        QStringLiteral(": cannot draw ") + QuotedData(lines[i].data) +
-                       QStringLiteral(": ") + refusals[i]);
+                       QStringLiteral(": ") + RendererMessage(refusals[i]));
         }
     }
     QString writeError = writer.Error();

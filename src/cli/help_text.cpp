@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/print_options.h"
+#include "lang/error_kinds.h"
 
 namespace tarvelon {
 namespace {
@@ -20,11 +21,17 @@ constexpr char kUsage[] = R"(Usage: tarvelon                                 ope
 constexpr char kCommonHelp[] = R"(
   --                   ends the options, so that DATA may begin with "-"
                          tarvelon draw -o minus.png -- -42
+  --lang zh|en         the language of messages (otherwise the locale's: LANGUAGE, LC_ALL,
+                       LC_MESSAGES, LANG; English for en*, Chinese for zh* and for C)
+                         tarvelon --lang en read scan.png
   -h, --help           show this help
   -V, --version        show the version
 
 Output of read: the data, one line per picture; with several pictures, each line is
 FILE, a tab, and the data. Errors go to standard error.
+
+Read --full-ascii prints a symbol's control characters and backslashes as \n, \t, \xHH
+and \\, so that each symbol stays one line; --json gives the exact text.
 
 Exit status:
   0  every symbol was drawn, every picture decoded
@@ -40,6 +47,10 @@ void PrintHelp() {
     std::fputs(kPrintHelp, stdout);
     std::fputs(kReadHelp, stdout);
     std::fputs(kCommonHelp, stdout);
+    std::fputs("\nError codes (\"error_code\" of read --json; the library's ErrorName with _):\n",
+               stdout);
+    for (const ErrorKindRow& row : ErrorKindRows())
+        std::printf("  %-22s %s\n", row.code, row.meaning);
 }
 
 }  // namespace tarvelon

@@ -49,7 +49,8 @@ Json VariantJson(const VariantReading& reading) {
 
 std::string JsonLineUtf8(const std::string& file, int page,
                          const std::vector<SymbolReport>& reported, const std::string& error,
-                         bool withFullAscii, const std::vector<VariantReading>* variants) {
+                         bool withFullAscii, const std::vector<VariantReading>* variants,
+                         const char* errorCode) {
     Json line;
     line["file"] = file;
     line["page"] = page > 0 ? Json(page) : Json(nullptr);
@@ -70,7 +71,10 @@ std::string JsonLineUtf8(const std::string& file, int page,
         symbols.push_back(std::move(entry));
     }
     line["symbols"] = std::move(symbols);
-    if (!error.empty()) line["error"] = error;
+    if (!error.empty()) {
+        line["error"] = error;
+        if (errorCode) line["error_code"] = errorCode;
+    }
     // Replace, not throw, should a file name hold bytes that are not UTF-8.
     std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
     text += '\n';

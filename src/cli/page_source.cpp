@@ -65,9 +65,10 @@ OpenedPages OpenPages(const QByteArray& bytes, PagedKind kind, int dpi) {
     OpenedDocument document = OpenDocument(
         std::move(shared), kind == PagedKind::Tiff ? DocumentKind::Tiff : DocumentKind::Pdf, dpi);
     OpenedPages opened;
-    if (!document.document)
+    if (!document.document) {
         opened.error = QString::fromStdString(document.error);
-    else
+        opened.encrypted = document.encrypted;
+    } else
         opened.source = std::make_unique<DocumentPages>(std::move(document.document));
     return opened;
 }

@@ -36,6 +36,7 @@ class PageSource {
 struct OpenedPages {
     std::unique_ptr<PageSource> source;  ///< null on failure
     QString error;                       ///< why the file cannot be read at all
+    bool encrypted = false;              ///< a PDF that needs a password
 };
 
 /// Opens the pages of a file of kind (not None); a PDF's pages are rendered at dpi.

@@ -51,6 +51,26 @@ std::u16string EscapeControls(std::u16string_view text) {
     return escaped;
 }
 
+std::u16string EscapeSymbolText(std::u16string_view text) {
+    std::u16string escaped;
+    escaped.reserve(text.size());
+    for (const char16_t u : text) {
+        if (u == u'\\') {
+            escaped += u"\\\\";
+        } else if (u == u'\n') {
+            escaped += u"\\n";
+        } else if (u == u'\t') {
+            escaped += u"\\t";
+        } else if (u < 0x20 || u == 0x7F) {
+            escaped += u"\\x";
+            AppendHex(escaped, u, 2);
+        } else {
+            escaped += u;
+        }
+    }
+    return escaped;
+}
+
 void PrintLineUtf8(std::FILE* stream, std::string_view utf8) {
     const bool written = std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size() &&
                          std::fputc('\n', stream) != EOF;

@@ -19,6 +19,11 @@ inline constexpr int kExitUsage = 2;
 /// \u2028 and \u2029, so that a message stays one line and sends no terminal sequence.
 std::u16string EscapeControls(std::u16string_view text);
 
+/// A symbol's data made one line for the plain output of read --full-ascii: a backslash as
+/// \\, tab and newline as \t and \n, every other control character (below 0x20, and
+/// 0x7F) as \xHH with two lower-case hex digits; everything else as it is.
+std::u16string EscapeSymbolText(std::u16string_view text);
+
 /// Writes UTF-8 text and a newline; a failure on standard output is remembered for
 /// FinishStandardOutput.
 void PrintLineUtf8(std::FILE* stream, std::string_view utf8);

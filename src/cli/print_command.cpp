@@ -12,6 +12,7 @@
 #include "cli/print_options.h"
 #include "canvas/sheet_writer.h"
 #include "cli/usable_cores.h"
+#include "lang/qt_catalogue.h"
 
 namespace tarvelon {
 namespace {
@@ -62,7 +63,7 @@ void ReportRefusal(const QString& list, const ListLine& line, const QString& rea
     PrintError(QStringLiteral("%1:%2: cannot draw %3: %4")
                    .arg(ListName(list))
                    .arg(line.number)
-                   .arg(Quoted(line.data), reason));
+                   .arg(Quoted(line.data), RendererMessage(reason)));
 }
 
 // The symbol characters of one label: the data itself, its Full ASCII spelling, or the
@@ -116,7 +117,7 @@ int DrawPrintOne(const PrintJob& job) {
     if (LabelSymbols(job, job.data, &data, &symbol.error, &line))
         symbol = encoder.Encode(data, line);
     if (!symbol.ok()) {
-        PrintError(QStringLiteral("cannot draw %1: %2").arg(Quoted(job.data), symbol.error));
+        PrintError(QStringLiteral("cannot draw %1: %2").arg(Quoted(job.data), RendererMessage(symbol.error)));
         return kExitUsage;
     }
     if (toStdout) {
@@ -280,9 +281,14 @@ int RunPrintDraw(const PrintJob& job) {
         return UsageError(QStringLiteral("draw: --grid, --margins and --gap go with --sheet"));
     if (print.sheet) {
         if (!job.batch) return UsageError(QStringLiteral("draw: --sheet goes with --batch LIST"));
+        if (print.format && *print.format != PrintFormat::Pdf) {
+            return UsageError(QStringLiteral("draw: --sheet writes one PDF file: --format %1 is "
+                                             "not pdf (give --format pdf, or leave it out)")
+                                  .arg(PrintFormatExtension(*print.format)));
+        }
         PrintFormat format = PrintFormat::Png;
-        if ((print.format && *print.format != PrintFormat::Pdf) || job.output == u"-" ||
-            !PrintFormatFromName(job.output, true, &format) || format != PrintFormat::Pdf) {
+        if (job.output == u"-" || !PrintFormatFromName(job.output, true, &format) ||
+            format != PrintFormat::Pdf) {
             return UsageError(
                 QStringLiteral("draw: --sheet writes one PDF file: give -o FILE.pdf (not %1)")
                     .arg(Quoted(job.output)));

@@ -204,7 +204,7 @@ int CheckPrintRequest(const PrintRequest& request) {
         if (cell.width() <= 0 || cell.height() <= 0) {
             return UsageError(
                 QStringLiteral("draw: --grid %1x%2 with --margins %3 and --gap %4 mm does not fit "
-                               "a %5 page (%6 x %7 mm)")
+                               "the %5 page (%6 x %7 mm)")
                     .arg(request.columns)
                     .arg(request.rows)
                     .arg(Mm(request.marginsMm), Mm(request.gapMm), request.sheetName,

@@ -20,6 +20,7 @@
 #include "cli/plain_output.h"
 #include "cli/symbol_lines.h"
 #include "cli/usable_cores.h"
+#include "lang/error_kinds.h"
 #include "picture/page_document.h"
 #include "picture/picture_decoder.h"
 #include "picture/picture_file.h"
@@ -56,11 +57,12 @@ struct Report {
     bool paged = false;
     std::vector<SymbolReport> symbols;
     std::string error;  // the whole message for a file that did not load, else the reader's
+    ErrorKind kind = ErrorKind::None;
     int status = kExitOk;
 };
 
 std::string InputName(const std::string& file) {
-    return file == "-" ? "standard input" : "'" + file + "'";
+    return file == "-" ? std::string(Tr("read", "standard input")) : "'" + file + "'";
 }
 std::string Label(const Report& report) {
     if (!report.paged || report.page <= 0) return report.file;
@@ -68,7 +70,7 @@ std::string Label(const Report& report) {
 }
 std::string Name(const Report& report) {
     Report named = report;
-    if (named.file == "-") named.file = "standard input";
+    if (named.file == "-") named.file = Tr("read", "standard input");
     return Label(named);
 }
 
@@ -146,7 +148,7 @@ std::optional<Settings> ParseRead(int argc, char** argv) {
 
 // Standard input, whole, up to one byte past the limit: a pipe's length is known only at its
 // end. Empty with the reason on failure.
-std::vector<std::uint8_t> ReadStandardInput(std::string* error) {
+std::vector<std::uint8_t> ReadStandardInput(std::string* error, ErrorKind* kind) {
     // Read in pieces and joined at the end, each piece freed as it is copied, so that memory
     // never holds much more than what was read: a growing vector would hold its old and new
     // blocks at once while it moves.
@@ -157,8 +159,9 @@ std::vector<std::uint8_t> ReadStandardInput(std::string* error) {
     std::size_t inLast = kPieceBytes;
     for (;;) {
         if (total >= limit) {
-            *error = "picture too large (more than " + std::to_string(kMaxPictureFileBytes >> 20) +
-                     " MB)";
+            *kind = ErrorKind::TooLarge;
+            *error = FormatMessage(Tr("read", "picture too large (more than %1 MB)"),
+                                   {std::to_string(kMaxPictureFileBytes >> 20)});
             return {};
         }
         if (inLast == kPieceBytes) {
@@ -169,6 +172,7 @@ std::vector<std::uint8_t> ReadStandardInput(std::string* error) {
         const ssize_t got = ::read(STDIN_FILENO, pieces.back().get() + inLast, want);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
+            *kind = ErrorKind::Unreadable;
             *error = std::strerror(errno);
             return {};
         }
@@ -183,7 +187,10 @@ std::vector<std::uint8_t> ReadStandardInput(std::string* error) {
         data.insert(data.end(), pieces[i].get(), pieces[i].get() + length);
         pieces[i].reset();
     }
-    if (data.empty()) *error = "empty input";
+    if (data.empty()) {
+        *kind = ErrorKind::EmptyFile;
+        *error = Tr("read", "empty input");
+    }
     return data;
 }
 
@@ -205,23 +212,24 @@ bool PutBackStandardInput(const std::vector<std::uint8_t>& data) {
     return ok;
 }
 
+ErrorKind KindOf(PictureError error) { return KindOfPictureError(error); }
+
 std::string Reason(const DecodedPicture& picture) {
-    static constexpr const char* kWords[] = {"no error",
-                                             "no such file",
-                                             "is a directory",
-                                             "cannot be opened for reading",
-                                             "not a picture",
-                                             "picture too large",
-                                             "corrupt or truncated picture",
-                                             "page too complex"};
-    std::string reason = kWords[int(picture.error)];
+    std::string reason(ErrorKindText(KindOf(picture.error), CurrentLanguage()));
     if (!picture.detail.empty()) reason += " (" + picture.detail + ")";
     return reason;
 }
 
+std::string CannotRead(const std::string& name, const std::string& reason) {
+    return FormatMessage(Tr("read", "cannot read %1: %2"), {name, reason});
+}
+
 std::string NoPageMessage(const std::string& file, int page, int pageCount) {
-    return "cannot read " + InputName(file) + ": no page " + std::to_string(page) + " (it has " +
-           std::to_string(pageCount) + " page" + (pageCount == 1 ? "" : "s") + ")";
+    const std::string pages =
+        FormatMessage(pageCount == 1 ? Tr("read", "no page %1 (it has 1 page)")
+                                     : Tr("read", "no page %1 (it has %2 pages)"),
+                      {std::to_string(page), std::to_string(pageCount)});
+    return CannotRead(InputName(file), pages);
 }
 
 void ReadInto(Report& report, const DecodedPicture& picture, const Settings& settings) {
@@ -231,20 +239,23 @@ void ReadInto(Report& report, const DecodedPicture& picture, const Settings& set
             : RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx, picture.widthPx);
     PictureSymbols read = InterpretOutcome(ReadPicture(rows, settings.all), settings.check,
                                            settings.fullAscii);
-    report.symbols = std::move(read.symbols);
     if (!read.error.empty()) {
-        report.error = ToUtf8(read.error);
+        report.kind = ReaderFailureKind(read.error, !read.symbols.empty());
+        report.error = ErrorKindText(report.kind, CurrentLanguage());
         report.status = kExitSomeFailed;
     }
+    report.symbols = std::move(read.symbols);
 }
 
 // A picture of one page, loaded or not: its report.
 void ReadSingle(Report& report, const DecodedPicture& picture, const Settings& settings) {
     if (!picture.ok()) {
-        report.error = "cannot read " + InputName(report.file) + ": " + Reason(picture);
+        report.error = CannotRead(InputName(report.file), Reason(picture));
+        report.kind = KindOf(picture.error);
         report.status = kExitUsage;
     } else if (settings.pages && !settings.pages->Contains(1)) {
         report.error = NoPageMessage(report.file, settings.pages->FirstMissing(1), 1);
+        report.kind = ErrorKind::NoSuchPage;
         report.status = kExitUsage;
     } else {
         report.page = 1;
@@ -265,11 +276,12 @@ int Print(const Report& report, const Settings& settings, bool named) {
                 readings.push_back(InterpretRequested(*settings.variant, symbol.found.text));
         const std::string line =
             JsonLineUtf8(report.file, report.page, report.symbols, report.error, settings.fullAscii,
-                         settings.variant ? &readings : nullptr);
+                         settings.variant ? &readings : nullptr, ErrorKindCode(report.kind));
         std::fwrite(line.data(), 1, line.size(), stdout);
         return report.status;
     }
-    PrintSymbols(report.symbols, named ? FromUtf8(Label(report)).value_or(u"") : u"");
+    PrintSymbols(report.symbols, named ? FromUtf8(Label(report)).value_or(u"") : u"",
+                 settings.fullAscii);
     return report.status;
 }
 
@@ -325,7 +337,8 @@ std::vector<Report> ReadPages(const std::string& file, DocumentBytes bytes, Docu
     if (!opened.document) {
         Report& report = reports.emplace_back();
         report.file = file;
-        report.error = "cannot read " + InputName(file) + ": " + opened.error;
+        report.error = CannotRead(InputName(file), opened.error);
+        report.kind = opened.encrypted ? ErrorKind::Encrypted : ErrorKind::UnreadableDocument;
         report.status = kExitUsage;
         return reports;
     }
@@ -353,8 +366,8 @@ std::vector<Report> ReadPages(const std::string& file, DocumentBytes bytes, Docu
                        report.paged = true;
                        const DecodedPicture picture = own.LoadPage(pages[i] - 1);
                        if (!picture.ok()) {
-                           report.error = "cannot read " + InputName(Label(report)) + ": " +
-                                          Reason(picture);
+                           report.error = CannotRead(InputName(Label(report)), Reason(picture));
+                           report.kind = KindOf(picture.error);
                            report.status = kExitUsage;
                        } else {
                            ReadInto(report, picture, settings);
@@ -365,6 +378,7 @@ std::vector<Report> ReadPages(const std::string& file, DocumentBytes bytes, Docu
             Report& report = reports.emplace_back();
             report.file = file;
             report.error = NoPageMessage(file, missing, pageCount);
+            report.kind = ErrorKind::NoSuchPage;
             report.status = kExitUsage;
         }
     }
@@ -386,10 +400,11 @@ constexpr std::size_t kFilesAheadPerThread = 8;
 
 std::vector<Report> ReadOneFile(const std::string& file, Probe& probe, Reading& reading) {
     std::vector<Report> reports;
-    auto failed = [&](std::string reason) {
+    auto failed = [&](ErrorKind kind, std::string reason) {
         Report& report = reports.emplace_back();
         report.file = file;
-        report.error = "cannot read " + InputName(file) + ": " + reason;
+        report.error = CannotRead(InputName(file), reason);
+        report.kind = kind;
         report.status = kExitUsage;
         return reports;
     };
@@ -399,9 +414,10 @@ std::vector<Report> ReadOneFile(const std::string& file, Probe& probe, Reading& 
         DecodedPicture failure;
         failure.error = found.error;
         failure.detail = found.detail;
-        return failed(Reason(failure));
+        return failed(KindOf(failure.error), Reason(failure));
     }
-    if (probe.empty || (found.regular && found.bytes.empty())) return failed("empty file");
+    if (probe.empty || (found.regular && found.bytes.empty()))
+        return failed(ErrorKind::EmptyFile, ErrorKindText(ErrorKind::EmptyFile, CurrentLanguage()));
     std::vector<std::uint8_t> bytes = std::move(found.bytes);
     found = {};
     if (const DocumentKind kind = DocumentKindOf(bytes); kind != DocumentKind::None) {
@@ -450,14 +466,15 @@ std::optional<int> QuickRead(int argc, char** argv) {
     // with the same bytes, before anything is printed.
     std::vector<std::uint8_t> input;
     std::string inputError;
+    ErrorKind inputKind = ErrorKind::None;
     const bool readsInput = std::find(files.begin(), files.end(), "-") != files.end();
     if (readsInput) {
-        input = ReadStandardInput(&inputError);
+        input = ReadStandardInput(&inputError, &inputKind);
         if (!input.empty() && FormatOf(input) == PictureFormat::Other &&
             DocumentKindOf(input) == DocumentKind::None) {
             if (!PutBackStandardInput(input)) {
-                PrintErrorU16(u"cannot read standard input: " +
-                              FromUtf8(std::strerror(errno)).value_or(u""));
+                PrintErrorU16(FromUtf8(CannotRead(InputName("-"), std::strerror(errno)))
+                                  .value_or(u"cannot read standard input"));
                 return kExitUsage;
             }
             return std::nullopt;
@@ -483,7 +500,8 @@ std::optional<int> QuickRead(int argc, char** argv) {
             Report report;
             report.file = file;
             if (input.empty()) {
-                report.error = "cannot read standard input: " + inputError;
+                report.error = CannotRead(InputName(file), inputError);
+                report.kind = inputKind;
                 report.status = kExitUsage;
             } else if (const DocumentKind kind = DocumentKindOf(input); kind != DocumentKind::None) {
                 reports = ReadPages(

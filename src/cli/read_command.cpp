@@ -16,15 +16,17 @@
 #include "canvas/picture_loader.h"
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
-#include "read/exact_geometry.h"
 #include "cli/help_text.h"
 #include "cli/json_output.h"
 #include "cli/page_source.h"
 #include "cli/plain_output.h"
-#include "cli/symbol_lines.h"
 #include "cli/read_report.h"
+#include "cli/symbol_lines.h"
 #include "cli/usable_cores.h"
+#include "lang/error_kinds.h"
+#include "lang/qt_catalogue.h"
 #include "read/document_spread.h"
+#include "read/exact_geometry.h"
 #include "read/worker_pool.h"
 #include "reader/decode_row.h"
 #include "reader/read_barcode.h"
@@ -55,7 +57,8 @@ Reading:
       --json           one JSON object per picture or page, one per line: the file, the
                        page, and each symbol's text, raw characters, corners (picture
                        pixels, start-top, stop-top, stop-bottom, start-bottom), angle in
-                       degrees, lines agreed and check state; "error" when it failed
+                       degrees, lines agreed and check state; "error" (the message) and
+                       "error_code" (see Error codes below) when it failed
                          tarvelon read --json --all scans/*.png
       --pages LIST     of a PDF or TIFF file (or any picture, its page 1), only these
                        pages: numbers and ranges, "5-" to the end; each page is named
@@ -121,6 +124,18 @@ int ReportVariants(const PictureReport& report, const std::vector<VariantReading
     return any || !report.error.isEmpty() ? report.status : kExitSomeFailed;
 }
 
+QString DescribeKind(ErrorKind kind) {
+    return QString::fromUtf8(ErrorKindText(kind, CurrentLanguage()));
+}
+
+// The kind of ReadAllInput's failure, from the reason it gave.
+ErrorKind KindOfInputError(const QString& error) {
+    for (const ErrorKind kind :
+         {ErrorKind::TooLarge, ErrorKind::NoSuchFile, ErrorKind::IsDirectory})
+        if (error.startsWith(DescribeKind(kind))) return kind;
+    return ErrorKind::Unreadable;
+}
+
 constexpr int kMinDpi = 72;
 constexpr int kMaxDpi = 1200;
 // Pages read at once share this much memory: a page costs about five bytes a pixel while it
@@ -172,11 +187,12 @@ void ReadInto(PictureReport& report, const QImage& picture, const ReadSettings& 
         outcome = ReadPicture(RowsOf(picture), settings.all);
     }
     PictureSymbols read = InterpretOutcome(std::move(outcome), settings.check, settings.fullAscii);
-    report.symbols = std::move(read.symbols);
     if (!read.error.empty()) {
-        report.error = ToQString(read.error);
+        report.kind = ReaderFailureKind(read.error, !read.symbols.empty());
+        report.error = QString::fromUtf8(ErrorKindText(report.kind, CurrentLanguage()));
         report.status = kExitSomeFailed;
     }
+    report.symbols = std::move(read.symbols);
 }
 
 // Prints a picture's symbols (or its error) as text or as a JSON line; returns its status.
@@ -204,16 +220,20 @@ int Report(const PictureReport& report, const ReadSettings& settings, bool named
         std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
         return report.status;
     }
-    PrintSymbols(report.symbols, named ? ToU16(PictureLabel(report)) : std::u16string());
+    PrintSymbols(report.symbols, named ? ToU16(PictureLabel(report)) : std::u16string(),
+                 settings.fullAscii);
     return report.status;
 }
 
+QString CannotRead(const QString& name, const QString& reason) {
+    return QTr("read", "cannot read %1: %2").arg(name, reason);
+}
+
 QString NoPageMessage(const QString& file, int page, int pageCount) {
-    return QStringLiteral("cannot read %1: no page %2 (it has %3 page%4)")
-        .arg(InputName(file))
-        .arg(page)
-        .arg(pageCount)
-        .arg(pageCount == 1 ? QString() : QStringLiteral("s"));
+    const QString pages =
+        pageCount == 1 ? QTr("read", "no page %1 (it has 1 page)").arg(page)
+                       : QTr("read", "no page %1 (it has %2 pages)").arg(page).arg(pageCount);
+    return CannotRead(InputName(file), pages);
 }
 
 // Reads the chosen pages of source into reports, in page order, on as many threads as there
@@ -248,8 +268,8 @@ int ReadEveryPage(const QString& file, const PageSource& source, const ReadSetti
                            QString reason = DescribeEnglish(loaded.error);
                            if (!loaded.detail.isEmpty())
                                reason += QStringLiteral(" (") + loaded.detail + u')';
-                           report.error = QStringLiteral("cannot read %1: %2")
-                                              .arg(InputName(PictureLabel(report)), reason);
+                           report.error = CannotRead(InputName(PictureLabel(report)), reason);
+                           report.kind = KindOfPictureError(loaded.error);
                            report.status = kExitUsage;
                        } else {
                            ReadInto(report, loaded.picture, settings);
@@ -271,7 +291,8 @@ int ReadPages(const QString& file, const QByteArray& bytes, PagedKind kind,
         if (!opened.source) {
             PictureReport& report = reports.emplace_back();
             report.file = file;
-            report.error = QStringLiteral("cannot read %1: %2").arg(InputName(file), opened.error);
+            report.error = CannotRead(InputName(file), opened.error);
+            report.kind = opened.encrypted ? ErrorKind::Encrypted : ErrorKind::UnreadableDocument;
             report.status = kExitUsage;
         } else {
             pageCount = ReadEveryPage(file, *opened.source, settings, &reports);
@@ -285,6 +306,7 @@ int ReadPages(const QString& file, const QByteArray& bytes, PagedKind kind,
             PictureReport report;
             report.file = file;
             report.error = NoPageMessage(file, missing, pageCount);
+            report.kind = ErrorKind::NoSuchPage;
             report.status = kExitUsage;
             status = std::max(status, Report(report, settings, true));
         }
@@ -300,13 +322,15 @@ PagedKind SniffFile(const QString& path) {
 }
 
 // A picture of one page, loaded (error empty) or not: its report, as the page's is made.
-void ReadSinglePicture(PictureReport& report, const QString& error, const QImage& picture,
-                       const ReadSettings& settings) {
+void ReadSinglePicture(PictureReport& report, const QString& error, ErrorKind kind,
+                       const QImage& picture, const ReadSettings& settings) {
     if (!error.isEmpty()) {
-        report.error = QStringLiteral("cannot read %1: %2").arg(InputName(report.file), error);
+        report.error = CannotRead(InputName(report.file), error);
+        report.kind = kind;
         report.status = kExitUsage;
     } else if (settings.pages && !settings.pages->Contains(1)) {
         report.error = NoPageMessage(report.file, settings.pages->FirstMissing(1), 1);
+        report.kind = ErrorKind::NoSuchPage;
         report.status = kExitUsage;
     } else {
         report.page = 1;
@@ -377,7 +401,8 @@ int ReadPlainFiles(const QStringList& files, const ReadSettings& settings, bool 
             const qint64 bytes = std::max<qint64>(
                 1, qint64(loaded.picture.width()) * loaded.picture.height() * kBytesPerPagePixel);
             budget.Take(bytes);
-            ReadSinglePicture(report, error, loaded.picture, settings);
+            ReadSinglePicture(report, error, KindOfPictureError(loaded.error), loaded.picture,
+                              settings);
             loaded = LoadedPicture();
             budget.Give(bytes);
         },
@@ -511,11 +536,13 @@ int RunRead(Arguments args) {
         QByteArray bytes;
         LoadedPicture loaded;
         QString error;
+        ErrorKind failure = ErrorKind::Unreadable;
         if (file == u"-") {
             if (!ReadAllInput(file, &bytes, &error)) {
-                // error already says why
+                failure = KindOfInputError(error);
             } else if (bytes.isEmpty()) {
-                error = QStringLiteral("empty input");
+                error = QTr("read", "empty input");
+                failure = ErrorKind::EmptyFile;
             } else if (const PagedKind kind = SniffPaged(bytes); kind != PagedKind::None) {
                 status = std::max(status, ReadPages(file, bytes, kind, settings));
                 continue;
@@ -526,26 +553,28 @@ int RunRead(Arguments args) {
         } else {
             const QFileInfo info(file);
             if (info.isFile() && info.size() == 0) {
-                error = QStringLiteral("empty file");
+                error = DescribeKind(ErrorKind::EmptyFile);
+                failure = ErrorKind::EmptyFile;
             } else if (const PagedKind kind = info.isFile() ? SniffFile(file) : PagedKind::None;
                        kind != PagedKind::None) {
                 if (ReadAllInput(file, &bytes, &error)) {
                     status = std::max(status, ReadPages(file, bytes, kind, settings));
                     continue;
                 }
-                // else error says why, and is reported below
+                failure = KindOfInputError(error);  // and error says why, reported below
             } else {
                 const StderrSilenced quiet;
                 loaded = LoadPicture(file);
             }
         }
         if (error.isEmpty() && !loaded.ok()) {
+            failure = KindOfPictureError(loaded.error);
             error = DescribeEnglish(loaded.error);
             if (!loaded.detail.isEmpty()) error += QStringLiteral(" (") + loaded.detail + u')';
         }
         PictureReport report;
         report.file = file;
-        ReadSinglePicture(report, error, loaded.picture, settings);
+        ReadSinglePicture(report, error, failure, loaded.picture, settings);
         status = std::max(status, Report(report, settings, several));
     }
     return FinishStandardOutput(status);

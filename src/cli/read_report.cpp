@@ -1,5 +1,7 @@
 #include "cli/read_report.h"
 
+#include "lang/qt_catalogue.h"
+
 namespace tarvelon {
 
 QString PictureLabel(const PictureReport& report) {
@@ -10,7 +12,7 @@ QString PictureLabel(const PictureReport& report) {
 QString PictureName(const PictureReport& report) {
     if (report.file != u"-") return PictureLabel(report);
     PictureReport named = report;
-    named.file = QStringLiteral("standard input");
+    named.file = QTr("read", "standard input");
     return PictureLabel(named);
 }
 

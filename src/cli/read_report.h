@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/symbol_lines.h"
+#include "tarvelon/error.h"
 
 namespace tarvelon {
 
@@ -15,6 +16,7 @@ struct PictureReport {
     bool paged = false;                 ///< a file of pages (PDF, TIFF): named FILE:PAGE
     std::vector<SymbolReport> symbols;  ///< every symbol found, valid or not
     QString error;                      ///< why nothing was reported; empty otherwise
+    ErrorKind kind = ErrorKind::None;   ///< the failure error stands for
     int status = 0;                     ///< the exit status this picture asks for
 };
 

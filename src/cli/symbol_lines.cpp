@@ -6,11 +6,13 @@
 
 namespace tarvelon {
 
-void PrintSymbols(const std::vector<SymbolReport>& symbols, std::u16string_view label) {
+void PrintSymbols(const std::vector<SymbolReport>& symbols, std::u16string_view label,
+                  bool escaped) {
     for (const SymbolReport& symbol : symbols) {
         if (symbol.meaning.check == CheckState::Invalid) continue;
         std::u16string line = label.empty() ? std::u16string() : std::u16string(label) + u'\t';
-        PrintLineUtf8(stdout, ToUtf8(line + symbol.meaning.text));
+        line += escaped ? EscapeSymbolText(symbol.meaning.text) : symbol.meaning.text;
+        PrintLineUtf8(stdout, ToUtf8(line));
     }
 }
 

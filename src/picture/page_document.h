@@ -55,6 +55,7 @@ class PageDocument {
 struct OpenedDocument {
     std::unique_ptr<PageDocument> document;  ///< null on failure
     std::string error;                       ///< why the file cannot be read at all (English)
+    bool encrypted = false;                  ///< a PDF that needs a password to be read
 };
 
 /// Opens the pages of a file of kind (not None). A PDF's pages are rendered at dpi dots per

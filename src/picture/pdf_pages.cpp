@@ -255,6 +255,7 @@ OpenedDocument OpenPdf(DocumentBytes bytes, int dpi) {
         opened.error = Describe(error) + " (" + kRendererName + " not found)";
     } else if (error != PdfError::None) {
         opened.error = Describe(error);
+        opened.encrypted = error == PdfError::Encrypted;
     } else {
         opened.document =
             std::make_unique<PdfPages>(std::move(bytes), dpi, pages, std::move(renderer));

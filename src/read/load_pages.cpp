@@ -29,6 +29,7 @@ OpenedForRead LoadPagesForRead(DocumentBytes bytes, int dpi) {
         if (!document.document) {
             opened.documentError = document.error.empty() ? std::string("damaged document")
                                                           : std::move(document.error);
+            opened.encrypted = document.encrypted;
         }
         opened.pages = std::move(document.document);
         return opened;

@@ -19,6 +19,7 @@ struct OpenedForRead {
     PictureError error = PictureError::None;
     /// Why a document (TIFF, PDF) cannot be opened, in its reader's words; empty otherwise.
     std::string documentError;
+    bool encrypted = false;  ///< the document is a PDF that needs a password
 };
 
 /// Opens the file held in bytes; a PDF's pages render at dpi. A picture file's page comes as

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -31,6 +32,7 @@
 #include "canvas/document_pages.h"
 #include "canvas/luma_picture.h"
 #include "canvas/qt_text.h"
+#include "lang/error_kinds.h"
 #include "reader/decode_row.h"
 #include "reader/read_barcode.h"
 #include "ui/app_icon.h"
@@ -104,22 +106,23 @@ bool CarriesPicture(const QMimeData* data) {
 QString Reason(const LoadedPicture& failure) {
     switch (failure.error) {
         case PictureError::Missing:
-            return QStringLiteral("文件不存在");
+            return QCoreApplication::translate("window", "文件不存在");
         case PictureError::IsDirectory:
-            return QStringLiteral("这是一个文件夹，不是图片文件");
+            return QCoreApplication::translate("window", "这是一个文件夹，不是图片文件");
         case PictureError::Unreadable:
-            return QStringLiteral("文件无法读取（没有读取权限或读取出错）");
+            return QCoreApplication::translate("window", "文件无法读取（没有读取权限或读取出错）");
         case PictureError::NotAPicture:
-            return QStringLiteral("文件不是图片，或者是不支持的图片格式");
+            return QCoreApplication::translate("window", "文件不是图片，或者是不支持的图片格式");
         case PictureError::TooLarge:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                       "window",
                        "图片太大（%1 像素），最多只能打开 %2 像素、每边不超过 %3 像素的图片")
                 .arg(failure.detail.isEmpty() ? QStringLiteral("?") : failure.detail)
                 .arg(kMaxPicturePixels)
                 .arg(kMaxPictureSidePx);
         case PictureError::Corrupt:
         case PictureError::TooComplex:
-            return QStringLiteral("图片文件已损坏或不完整");
+            return QCoreApplication::translate("window", "图片文件已损坏或不完整");
         case PictureError::None:
             break;
     }
@@ -130,10 +133,13 @@ QString Reason(const LoadedPicture& failure) {
 }  // namespace
 
 const QString FrmBarMaker::kCaption = QStringLiteral("Tarvelon");
-const QString FrmBarMaker::kOpenTitle = QStringLiteral("请选择一个Bmp格式的图片");
-const QString FrmBarMaker::kAboutTitle = QStringLiteral("关于程序");
-const QString FrmBarMaker::kClipboardPicture = QStringLiteral("剪贴板中的图片");
-const QString FrmBarMaker::kDroppedPicture = QStringLiteral("拖放的图片");
+const QString FrmBarMaker::kOpenTitle =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("window", "请选择一个Bmp格式的图片"));
+const QString FrmBarMaker::kAboutTitle = QString::fromUtf8(QT_TRANSLATE_NOOP("window", "关于程序"));
+const QString FrmBarMaker::kClipboardPicture =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("window", "剪贴板中的图片"));
+const QString FrmBarMaker::kDroppedPicture =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("window", "拖放的图片"));
 const QString FrmBarMaker::kSymbolSeparator = QStringLiteral("  |  ");
 
 int FrmBarMaker::MaxDrawnDataLength(const BarOptions& options) {
@@ -147,20 +153,23 @@ int FrmBarMaker::MaxDrawnDataLength(const BarOptions& options) {
 QString FrmBarMaker::TooWideText(qsizetype dataLength, const BarOptions& options) {
     const int most = MaxDrawnDataLength(options);
     if (dataLength > most) {
-        return QStringLiteral("条码太长: 数据有 %1 个字符, 在这些设置下最多 %2 个")
+        return QCoreApplication::translate("window",
+                                           "条码太长: 数据有 %1 个字符, 在这些设置下最多 %2 个")
             .arg(dataLength)
             .arg(most);
     }
-    return QStringLiteral("条码太长: 条码下面的文字超过画布的最大宽度 %1 像素")
+    return QCoreApplication::translate("window",
+                                       "条码太长: 条码下面的文字超过画布的最大宽度 %1 像素")
         .arg(kMaxDrawingWidthPx);
 }
 
 QString FrmBarMaker::AboutText() {
-    return QStringLiteral("Tarvelon\r\n\r\n网址：") + QStringLiteral(TARVELON_HOME_PAGE);
+    return QStringLiteral("Tarvelon\r\n\r\n") + QCoreApplication::translate("window", "网址：") +
+           QStringLiteral(TARVELON_HOME_PAGE);
 }
 
 QString FrmBarMaker::OpenFailureText(const QString& path, const LoadedPicture& failure) {
-    return QStringLiteral("无法打开图片“%1”：%2。")
+    return QCoreApplication::translate("window", "无法打开图片“%1”：%2。")
         .arg(QDir::toNativeSeparators(path), Reason(failure));
 }
 
@@ -204,59 +213,71 @@ void FrmBarMaker::CreateControls() {
     Text1->setGeometry(TwipsRect(1320, 135, 2415, 285));
     Text1->setMaxLength(std::numeric_limits<int>::max());
 
-    Command1 = NewButton(this, QStringLiteral("复制到剪切板"), TwipsRect(90, 2880, 1455, 375));
-    Label1[0] = NewLabel(this, QStringLiteral("输入条码数据:"), TwipsRect(60, 195, 1455, 255));
+    Command1 = NewButton(this, QCoreApplication::translate("window", "复制到剪切板"),
+                         TwipsRect(90, 2880, 1455, 375));
+    Label1[0] = NewLabel(this, QCoreApplication::translate("window", "输入条码数据:"),
+                         TwipsRect(60, 195, 1455, 255));
 
-    Frame1[0] = new QGroupBox(QStringLiteral("设置"), this);
+    Frame1[0] = new QGroupBox(QCoreApplication::translate("window", "设置"), this);
     Frame1[0]->setGeometry(TwipsRect(105, 495, 1755, 1215));
-    Check1[0] = NewCheckBox(Frame1[0], QStringLiteral("印刷优化"), TwipsRect(120, 360, 1515, 195),
-                            true, QStringLiteral("Increases spacing"));
-    Check1[1] = NewCheckBox(Frame1[0], QStringLiteral("添加标志"), TwipsRect(120, 600, 1545, 195),
-                            true, QStringLiteral("Human readable"));
-    Check1[2] =
-        NewCheckBox(Frame1[0], QStringLiteral("添加校验字符"), TwipsRect(120, 840, 1575, 195),
-                    false, QStringLiteral("Not commonly used"));
+    Check1[0] = NewCheckBox(Frame1[0], QCoreApplication::translate("window", "印刷优化"),
+                            TwipsRect(120, 360, 1515, 195), true,
+                            QCoreApplication::translate("window", "Increases spacing"));
+    Check1[1] = NewCheckBox(Frame1[0], QCoreApplication::translate("window", "添加标志"),
+                            TwipsRect(120, 600, 1545, 195), true,
+                            QCoreApplication::translate("window", "Human readable"));
+    Check1[2] = NewCheckBox(Frame1[0], QCoreApplication::translate("window", "添加校验字符"),
+                            TwipsRect(120, 840, 1575, 195), false,
+                            QCoreApplication::translate("window", "Not commonly used"));
 
     Picture1 = new PictureBox(this);
     Picture1->move(TwipsRect(120, 1770, 0, 0).topLeft());
 
-    Frame1[1] = new QGroupBox(QStringLiteral("读取到的条形码的值:"), this);
+    Frame1[1] = new QGroupBox(QCoreApplication::translate("window", "读取到的条形码的值:"), this);
     Frame1[1]->setGeometry(TwipsRect(2115, 750, 4095, 735));
     Label2 = NewLabel(Frame1[1], QString(), TwipsRect(225, 300, 3420, 240));
     // The result can be selected and copied; a click gives it the focus, Tab does not.
     Label2->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
-    Command2 = NewButton(this, QStringLiteral("打开条码图片"), TwipsRect(2100, 2880, 1365, 360));
-    Command3 = NewButton(this, QStringLiteral("退出(&Q)"), TwipsRect(5190, 2895, 1065, 345));
+    Command2 = NewButton(this, QCoreApplication::translate("window", "打开条码图片"),
+                         TwipsRect(2100, 2880, 1365, 360));
+    Command3 = NewButton(this, QCoreApplication::translate("window", "退出(&Q)"),
+                         TwipsRect(5190, 2895, 1065, 345));
 
-    Label3 = NewLabel(this, QStringLiteral("识别条码时,请把鼠标移动到bmp图像的前面单击!"),
-                      TwipsRect(4020, 240, 2235, 435));
+    Label3 = NewLabel(
+        this, QCoreApplication::translate("window", "识别条码时,请把鼠标移动到bmp图像的前面单击!"),
+        TwipsRect(4020, 240, 2235, 435));
     Label3->setWordWrap(true);
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette red = Label3->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     Label3->setPalette(red);
 
-    Command4 = NewButton(this, QStringLiteral("关于"), TwipsRect(3810, 2895, 1065, 345));
+    Command4 = NewButton(this, QCoreApplication::translate("window", "关于"),
+                         TwipsRect(3810, 2895, 1065, 345));
 }
 
 void FrmBarMaker::CreateActions() {
-    ActionOpen =
-        NewAction(this, QStringLiteral("打开条码图片..."), QKeySequence(Qt::CTRL | Qt::Key_O));
-    ActionPaste = NewAction(this, QStringLiteral("粘贴图片"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    ActionReadAll =
-        NewAction(this, QStringLiteral("读取整个图片"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    ActionOpen = NewAction(this, QCoreApplication::translate("window", "打开条码图片..."),
+                           QKeySequence(Qt::CTRL | Qt::Key_O));
+    ActionPaste = NewAction(this, QCoreApplication::translate("window", "粘贴图片"),
+                            QKeySequence(Qt::CTRL | Qt::Key_V));
+    ActionReadAll = NewAction(this, QCoreApplication::translate("window", "读取整个图片"),
+                              QKeySequence(Qt::CTRL | Qt::Key_R));
     CreatePrintActions();
-    ActionNew = NewAction(this, QStringLiteral("新建"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    ActionCopyResult =
-        NewAction(this, QStringLiteral("复制结果"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    ActionZoomIn = NewAction(this, QStringLiteral("放大"), QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    ActionNew = NewAction(this, QCoreApplication::translate("window", "新建"),
+                          QKeySequence(Qt::CTRL | Qt::Key_N));
+    ActionCopyResult = NewAction(this, QCoreApplication::translate("window", "复制结果"),
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    ActionZoomIn = NewAction(this, QCoreApplication::translate("window", "放大"),
+                             QKeySequence(Qt::CTRL | Qt::Key_Plus));
     // Ctrl+= too: on most keyboards + is Shift+=.
     ActionZoomIn->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    ActionZoomOut = NewAction(this, QStringLiteral("缩小"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    ActionZoomReset =
-        NewAction(this, QStringLiteral("实际大小 / 适合窗口"), QKeySequence(Qt::CTRL | Qt::Key_0));
+    ActionZoomOut = NewAction(this, QCoreApplication::translate("window", "缩小"),
+                              QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    ActionZoomReset = NewAction(this, QCoreApplication::translate("window", "实际大小 / 适合窗口"),
+                                QKeySequence(Qt::CTRL | Qt::Key_0));
     CreateVariantMenu();
     m_canvasMenu = {ActionNew,
                     ActionOpen,
@@ -281,8 +302,10 @@ void FrmBarMaker::CreateActions() {
     connect(ActionZoomIn, &QAction::triggered, Picture1, &PictureBox::ZoomIn);
     connect(ActionZoomOut, &QAction::triggered, Picture1, &PictureBox::ZoomOut);
     connect(ActionZoomReset, &QAction::triggered, this, &FrmBarMaker::ZoomReset);
-    ActionPreviousPage = NewAction(this, QStringLiteral("上一页"), QKeySequence(Qt::Key_PageUp));
-    ActionNextPage = NewAction(this, QStringLiteral("下一页"), QKeySequence(Qt::Key_PageDown));
+    ActionPreviousPage = NewAction(this, QCoreApplication::translate("window", "上一页"),
+                                   QKeySequence(Qt::Key_PageUp));
+    ActionNextPage = NewAction(this, QCoreApplication::translate("window", "下一页"),
+                               QKeySequence(Qt::Key_PageDown));
     for (QAction* page : {ActionPreviousPage, ActionNextPage}) {
         page->setEnabled(false);
         addAction(page);
@@ -299,31 +322,48 @@ void FrmBarMaker::CreateActions() {
 void FrmBarMaker::SetAccessibleTexts() {
     struct Row {
         QWidget* control;
-        const char16_t* name;
-        const char16_t* description;
+        const char* name;
+        const char* description;
     };
     const Row rows[] = {
-        {this, u"Tarvelon 条码工具", u"绘制 Code 39 条码，或读取图片中的 Code 39 条码"},
-        {Text1, u"条码数据", u"输入要绘制的条码数据，每次修改都会立即重新绘制条码"},
-        {Label1[0], u"输入条码数据", u"条码数据输入框的说明"},
-        {Label3, u"读取提示", u"识别条码时，请把鼠标移动到图像中条码的前面单击"},
-        {Frame1[0], u"设置", u"绘制条码的选项"},
-        {Check1[0], u"印刷优化", u"加宽条码的空白，弥补印刷时油墨的扩散"},
-        {Check1[1], u"添加标志", u"在条码下面印出条码数据"},
-        {Check1[2], u"添加校验字符", u"在条码数据后面添加模 43 校验字符（不常用）"},
-        {Frame1[1], u"读取到的条形码的值", u"最近一次读取条码的结果"},
-        {Label2, u"读取结果", u"读取到的条码数据，或者读取失败的原因"},
-        {Picture1, u"条码画布",
-         u"显示绘制的条码或打开的图片。在条码左边单击读取这一行；Ctrl+R 读取整个图片；"
-         u"右键菜单列出所有命令"},
-        {Command1, u"复制到剪切板", u"把画布上的图像作为图片复制到剪贴板"},
-        {Command2, u"打开条码图片", u"打开一个图片文件来读取其中的条码（Ctrl+O）"},
-        {Command3, u"退出", u"关闭窗口并退出程序（Alt+Q）"},
-        {Command4, u"关于", u"显示程序的名称和网址"},
+        {this, QT_TRANSLATE_NOOP("window", "Tarvelon 条码工具"),
+         QT_TRANSLATE_NOOP("window", "绘制 Code 39 条码，或读取图片中的 Code 39 条码")},
+        {Text1, QT_TRANSLATE_NOOP("window", "条码数据"),
+         QT_TRANSLATE_NOOP("window", "输入要绘制的条码数据，每次修改都会立即重新绘制条码")},
+        {Label1[0], QT_TRANSLATE_NOOP("window", "输入条码数据"),
+         QT_TRANSLATE_NOOP("window", "条码数据输入框的说明")},
+        {Label3, QT_TRANSLATE_NOOP("window", "读取提示"),
+         QT_TRANSLATE_NOOP("window", "识别条码时，请把鼠标移动到图像中条码的前面单击")},
+        {Frame1[0], QT_TRANSLATE_NOOP("window", "设置"),
+         QT_TRANSLATE_NOOP("window", "绘制条码的选项")},
+        {Check1[0], QT_TRANSLATE_NOOP("window", "印刷优化"),
+         QT_TRANSLATE_NOOP("window", "加宽条码的空白，弥补印刷时油墨的扩散")},
+        {Check1[1], QT_TRANSLATE_NOOP("window", "添加标志"),
+         QT_TRANSLATE_NOOP("window", "在条码下面印出条码数据")},
+        {Check1[2], QT_TRANSLATE_NOOP("window", "添加校验字符"),
+         QT_TRANSLATE_NOOP("window", "在条码数据后面添加模 43 校验字符（不常用）")},
+        {Frame1[1], QT_TRANSLATE_NOOP("window", "读取到的条形码的值"),
+         QT_TRANSLATE_NOOP("window", "最近一次读取条码的结果")},
+        {Label2, QT_TRANSLATE_NOOP("window", "读取结果"),
+         QT_TRANSLATE_NOOP("window", "读取到的条码数据，或者读取失败的原因")},
+        {Picture1, QT_TRANSLATE_NOOP("window", "条码画布"),
+         QT_TRANSLATE_NOOP(
+             "window",
+             "显示绘制的条码或打开的图片。在条码左边单击读取这一行；Ctrl+R 读取整个图片；"
+             "右键菜单列出所有命令")},
+        {Command1, QT_TRANSLATE_NOOP("window", "复制到剪切板"),
+         QT_TRANSLATE_NOOP("window", "把画布上的图像作为图片复制到剪贴板")},
+        {Command2, QT_TRANSLATE_NOOP("window", "打开条码图片"),
+         QT_TRANSLATE_NOOP("window", "打开一个图片文件来读取其中的条码（Ctrl+O）")},
+        {Command3, QT_TRANSLATE_NOOP("window", "退出"),
+         QT_TRANSLATE_NOOP("window", "关闭窗口并退出程序（Alt+Q）")},
+        {Command4, QT_TRANSLATE_NOOP("window", "关于"),
+         QT_TRANSLATE_NOOP("window", "显示程序的名称和网址")},
     };
     for (const Row& row : rows) {
-        row.control->setAccessibleName(QString::fromUtf16(row.name));
-        row.control->setAccessibleDescription(QString::fromUtf16(row.description));
+        row.control->setAccessibleName(QCoreApplication::translate("window", row.name));
+        row.control->setAccessibleDescription(
+            QCoreApplication::translate("window", row.description));
     }
 }
 
@@ -435,7 +475,7 @@ void FrmBarMaker::CreatePageBar() {
     PageBar = new QWidget(this);
     auto* layout = new QHBoxLayout(PageBar);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* caption = new QLabel(QStringLiteral("页:"), PageBar);
+    auto* caption = new QLabel(QCoreApplication::translate("window", "页:"), PageBar);
     PageSpin = new QSpinBox(PageBar);
     PageSpin->setKeyboardTracking(false);
     PageSpin->installEventFilter(this);
@@ -444,19 +484,20 @@ void FrmBarMaker::CreatePageBar() {
     layout->addWidget(caption);
     layout->addWidget(PageSpin);
     layout->addWidget(PageCountLabel);
-    caption->setAccessibleName(QStringLiteral("页码说明"));
-    caption->setAccessibleDescription(QStringLiteral("文档的页码"));
-    PageSpin->setAccessibleName(QStringLiteral("页码"));
+    caption->setAccessibleName(QCoreApplication::translate("window", "页码说明"));
+    caption->setAccessibleDescription(QCoreApplication::translate("window", "文档的页码"));
+    PageSpin->setAccessibleName(QCoreApplication::translate("window", "页码"));
     PageSpin->setAccessibleDescription(
-        QStringLiteral("显示文档的这一页（PgUp 上一页，PgDn 下一页）"));
+        QCoreApplication::translate("window", "显示文档的这一页（PgUp 上一页，PgDn 下一页）"));
     if (auto* edit = PageSpin->findChild<QLineEdit*>()) {
-        edit->setAccessibleName(QStringLiteral("页码输入"));
-        edit->setAccessibleDescription(QStringLiteral("输入要显示的页码"));
+        edit->setAccessibleName(QCoreApplication::translate("window", "页码输入"));
+        edit->setAccessibleDescription(QCoreApplication::translate("window", "输入要显示的页码"));
     }
-    PageCountLabel->setAccessibleName(QStringLiteral("总页数"));
-    PageCountLabel->setAccessibleDescription(QStringLiteral("文档一共有多少页"));
-    PageBar->setAccessibleName(QStringLiteral("页码栏"));
-    PageBar->setAccessibleDescription(QStringLiteral("选择文档中显示的页"));
+    PageCountLabel->setAccessibleName(QCoreApplication::translate("window", "总页数"));
+    PageCountLabel->setAccessibleDescription(
+        QCoreApplication::translate("window", "文档一共有多少页"));
+    PageBar->setAccessibleName(QCoreApplication::translate("window", "页码栏"));
+    PageBar->setAccessibleDescription(QCoreApplication::translate("window", "选择文档中显示的页"));
     PageBar->hide();
     connect(PageSpin, &QSpinBox::valueChanged, this, [this](int page) { ShowPage(page - 1); });
 }
@@ -529,11 +570,13 @@ void FrmBarMaker::StartPageRender(int index) {
                 if (!page.ok()) {
                     m_messageBox->Show(
                         this,
-                        QStringLiteral("无法显示文档的第 %1 页：%2。")
+                        QCoreApplication::translate("window", "无法显示文档的第 %1 页：%2。")
                             .arg(index + 1)
-                            .arg(Reason(page) + (page.detail.isEmpty()
-                                                     ? QString()
-                                                     : QStringLiteral("（%1）").arg(page.detail))),
+                            .arg(Reason(page) +
+                                 (page.detail.isEmpty()
+                                      ? QString()
+                                      : QCoreApplication::translate("window", "（%1）")
+                                            .arg(page.detail))),
                         kCaption);
                 }
                 const int wanted = m_wantedPage;
@@ -566,8 +609,10 @@ bool FrmBarMaker::OpenFile(const QString& path, QString* failure) {
                 OpenFailureText(path, {QImage(), PictureError::Unreadable, file.errorString()});
             return false;
         }
-        return OpenDocumentBytes(bytes, QStringLiteral("“%1”").arg(QDir::toNativeSeparators(path)),
-                                 failure);
+        return OpenDocumentBytes(
+            bytes,
+            QCoreApplication::translate("window", "“%1”").arg(QDir::toNativeSeparators(path)),
+            failure);
     }
     const LoadedPicture loaded = LoadPicture(path);
     if (!loaded.ok()) {
@@ -583,17 +628,20 @@ bool FrmBarMaker::OpenDocumentBytes(const QByteArray& bytes, const QString& name
                                     QString* failure) {
     OpenedDocumentPages opened = OpenDocumentPages(bytes);
     if (!opened.pages) {
-        *failure = QStringLiteral("无法打开文档%1：文件已损坏、不完整或者加密（%2）。")
+        *failure = QCoreApplication::translate("window",
+                                               "无法打开文档%1：文件已损坏、不完整或者加密（%2）。")
                        .arg(name, opened.error);
         return false;
     }
     const LoadedPicture first = opened.pages->LoadPage(0);
     if (!first.ok()) {
         *failure =
-            QStringLiteral("无法打开文档%1的第 1 页：%2。")
-                .arg(name, Reason(first) + (first.detail.isEmpty()
-                                                ? QString()
-                                                : QStringLiteral("（%1）").arg(first.detail)));
+            QCoreApplication::translate("window", "无法打开文档%1的第 1 页：%2。")
+                .arg(name,
+                     Reason(first) +
+                         (first.detail.isEmpty()
+                              ? QString()
+                              : QCoreApplication::translate("window", "（%1）").arg(first.detail)));
         return false;
     }
     CloseDocument();
@@ -639,7 +687,8 @@ bool FrmBarMaker::OpenPictureData(const QMimeData& data, const QString& source) 
             ShowPicture(loaded.picture);
             return true;
         }
-        failures << QStringLiteral("无法打开%1：%2。").arg(source, Reason(loaded));
+        failures << QCoreApplication::translate("window", "无法打开%1：%2。")
+                        .arg(source, Reason(loaded));
     }
     if (!failures.isEmpty()) m_messageBox->Show(this, failures.join(u'\n'), kCaption);
     return false;
@@ -740,12 +789,16 @@ void FrmBarMaker::CanvasChanged() {
     Picture1->unsetCursor();
 }
 
-void FrmBarMaker::ShowReading(const QString& text, QStringList data) {
+void FrmBarMaker::ShowReading(const QString& reading, QStringList data) {
     m_readData = std::move(data);
+    // The reader's texts are its own (Chinese); the label shows them in the window's language.
+    const QString text =
+        QString::fromStdString(ReaderTextIn(reading.toStdU16String(), CurrentLanguage()));
     Label2->setText(text);
     // A screen reader hears the result itself, not only what the label is for.
-    Label2->setAccessibleName(text.isEmpty() ? QStringLiteral("读取结果")
-                                             : QStringLiteral("读取结果：") + text);
+    Label2->setAccessibleName(text.isEmpty()
+                                  ? QCoreApplication::translate("window", "读取结果")
+                                  : QCoreApplication::translate("window", "读取结果：") + text);
 }
 
 void FrmBarMaker::SetScanFunction(ScanFunction scan) {
@@ -815,8 +868,10 @@ void FrmBarMaker::ShowScan(const ScanResult& result) {
 
 void FrmBarMaker::CopyResult() {
     if (m_readData.isEmpty()) {
-        m_messageBox->Show(this, QStringLiteral("没有可以复制的结果: 还没有读取到条码数据。"),
-                           kCaption);
+        m_messageBox->Show(
+            this,
+            QCoreApplication::translate("window", "没有可以复制的结果: 还没有读取到条码数据。"),
+            kCaption);
         return;
     }
     QGuiApplication::clipboard()->setText(m_readData.join(u'\n'));
@@ -825,11 +880,11 @@ void FrmBarMaker::CopyResult() {
 void FrmBarMaker::PastePicture() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data || (!HasPictureData(*data) && DocumentFormats(*data).isEmpty())) return;
-    OpenPictureData(*data, kClipboardPicture);
+    OpenPictureData(*data, WindowText(kClipboardPicture));
 }
 
 bool FrmBarMaker::DropPicture(const QMimeData& data) {
-    return OpenPictureData(data, kDroppedPicture);
+    return OpenPictureData(data, WindowText(kDroppedPicture));
 }
 
 void FrmBarMaker::dragEnterEvent(QDragEnterEvent* event) {
@@ -892,8 +947,10 @@ void FrmBarMaker::Check1_Click(int) { Redraw(); }
 void FrmBarMaker::Command1_Click() {
     if (m_drawingTooWide) {
         // The canvas holds no symbol, only the text that says why: nothing to copy.
-        m_messageBox->Show(this, QStringLiteral("没有复制: 条码太长, 画布上没有完整的条码。"),
-                           kCaption);
+        m_messageBox->Show(
+            this,
+            QCoreApplication::translate("window", "没有复制: 条码太长, 画布上没有完整的条码。"),
+            kCaption);
         return;
     }
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -902,14 +959,16 @@ void FrmBarMaker::Command1_Click() {
 }
 
 void FrmBarMaker::Command2_Click() {
-    const QString fileName = CD1->ShowOpen(this, kOpenTitle);
+    const QString fileName = CD1->ShowOpen(this, WindowText(kOpenTitle));
     if (fileName.isEmpty()) return;
     OpenPicture(fileName);
 }
 
 void FrmBarMaker::Command3_Click() { close(); }
 
-void FrmBarMaker::Command4_Click() { m_messageBox->Show(this, AboutText(), kAboutTitle); }
+void FrmBarMaker::Command4_Click() {
+    m_messageBox->Show(this, AboutText(), WindowText(kAboutTitle));
+}
 
 void FrmBarMaker::Picture1_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, float x, float y) {
     const std::int32_t column = RoundHalfToEven(x), row = RoundHalfToEven(y);

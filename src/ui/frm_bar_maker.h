@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QWidget>
 #include <array>
@@ -27,6 +28,11 @@ class QPushButton;
 class QSpinBox;
 
 namespace tarvelon {
+
+/// A text of the window held in its source (Chinese) form, in the window's language.
+inline QString WindowText(const QString& source) {
+    return QCoreApplication::translate("window", source.toUtf8().constData());
+}
 
 class DocumentPages;
 class FileDialog;

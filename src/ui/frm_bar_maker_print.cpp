@@ -1,6 +1,7 @@
 // Print... and Save as...: the window's data in print geometry, on paper or in a file.
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
@@ -8,9 +9,9 @@
 #include <QSettings>
 #include <cassert>
 
-#include "canvas/qt_text.h"
 #include "canvas/atomic_file.h"
 #include "canvas/print_file.h"
+#include "canvas/qt_text.h"
 #include "ui/dialogs.h"
 #include "ui/frm_bar_maker.h"
 #include "ui/print_dialogs.h"
@@ -26,7 +27,7 @@ QSettings Settings() { return QSettings(QStringLiteral("Tarvelon"), QStringLiter
 
 }  // namespace
 
-const QString FrmBarMaker::kSaveTitle = QStringLiteral("另存为");
+const QString FrmBarMaker::kSaveTitle = QString::fromUtf8(QT_TRANSLATE_NOOP("window", "另存为"));
 
 QString FrmBarMaker::WithFilterExtension(const QString& path, const QString& filter) {
     if (!QFileInfo(path).suffix().isEmpty()) return path;
@@ -44,10 +45,10 @@ void FrmBarMaker::SetPrintDialogs(std::unique_ptr<PrintDialogs> dialogs) {
 
 void FrmBarMaker::CreatePrintActions() {
     m_printDialogs = std::make_unique<QtPrintDialogs>();
-    ActionPrint = new QAction(QStringLiteral("打印..."), this);
+    ActionPrint = new QAction(QCoreApplication::translate("window", "打印..."), this);
     ActionPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     ActionPrint->setShortcutContext(Qt::WindowShortcut);
-    ActionSaveAs = new QAction(QStringLiteral("另存为..."), this);
+    ActionSaveAs = new QAction(QCoreApplication::translate("window", "另存为..."), this);
     ActionSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     ActionSaveAs->setShortcutContext(Qt::WindowShortcut);
     connect(ActionPrint, &QAction::triggered, this, &FrmBarMaker::PrintCommand);
@@ -93,9 +94,11 @@ bool FrmBarMaker::PrintableData() {
         const PrintLayout layout =
             LayoutPrintSymbol(data, PrintSettings{}, kVectorDevice, QtUpperCaseUnit);
         if (layout.ok()) return true;
-        reason = Text1->text().isEmpty() ? QStringLiteral("没有条码数据") : ToQString(layout.error);
+        reason = Text1->text().isEmpty() ? QCoreApplication::translate("window", "没有条码数据") : ToQString(layout.error);
     }
-    m_messageBox->Show(this, QStringLiteral("没有可以打印的条码: %1").arg(reason), kCaption);
+    m_messageBox->Show(this,
+                       QCoreApplication::translate("window", "没有可以打印的条码: %1").arg(reason),
+                       kCaption);
     return false;
 }
 
@@ -116,12 +119,14 @@ bool FrmBarMaker::PaintPrintPage(QPaintDevice& device, const PrintChoice& choice
 
 bool FrmBarMaker::SaveSymbolAs(const QString& path, const PrintChoice& choice) {
     const auto fail = [&](const QString& reason) {
-        m_messageBox->Show(this, QStringLiteral("无法保存文件 %1: %2").arg(path, reason), kCaption);
+        m_messageBox->Show(
+            this, QCoreApplication::translate("window", "无法保存文件 %1: %2").arg(path, reason),
+            kCaption);
         return false;
     };
     PrintFormat format;
     if (!PrintFormatFromName(path, true, &format) || format == PrintFormat::Eps)
-        return fail(QStringLiteral("请使用 .png、.svg 或 .pdf 文件"));
+        return fail(QCoreApplication::translate("window", "请使用 .png、.svg 或 .pdf 文件"));
     std::u16string data, line;
     QString refusal;
     if (!DrawnSymbol(&data, &line, &refusal) || !VariantGeometryFits(choice, &refusal))
@@ -153,7 +158,7 @@ void FrmBarMaker::SaveAsCommand() {
     if (!m_printDialogs->AskPrintChoice(this, &choice)) return;
     StorePrintChoice(choice);
     QString filter;
-    QString path = m_printDialogs->AskSavePath(this, kSaveTitle, &filter);
+    QString path = m_printDialogs->AskSavePath(this, WindowText(kSaveTitle), &filter);
     if (path.isEmpty()) return;
     path = WithFilterExtension(path, filter);
     if (QFileInfo::exists(path) && !m_printDialogs->AskReplace(this, path)) return;

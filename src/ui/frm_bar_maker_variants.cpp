@@ -1,6 +1,7 @@
 // The Code 39 family in the window: the context menu's choice of variant, the symbol and
 // line drawn for it, and what Label2 says of a symbol read under it.
 #include <QAction>
+#include <QCoreApplication>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -16,18 +17,18 @@ namespace {
 // The menu's captions, in the order of ActionVariants (Variant None to Vin).
 struct VariantRow {
     Variant variant;
-    const char16_t* caption;
+    const char* caption;  // UTF-8, translated where it is shown
     const char16_t* shortName;  // in Label2 and on the canvas, before a reason
 };
 constexpr VariantRow kVariantRows[] = {
-    {Variant::None, u"Code 39", u"Code 39"},
-    {Variant::Code32, u"Code 32 意大利药品码", u"Code 32"},
-    {Variant::Pzn, u"PZN 德国药品码", u"PZN"},
-    {Variant::Pzn7, u"PZN7 旧德国药品码", u"PZN7"},
-    {Variant::HibcLic, u"HIBC LIC 医疗器械供应商", u"HIBC LIC"},
-    {Variant::HibcPas, u"HIBC PAS 医疗机构", u"HIBC PAS"},
-    {Variant::Logmars, u"LOGMARS 美军标准", u"LOGMARS"},
-    {Variant::Vin, u"VIN 车辆识别号", u"VIN"},
+    {Variant::None, QT_TRANSLATE_NOOP("window", "Code 39"), u"Code 39"},
+    {Variant::Code32, QT_TRANSLATE_NOOP("window", "Code 32 意大利药品码"), u"Code 32"},
+    {Variant::Pzn, QT_TRANSLATE_NOOP("window", "PZN 德国药品码"), u"PZN"},
+    {Variant::Pzn7, QT_TRANSLATE_NOOP("window", "PZN7 旧德国药品码"), u"PZN7"},
+    {Variant::HibcLic, QT_TRANSLATE_NOOP("window", "HIBC LIC 医疗器械供应商"), u"HIBC LIC"},
+    {Variant::HibcPas, QT_TRANSLATE_NOOP("window", "HIBC PAS 医疗机构"), u"HIBC PAS"},
+    {Variant::Logmars, QT_TRANSLATE_NOOP("window", "LOGMARS 美军标准"), u"LOGMARS"},
+    {Variant::Vin, QT_TRANSLATE_NOOP("window", "VIN 车辆识别号"), u"VIN"},
 };
 
 QString ShortName(Variant variant) {
@@ -41,15 +42,15 @@ QString ErrorText(VariantError error) {
         case VariantError::None:
             break;
         case VariantError::WrongCheck:
-            return QStringLiteral("校验位错误");
+            return QCoreApplication::translate("window", "校验位错误");
         case VariantError::WrongLength:
-            return QStringLiteral("长度错误");
+            return QCoreApplication::translate("window", "长度错误");
         case VariantError::BadCharacter:
-            return QStringLiteral("含有无效字符");
+            return QCoreApplication::translate("window", "含有无效字符");
         case VariantError::OutOfRange:
-            return QStringLiteral("数值超出范围");
+            return QCoreApplication::translate("window", "数值超出范围");
         case VariantError::NotVariant:
-            return QStringLiteral("不是这种条码");
+            return QCoreApplication::translate("window", "不是这种条码");
     }
     return {};
 }
@@ -57,12 +58,12 @@ QString ErrorText(VariantError error) {
 }  // namespace
 
 void FrmBarMaker::CreateVariantMenu() {
-    m_variantMenu = std::make_unique<QMenu>(QStringLiteral("条码类型"));
+    m_variantMenu = std::make_unique<QMenu>(QCoreApplication::translate("window", "条码类型"));
     VariantMenu = m_variantMenu.get();
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
     for (const VariantRow& row : kVariantRows) {
-        QAction* action = VariantMenu->addAction(QString::fromUtf16(row.caption));
+        QAction* action = VariantMenu->addAction(QCoreApplication::translate("window", row.caption));
         action->setCheckable(true);
         action->setChecked(row.variant == Variant::None);
         group->addAction(action);
@@ -71,7 +72,7 @@ void FrmBarMaker::CreateVariantMenu() {
                 [this, variant = row.variant] { SetVariant(variant); });
     }
     VariantMenu->addSeparator();
-    ActionVinPrefix = VariantMenu->addAction(QStringLiteral("VIN 前加 I"));
+    ActionVinPrefix = VariantMenu->addAction(QCoreApplication::translate("window", "VIN 前加 I"));
     ActionVinPrefix->setCheckable(true);
     ActionVinPrefix->setEnabled(false);
     connect(ActionVinPrefix, &QAction::toggled, this, &FrmBarMaker::SetVinPrefix);
@@ -116,7 +117,7 @@ bool FrmBarMaker::DrawnSymbol(std::u16string* symbol, std::u16string* line,
 bool FrmBarMaker::VariantGeometryFits(const PrintChoice& choice, QString* reason) const {
     if (m_variant != Variant::Logmars) return true;
     if (VariantGeometryConflict(m_variant, choice.ratio, 0).empty()) return true;
-    *reason = QStringLiteral("LOGMARS 的宽窄比必须是 3:1，不是 %1").arg(choice.ratio);
+    *reason = QCoreApplication::translate("window", "LOGMARS 的宽窄比必须是 3:1，不是 %1").arg(choice.ratio);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/picture_box.h"
 
+#include <QCoreApplication>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,10 +30,12 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_hBar = new QScrollBar(Qt::Horizontal, this);
     m_vBar = new QScrollBar(Qt::Vertical, this);
-    m_hBar->setAccessibleName(QStringLiteral("画布水平滚动条"));
-    m_hBar->setAccessibleDescription(QStringLiteral("左右移动放大的或很大的图片"));
-    m_vBar->setAccessibleName(QStringLiteral("画布垂直滚动条"));
-    m_vBar->setAccessibleDescription(QStringLiteral("上下移动放大的或很大的图片"));
+    m_hBar->setAccessibleName(QCoreApplication::translate("window", "画布水平滚动条"));
+    m_hBar->setAccessibleDescription(
+        QCoreApplication::translate("window", "左右移动放大的或很大的图片"));
+    m_vBar->setAccessibleName(QCoreApplication::translate("window", "画布垂直滚动条"));
+    m_vBar->setAccessibleDescription(
+        QCoreApplication::translate("window", "上下移动放大的或很大的图片"));
     for (QScrollBar* bar : {m_hBar, m_vBar}) {
         bar->hide();
         bar->setFocusPolicy(Qt::NoFocus);

@@ -1,5 +1,6 @@
 #include "ui/print_dialogs.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,7 +16,7 @@ namespace tarvelon {
 
 bool QtPrintDialogs::AskPrintChoice(QWidget* parent, PrintChoice* choice) {
     QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("打印设置"));
+    dialog.setWindowTitle(QCoreApplication::translate("window", "打印设置"));
     auto* module = new QDoubleSpinBox(&dialog);
     module->setRange(kMinModuleMm, kMaxModuleMm);
     module->setDecimals(3);
@@ -40,9 +41,9 @@ bool QtPrintDialogs::AskPrintChoice(QWidget* parent, PrintChoice* choice) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* form = new QFormLayout(&dialog);
-    form->addRow(QStringLiteral("窄单元宽度:"), module);
-    form->addRow(QStringLiteral("宽窄比:"), ratio);
-    form->addRow(QStringLiteral("图片分辨率:"), dpi);
+    form->addRow(QCoreApplication::translate("window", "窄单元宽度:"), module);
+    form->addRow(QCoreApplication::translate("window", "宽窄比:"), ratio);
+    form->addRow(QCoreApplication::translate("window", "图片分辨率:"), dpi);
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted) return false;
     *choice = {module->value(), ratio->value(), dpi->value()};
@@ -68,8 +69,9 @@ QString QtPrintDialogs::AskSavePath(QWidget* parent, const QString& title, QStri
 
 bool QtPrintDialogs::AskReplace(QWidget* parent, const QString& path) {
     return QMessageBox::question(
-               parent, QStringLiteral("另存为"),
-               QStringLiteral("文件“%1”已经存在。要替换它吗？").arg(QDir::toNativeSeparators(path)),
+               parent, QCoreApplication::translate("window", "另存为"),
+               QCoreApplication::translate("window", "文件“%1”已经存在。要替换它吗？")
+                   .arg(QDir::toNativeSeparators(path)),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "lang/qt_catalogue.h"
 #include "ui/app_icon.h"
 #include "ui/frm_bar_maker.h"
 
@@ -41,6 +42,13 @@ std::string NoDisplayReason() {
 }  // namespace
 
 int RunWindow(int argc, char** argv) {
+    std::string languageError;
+    argc = TakeLanguageOption(argc, argv, &languageError);
+    if (argc < 0) {
+        std::fprintf(stderr, "tarvelon: %s\nTry 'tarvelon --help' for more information.\n",
+                     languageError.c_str());
+        return 2;
+    }
     if (const std::string reason = NoDisplayReason(); !reason.empty()) {
         std::fprintf(stderr,
                      "tarvelon: no display to open the window on (%s); 'tarvelon --help' lists "
@@ -49,6 +57,7 @@ int RunWindow(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    InstallTranslator(CurrentLanguage());
     QApplication::setApplicationName(QStringLiteral("Tarvelon"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tarvelon"));
     QApplication::setWindowIcon(AppIcon());

@@ -346,13 +346,17 @@ TEST_F(PrintCommand, RefusedSheets) {
     const Case cases[] = {
         {"grid too dense for the page",
          {"--sheet", "A4", "--grid", "100x100", "--gap", "3"},
-         "--grid 100x100 .* does not fit a A4 page \\(210 x 297 mm\\)"},
+         "--grid 100x100 .* does not fit the A4 page \\(210 x 297 mm\\)"},
         {"margins and gaps too wide",
          {"--sheet", "letter", "--margins", "100", "--grid", "9x1"},
-         "does not fit a letter page \\(215.9 x 279.4 mm\\)"},
+         "does not fit the letter page \\(215.9 x 279.4 mm\\)"},
         {"unknown page", {"--sheet", "A5"}, "--sheet 'A5': not A4 or letter"},
         {"grid not CxR", {"--sheet", "A4", "--grid", "3by8"}, "--grid '3by8': "},
         {"sheet to PNG", {"--sheet", "A4", "--format", "png"}, "--sheet writes one PDF file"},
+        // The file name is right; the format asked for is not, and is named.
+        {"sheet as SVG into a PDF name",
+         {"--sheet", "A4", "--format", "svg"},
+         "--sheet writes one PDF file: --format svg is not pdf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -32,7 +32,7 @@ got=$(LD_LIBRARY_PATH=$libdir "$work/read_barcodes_pc" "$photo")
 
 # The library exports its API and nothing of the code beneath it.
 if nm -D --defined-only "$libdir/libtarvelon.so" | awk '{print $3}' | c++filt |
-    grep -v '^tarvelon::\(Read\|ReadBytes\|ReadFile\|ReadFiles\|Draw\|WriteFile\|ErrorName\|ErrorText\|Version\|VariantName\|VariantFromName\)\(\[abi:cxx11\]\)\?(' |
+    grep -v '^tarvelon::\(Read\|ReadBytes\|ReadFile\|ReadFiles\|Draw\|WriteFile\|ErrorName\|ErrorCode\|ErrorText\|Version\|VariantName\|VariantFromName\)\(\[abi:cxx11\]\)\?(' |
     grep -v '^_init$\|^_fini$' | grep .; then
     echo "libtarvelon.so exports the symbols above beside its API"
     exit 1

@@ -110,6 +110,10 @@ def test_every_format_and_the_pages_of_a_document(tarvelon_binary, tmp_path):
         tarvelon.read(b"%PDF-1.4\n1 0 obj << >> endobj\n")
     assert raised.value.kind == tarvelon.ErrorKind.UNREADABLE_DOCUMENT
     assert "PDF" in raised.value.message
+    # Each kind has the command line's code beside its name.
+    assert (tarvelon.ErrorKind.ENCRYPTED.identifier, tarvelon.ErrorKind.ENCRYPTED.code) == (
+        "encrypted", "encrypted")
+    assert tarvelon.ErrorKind.NO_SUCH_PAGE.code == "no-such-page"
     _, lines, _ = cli_read(tarvelon_binary, "--all", tiff)
     # The command line names each page FILE:PAGE.
     assert lines == [f"{tiff}:{s.page}\t{s.text}" for s in result]

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -161,6 +162,14 @@ TEST_F(LibraryFiles, BadInputGivesItsKind) {
         ReadFile(Write("cut.pdf", std::vector<std::uint8_t>(pdf.begin(), pdf.end())));
     EXPECT_EQ(cutPdf.error, ErrorKind::UnreadableDocument);
     EXPECT_NE(cutPdf.message.find("PDF"), std::string::npos) << cutPdf.message;
+    // A PDF that needs a password is a cause of its own.
+    const std::string locked = (m_dir / "locked.pdf").string();
+    const std::string encrypt = "qpdf --encrypt user owner 256 -- '" TARVELON_DOCUMENT_REGRESSIONS
+                                "/unembedded-font.pdf' '" + locked + "'";
+    ASSERT_EQ(std::system(encrypt.c_str()), 0) << encrypt;
+    const ReadResult lockedPdf = ReadFile(locked);
+    EXPECT_EQ(lockedPdf.error, ErrorKind::Encrypted) << ErrorName(lockedPdf.error);
+    EXPECT_STREQ(ErrorCode(lockedPdf.error), "encrypted");
     // Used to go wrong: a page over its rendering budget was reported as a picture too large.
     const ReadResult nested = ReadFile(TARVELON_DOCUMENT_REGRESSIONS "/nested-300000.pdf");
     EXPECT_EQ(nested.error, ErrorKind::PageTooComplex) << ErrorName(nested.error);

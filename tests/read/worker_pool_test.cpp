@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tarvelon {
@@ -84,14 +85,21 @@ TEST(WorkerPool, InOrderHandsOverInOrderAndStaysWithinItsWindow) {
 
 TEST(WorkerPool, AThrowingJobStopsTheBatchAndReachesTheCaller) {
     WorkerPool pool(4);
+    // Jobs are handed out in order; those after job 10 wait until it has thrown, so however
+    // the threads are scheduled, only the jobs already under way may start after it.
     std::atomic<int> started{0};
+    std::atomic<bool> thrown{false};
     EXPECT_THROW(pool.Run(10'000, 0,
                           [&](std::size_t i) {
                               ++started;
-                              if (i == 10) throw std::runtime_error("job 10");
+                              if (i == 10) {
+                                  thrown = true;
+                                  throw std::runtime_error("job 10");
+                              }
+                              while (i > 10 && !thrown) std::this_thread::yield();
                           }),
                  std::runtime_error);
-    EXPECT_LT(started, 10'000);
+    EXPECT_LE(started, 11 + 4);
     std::vector<std::size_t> given;
     EXPECT_THROW(pool.RunInOrder(
                      100, 0, 8, [](std::size_t) {},

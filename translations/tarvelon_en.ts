@@ -1,0 +1,613 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>error</name>
+    <message>
+        <source>no such file</source>
+        <translation>no such file</translation>
+    </message>
+    <message>
+        <source>is a directory</source>
+        <translation>is a directory</translation>
+    </message>
+    <message>
+        <source>cannot be opened for reading</source>
+        <translation>cannot be opened for reading</translation>
+    </message>
+    <message>
+        <source>empty file</source>
+        <translation>empty file</translation>
+    </message>
+    <message>
+        <source>not a picture</source>
+        <translation>not a picture</translation>
+    </message>
+    <message>
+        <source>corrupt or truncated picture</source>
+        <translation>corrupt or truncated picture</translation>
+    </message>
+    <message>
+        <source>picture too large</source>
+        <translation>picture too large</translation>
+    </message>
+    <message>
+        <source>no such page</source>
+        <translation>no such page</translation>
+    </message>
+    <message>
+        <source>the document cannot be read</source>
+        <translation>the document cannot be read</translation>
+    </message>
+    <message>
+        <source>page too complex</source>
+        <translation>page too complex</translation>
+    </message>
+    <message>
+        <source>cannot be written</source>
+        <translation>cannot be written</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>not a picture of 1, 3 or 4 channels</source>
+        <translation>not a picture of 1, 3 or 4 channels</translation>
+    </message>
+    <message>
+        <source>option out of range</source>
+        <translation>option out of range</translation>
+    </message>
+    <message>
+        <source>no data to draw</source>
+        <translation>no data to draw</translation>
+    </message>
+    <message>
+        <source>encrypted PDF: it needs a password</source>
+        <translation>encrypted PDF: it needs a password</translation>
+    </message>
+    <message>
+        <source>wrong check digit</source>
+        <translation>wrong check digit</translation>
+    </message>
+    <message>
+        <source>wrong length</source>
+        <translation>wrong length</translation>
+    </message>
+    <message>
+        <source>character outside the variant&apos;s set</source>
+        <translation>character outside the variant&apos;s set</translation>
+    </message>
+    <message>
+        <source>value out of range</source>
+        <translation>value out of range</translation>
+    </message>
+    <message>
+        <source>not that variant</source>
+        <translation>not that variant</translation>
+    </message>
+</context>
+<context>
+    <name>read</name>
+    <message>
+        <source>standard input</source>
+        <translation>standard input</translation>
+    </message>
+    <message>
+        <source>picture too large (more than %1 MB)</source>
+        <translation>picture too large (more than %1 MB)</translation>
+    </message>
+    <message>
+        <source>empty input</source>
+        <translation>empty input</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>no page %1 (it has 1 page)</source>
+        <translation>no page %1 (it has 1 page)</translation>
+    </message>
+    <message>
+        <source>no page %1 (it has %2 pages)</source>
+        <translation>no page %1 (it has %2 pages)</translation>
+    </message>
+</context>
+<context>
+    <name>reader</name>
+    <message>
+        <source>错误: 条码区域空白</source>
+        <translation>error: no barcode here</translation>
+    </message>
+    <message>
+        <source>错误: 条码不能识别</source>
+        <translation>error: barcode not recognised</translation>
+    </message>
+    <message>
+        <source>错误: 条码校验</source>
+        <comment>element count</comment>
+        <translation>error: no stop character (the bars make no whole characters)</translation>
+    </message>
+    <message>
+        <source>错误: 条码格式无效</source>
+        <translation>error: not a Code 39 character</translation>
+    </message>
+    <message>
+        <source>错误: 条码无效</source>
+        <translation>error: no start or stop character</translation>
+    </message>
+    <message>
+        <source>错误: 条码校验</source>
+        <comment>check character</comment>
+        <translation>error: wrong check character</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>error</translation>
+    </message>
+</context>
+<context>
+    <name>render</name>
+    <message>
+        <source>%1 字符无效</source>
+        <translation>%1 is not a Code 39 character</translation>
+    </message>
+</context>
+<context>
+    <name>window</name>
+    <message>
+        <source>文件不存在</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹，不是图片文件</source>
+        <translation>this is a folder, not a picture file</translation>
+    </message>
+    <message>
+        <source>文件无法读取（没有读取权限或读取出错）</source>
+        <translation>the file cannot be read (no permission, or a read error)</translation>
+    </message>
+    <message>
+        <source>文件不是图片，或者是不支持的图片格式</source>
+        <translation>the file is not a picture, or not in a supported format</translation>
+    </message>
+    <message>
+        <source>图片太大（%1 像素），最多只能打开 %2 像素、每边不超过 %3 像素的图片</source>
+        <translation>the picture is too large (%1 pixels); pictures of at most %2 pixels and %3 pixels a side can be opened</translation>
+    </message>
+    <message>
+        <source>图片文件已损坏或不完整</source>
+        <translation>the picture file is damaged or incomplete</translation>
+    </message>
+    <message>
+        <source>请选择一个Bmp格式的图片</source>
+        <translation>Choose a BMP picture</translation>
+    </message>
+    <message>
+        <source>关于程序</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>剪贴板中的图片</source>
+        <translation>the picture on the clipboard</translation>
+    </message>
+    <message>
+        <source>拖放的图片</source>
+        <translation>the dropped picture</translation>
+    </message>
+    <message>
+        <source>条码太长: 数据有 %1 个字符, 在这些设置下最多 %2 个</source>
+        <translation>barcode too long: the data has %1 characters, at most %2 with these settings</translation>
+    </message>
+    <message>
+        <source>条码太长: 条码下面的文字超过画布的最大宽度 %1 像素</source>
+        <translation>barcode too long: the text under the bars is wider than the largest canvas, %1 pixels</translation>
+    </message>
+    <message>
+        <source>无法打开图片“%1”：%2。</source>
+        <translation>Cannot open the picture &quot;%1&quot;: %2.</translation>
+    </message>
+    <message>
+        <source>复制到剪切板</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>输入条码数据:</source>
+        <translation>Barcode data:</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>印刷优化</source>
+        <translation>For printing</translation>
+    </message>
+    <message>
+        <source>Increases spacing</source>
+        <translation>Increases spacing</translation>
+    </message>
+    <message>
+        <source>添加标志</source>
+        <translation>Add text</translation>
+    </message>
+    <message>
+        <source>Human readable</source>
+        <translation>Human readable</translation>
+    </message>
+    <message>
+        <source>添加校验字符</source>
+        <translation>Add check</translation>
+    </message>
+    <message>
+        <source>Not commonly used</source>
+        <translation>Not commonly used</translation>
+    </message>
+    <message>
+        <source>读取到的条形码的值:</source>
+        <translation>Barcode read:</translation>
+    </message>
+    <message>
+        <source>打开条码图片</source>
+        <translation>Open picture</translation>
+    </message>
+    <message>
+        <source>退出(&amp;Q)</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>识别条码时,请把鼠标移动到bmp图像的前面单击!</source>
+        <translation>To read, click just left of the bars!</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>打开条码图片...</source>
+        <translation>Open picture...</translation>
+    </message>
+    <message>
+        <source>粘贴图片</source>
+        <translation>Paste picture</translation>
+    </message>
+    <message>
+        <source>读取整个图片</source>
+        <translation>Read the whole picture</translation>
+    </message>
+    <message>
+        <source>新建</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>复制结果</source>
+        <translation>Copy result</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>实际大小 / 适合窗口</source>
+        <translation>Actual size / fit window</translation>
+    </message>
+    <message>
+        <source>上一页</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <source>Tarvelon 条码工具</source>
+        <translation>Tarvelon barcode tool</translation>
+    </message>
+    <message>
+        <source>绘制 Code 39 条码，或读取图片中的 Code 39 条码</source>
+        <translation>Draws Code 39 barcodes, or reads Code 39 barcodes in pictures</translation>
+    </message>
+    <message>
+        <source>条码数据</source>
+        <translation>Barcode data</translation>
+    </message>
+    <message>
+        <source>输入要绘制的条码数据，每次修改都会立即重新绘制条码</source>
+        <translation>Type the data to draw; the barcode is redrawn at every change</translation>
+    </message>
+    <message>
+        <source>输入条码数据</source>
+        <translation>Enter barcode data</translation>
+    </message>
+    <message>
+        <source>条码数据输入框的说明</source>
+        <translation>Label of the barcode data box</translation>
+    </message>
+    <message>
+        <source>读取提示</source>
+        <translation>Reading hint</translation>
+    </message>
+    <message>
+        <source>识别条码时，请把鼠标移动到图像中条码的前面单击</source>
+        <translation>To read a barcode, click just left of its bars in the picture</translation>
+    </message>
+    <message>
+        <source>绘制条码的选项</source>
+        <translation>Options for drawing the barcode</translation>
+    </message>
+    <message>
+        <source>加宽条码的空白，弥补印刷时油墨的扩散</source>
+        <translation>Widens the spaces to make up for ink spreading in print</translation>
+    </message>
+    <message>
+        <source>在条码下面印出条码数据</source>
+        <translation>Prints the data under the bars</translation>
+    </message>
+    <message>
+        <source>在条码数据后面添加模 43 校验字符（不常用）</source>
+        <translation>Adds the modulo-43 check character after the data (not commonly used)</translation>
+    </message>
+    <message>
+        <source>读取到的条形码的值</source>
+        <translation>Barcode read</translation>
+    </message>
+    <message>
+        <source>最近一次读取条码的结果</source>
+        <translation>The result of the latest read</translation>
+    </message>
+    <message>
+        <source>读取结果</source>
+        <translation>Read result</translation>
+    </message>
+    <message>
+        <source>读取到的条码数据，或者读取失败的原因</source>
+        <translation>The data read, or why the read failed</translation>
+    </message>
+    <message>
+        <source>条码画布</source>
+        <translation>Barcode canvas</translation>
+    </message>
+    <message>
+        <source>显示绘制的条码或打开的图片。在条码左边单击读取这一行；Ctrl+R 读取整个图片；右键菜单列出所有命令</source>
+        <translation>Shows the drawn barcode or the opened picture. Click left of a barcode to read that row; Ctrl+R reads the whole picture; the context menu lists every command</translation>
+    </message>
+    <message>
+        <source>把画布上的图像作为图片复制到剪贴板</source>
+        <translation>Copies the canvas to the clipboard as a picture</translation>
+    </message>
+    <message>
+        <source>打开一个图片文件来读取其中的条码（Ctrl+O）</source>
+        <translation>Opens a picture file to read its barcodes (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>关闭窗口并退出程序（Alt+Q）</source>
+        <translation>Closes the window and quits (Alt+Q)</translation>
+    </message>
+    <message>
+        <source>显示程序的名称和网址</source>
+        <translation>Shows the name and the web address of the program</translation>
+    </message>
+    <message>
+        <source>页:</source>
+        <translation>Page:</translation>
+    </message>
+    <message>
+        <source>页码说明</source>
+        <translation>Page label</translation>
+    </message>
+    <message>
+        <source>文档的页码</source>
+        <translation>The page number of the document</translation>
+    </message>
+    <message>
+        <source>页码</source>
+        <translation>Page</translation>
+    </message>
+    <message>
+        <source>显示文档的这一页（PgUp 上一页，PgDn 下一页）</source>
+        <translation>Shows this page of the document (PgUp previous, PgDn next)</translation>
+    </message>
+    <message>
+        <source>页码输入</source>
+        <translation>Page number</translation>
+    </message>
+    <message>
+        <source>输入要显示的页码</source>
+        <translation>Type the page to show</translation>
+    </message>
+    <message>
+        <source>总页数</source>
+        <translation>Page count</translation>
+    </message>
+    <message>
+        <source>文档一共有多少页</source>
+        <translation>How many pages the document has</translation>
+    </message>
+    <message>
+        <source>页码栏</source>
+        <translation>Page bar</translation>
+    </message>
+    <message>
+        <source>选择文档中显示的页</source>
+        <translation>Chooses the page of the document to show</translation>
+    </message>
+    <message>
+        <source>无法显示文档的第 %1 页：%2。</source>
+        <translation>Cannot show page %1 of the document: %2.</translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>“%1”</source>
+        <translation> &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>无法打开文档%1：文件已损坏、不完整或者加密（%2）。</source>
+        <translation>Cannot open the document%1: the file is damaged, incomplete or encrypted (%2).</translation>
+    </message>
+    <message>
+        <source>无法打开文档%1的第 1 页：%2。</source>
+        <translation>Cannot open page 1 of the document%1: %2.</translation>
+    </message>
+    <message>
+        <source>无法打开%1：%2。</source>
+        <translation>Cannot open %1: %2.</translation>
+    </message>
+    <message>
+        <source>读取结果：</source>
+        <translation>Read result: </translation>
+    </message>
+    <message>
+        <source>没有可以复制的结果: 还没有读取到条码数据。</source>
+        <translation>No result to copy: no barcode data has been read yet.</translation>
+    </message>
+    <message>
+        <source>没有复制: 条码太长, 画布上没有完整的条码。</source>
+        <translation>Not copied: the barcode is too long, the canvas holds no whole barcode.</translation>
+    </message>
+    <message>
+        <source>另存为</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>打印...</source>
+        <translation>Print...</translation>
+    </message>
+    <message>
+        <source>另存为...</source>
+        <translation>Save as...</translation>
+    </message>
+    <message>
+        <source>没有条码数据</source>
+        <translation>no barcode data</translation>
+    </message>
+    <message>
+        <source>没有可以打印的条码: %1</source>
+        <translation>No barcode to print: %1</translation>
+    </message>
+    <message>
+        <source>无法保存文件 %1: %2</source>
+        <translation>Cannot save the file %1: %2</translation>
+    </message>
+    <message>
+        <source>请使用 .png、.svg 或 .pdf 文件</source>
+        <translation>use a .png, .svg or .pdf file</translation>
+    </message>
+    <message>
+        <source>画布水平滚动条</source>
+        <translation>Canvas horizontal scroll bar</translation>
+    </message>
+    <message>
+        <source>左右移动放大的或很大的图片</source>
+        <translation>Moves a zoomed or large picture left and right</translation>
+    </message>
+    <message>
+        <source>画布垂直滚动条</source>
+        <translation>Canvas vertical scroll bar</translation>
+    </message>
+    <message>
+        <source>上下移动放大的或很大的图片</source>
+        <translation>Moves a zoomed or large picture up and down</translation>
+    </message>
+    <message>
+        <source>打印设置</source>
+        <translation>Print settings</translation>
+    </message>
+    <message>
+        <source>窄单元宽度:</source>
+        <translation>Narrow module:</translation>
+    </message>
+    <message>
+        <source>宽窄比:</source>
+        <translation>Wide to narrow:</translation>
+    </message>
+    <message>
+        <source>图片分辨率:</source>
+        <translation>Resolution:</translation>
+    </message>
+    <message>
+        <source>文件“%1”已经存在。要替换它吗？</source>
+        <translation>The file &quot;%1&quot; already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>网址：</source>
+        <translation>Web: </translation>
+    </message>
+    <message>
+        <source>Code 39</source>
+        <translation>Code 39</translation>
+    </message>
+    <message>
+        <source>Code 32 意大利药品码</source>
+        <translation>Code 32 Italian pharmacy code</translation>
+    </message>
+    <message>
+        <source>PZN 德国药品码</source>
+        <translation>PZN German pharmacy code</translation>
+    </message>
+    <message>
+        <source>PZN7 旧德国药品码</source>
+        <translation>PZN7 old German pharmacy code</translation>
+    </message>
+    <message>
+        <source>HIBC LIC 医疗器械供应商</source>
+        <translation>HIBC LIC labeler</translation>
+    </message>
+    <message>
+        <source>HIBC PAS 医疗机构</source>
+        <translation>HIBC PAS provider</translation>
+    </message>
+    <message>
+        <source>LOGMARS 美军标准</source>
+        <translation>LOGMARS US military</translation>
+    </message>
+    <message>
+        <source>VIN 车辆识别号</source>
+        <translation>VIN vehicle identification number</translation>
+    </message>
+    <message>
+        <source>校验位错误</source>
+        <translation>wrong check digit</translation>
+    </message>
+    <message>
+        <source>长度错误</source>
+        <translation>wrong length</translation>
+    </message>
+    <message>
+        <source>含有无效字符</source>
+        <translation>holds a character it cannot have</translation>
+    </message>
+    <message>
+        <source>数值超出范围</source>
+        <translation>value out of range</translation>
+    </message>
+    <message>
+        <source>不是这种条码</source>
+        <translation>not this kind of symbol</translation>
+    </message>
+    <message>
+        <source>条码类型</source>
+        <translation>Symbology</translation>
+    </message>
+    <message>
+        <source>VIN 前加 I</source>
+        <translation>VIN with I before it</translation>
+    </message>
+    <message>
+        <source>LOGMARS 的宽窄比必须是 3:1，不是 %1</source>
+        <translation>LOGMARS needs a wide-to-narrow ratio of 3:1, not %1</translation>
+    </message>
+</context>
+</TS>
