@@ -43,6 +43,7 @@ struct Settings {
     bool json = false;
     int dpi = 300;
     std::optional<PageRanges> pages;
+    std::optional<std::string> password;
     std::vector<std::string> files;
 };
 
@@ -94,9 +95,11 @@ std::optional<Settings> ParseRead(int argc, char** argv) {
             settings.fullAscii = true;
         } else if (arg == "--json") {
             settings.json = true;
-        } else if (arg.starts_with("--dpi") || arg.starts_with("--pages")) {
+        } else if (arg.starts_with("--dpi") || arg.starts_with("--pages") ||
+                   arg.starts_with("--password")) {
             const bool dpi = arg.starts_with("--dpi");
-            const std::string_view name = dpi ? "--dpi" : "--pages";
+            const bool password = arg.starts_with("--password");
+            const std::string_view name = dpi ? "--dpi" : password ? "--password" : "--pages";
             std::string_view value;
             if (arg.size() > name.size()) {
                 if (arg[name.size()] != '=') return std::nullopt;
@@ -105,7 +108,9 @@ std::optional<Settings> ParseRead(int argc, char** argv) {
                 if (i + 1 >= argc) return std::nullopt;
                 value = argv[++i];
             }
-            if (dpi) {
+            if (password) {
+                settings.password = std::string(value);
+            } else if (dpi) {
                 int parsed = 0;
                 const auto [end, error] =
                     std::from_chars(value.data(), value.data() + value.size(), parsed);
@@ -361,7 +366,8 @@ int ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
               const Settings& settings) {
     std::vector<Report> reports;
     int pageCount = 0;
-    OpenedDocument opened = OpenDocument(std::move(bytes), kind, settings.dpi);
+    OpenedDocument opened = OpenDocument(std::move(bytes), kind, settings.dpi,
+                                         settings.password.value_or(PdfPassword()));
     if (!opened.document) {
         Report& report = reports.emplace_back();
         report.file = file;

@@ -18,6 +18,7 @@
 #include "canvas/qt_text.h"
 #include "read/exact_geometry.h"
 #include "cli/help_text.h"
+#include "cli/option_table.h"
 #include "cli/json_output.h"
 #include "cli/page_source.h"
 #include "cli/plain_output.h"
@@ -61,6 +62,10 @@ Reading:
                          tarvelon read --pages 1-3,7 scan.pdf
       --dpi D          render PDF pages at D dots per inch, 72 to 1200 (default 300)
                          tarvelon read --dpi 600 fine-print.pdf
+      --password PASS  open encrypted PDFs with PASS (either of their passwords); the
+                       environment's TARVELON_PDF_PASSWORD is read when it is not given,
+                       and keeps the password out of the process list
+                         TARVELON_PDF_PASSWORD=secret tarvelon read locked.pdf
       --tries N        with --at: also try the rows below Y, N rows in all (1 to 12;
                        values outside are clamped; default 1)
                          tarvelon read --at 19,20 --tries 5 scan.bmp
@@ -91,6 +96,8 @@ struct ReadSettings {
     // --variant: the one named (None for auto); with anyHibc, HIBC LIC or PAS.
     std::optional<Variant> variant;
     bool anyHibc = false;
+    std::optional<std::string> password;  ///< --password; never shown in a message
+    QStringList files;
 };
 
 // What one symbol's raw characters mean as the variant asked for. Under auto, a symbol that
@@ -287,7 +294,8 @@ int ReadPages(const QString& file, const QByteArray& bytes, PagedKind kind,
         // libtiff reports a broken directory straight to standard error; the reports below
         // say what is wrong with a page, so they are printed once standard error is back.
         const StderrSilenced quiet;
-        OpenedPages opened = OpenPages(bytes, kind, settings.dpi);
+        OpenedPages opened =
+            OpenPages(bytes, kind, settings.dpi, settings.password.value_or(PdfPassword()));
         if (!opened.source) {
             PictureReport& report = reports.emplace_back();
             report.file = file;
@@ -414,91 +422,113 @@ int ReadPlainFiles(const QStringList& files, const ReadSettings& settings, bool 
     return status;
 }
 
+constexpr qint64 kIntMin = std::numeric_limits<std::int32_t>::min();
+constexpr qint64 kIntMax = std::numeric_limits<std::int32_t>::max();
+
+int SetAt(ReadSettings& settings, const QString&, const QString& value) {
+    const QStringList parts = value.split(u',');
+    qint64 x = 0, y = 0;
+    if (parts.size() != 2 || !ParseInt(parts[0], kIntMin, kIntMax, &x) ||
+        !ParseInt(parts[1], kIntMin, kIntMax, &y)) {
+        return UsageError(QStringLiteral("read: --at %1: not two whole numbers X,Y (like 19,25)")
+                              .arg(QuotedData(value)));
+    }
+    settings.at = {std::int32_t(x), std::int32_t(y)};
+    return kExitOk;
+}
+
+int SetTries(ReadSettings& settings, const QString&, const QString& value) {
+    qint64 n = 0;
+    // The reader clamps to 1..12 itself; this only keeps the number in its range.
+    if (!ParseClampedInt(value, kIntMin, kIntMax, &n)) {
+        return UsageError(
+            QStringLiteral("read: --tries %1: not a whole number").arg(QuotedData(value)));
+    }
+    settings.tries = std::int32_t(n);
+    return kExitOk;
+}
+
+int SetFlag(ReadSettings& settings, const QString& option, const QString&) {
+    if (option == u"--all")
+        settings.all = true;
+    else if (option == u"--check")
+        settings.check = true;
+    else if (option == u"--json")
+        settings.json = true;
+    else
+        settings.fullAscii = true;
+    return kExitOk;
+}
+
+int SetDpi(ReadSettings& settings, const QString&, const QString& value) {
+    qint64 dpi = 0;
+    if (!ParseInt(value, kMinDpi, kMaxDpi, &dpi)) {
+        return UsageError(QStringLiteral("read: --dpi %1: not a whole number from %2 to %3")
+                              .arg(Quoted(value))
+                              .arg(kMinDpi)
+                              .arg(kMaxDpi));
+    }
+    settings.dpi = int(dpi);
+    return kExitOk;
+}
+
+int SetPages(ReadSettings& settings, const QString&, const QString& value) {
+    PageRanges ranges;
+    if (!ParsePageRanges(value, &ranges)) {
+        return UsageError(QStringLiteral("read: --pages %1: not page numbers and ranges from 1 up "
+                                         "(like 1-3,7 or 5-)")
+                              .arg(Quoted(value)));
+    }
+    settings.pages = std::move(ranges);
+    return kExitOk;
+}
+
+int SetVariant(ReadSettings& settings, const QString&, const QString& value) {
+    if (value == u"auto") {
+        settings.variant = Variant::None;
+    } else if (const std::optional<Variant> variant = VariantFromName(value.toStdString())) {
+        settings.variant = *variant;
+        settings.anyHibc = value == u"hibc";
+    } else {
+        return UsageError(QStringLiteral("read: --variant %1: not auto, code32, pzn, pzn7, "
+                                         "hibc, hibc-lic, hibc-pas, logmars or vin")
+                              .arg(QuotedData(value)));
+    }
+    return kExitOk;
+}
+
+int SetPassword(ReadSettings& settings, const QString&, const QString& value) {
+    settings.password = value.toStdString();
+    return kExitOk;
+}
+
+constexpr OptionSpec<ReadSettings> kReadOptions[] = {
+    {u"--at", {}, true, SetAt},
+    {u"--tries", {}, true, SetTries},
+    {u"--all", {}, false, SetFlag},
+    {u"--dpi", {}, true, SetDpi},
+    {u"--pages", {}, true, SetPages},
+    {u"--check", {}, false, SetFlag},
+    {u"--full-ascii", {}, false, SetFlag},
+    {u"--json", {}, false, SetFlag},
+    {u"--variant", {}, true, SetVariant},
+    {u"--password", {}, true, SetPassword},
+};
+
 }  // namespace
 
 int RunRead(Arguments args) {
     const QString command = QStringLiteral("read");
     ReadSettings settings;
-    auto& at = settings.at;
-    auto& tries = settings.tries;
-    bool& all = settings.all;
-    QStringList files;
-    constexpr qint64 kIntMin = std::numeric_limits<std::int32_t>::min();
-    constexpr qint64 kIntMax = std::numeric_limits<std::int32_t>::max();
     while (!args.AtEnd()) {
         bool isOption = false;
         const QString arg = args.Next(&isOption);
         if (!isOption) {
-            files << arg;
-        } else if (arg == u"--at") {
-            QString value;
-            if (!args.Value(arg, &value)) return kExitUsage;
-            const QStringList parts = value.split(u',');
-            qint64 x = 0, y = 0;
-            if (parts.size() != 2 || !ParseInt(parts[0], kIntMin, kIntMax, &x) ||
-                !ParseInt(parts[1], kIntMin, kIntMax, &y)) {
-                return UsageError(
-                    QStringLiteral("read: --at %1: not two whole numbers X,Y (like 19,25)")
-                        .arg(QuotedData(value)));
-            }
-            at = {std::int32_t(x), std::int32_t(y)};
-        } else if (arg == u"--tries") {
-            QString value;
-            if (!args.Value(arg, &value)) return kExitUsage;
-            qint64 n = 0;
-            // The reader clamps to 1..12 itself; this only keeps the number in its range.
-            if (!ParseClampedInt(value, kIntMin, kIntMax, &n)) {
-                return UsageError(
-                    QStringLiteral("read: --tries %1: not a whole number").arg(QuotedData(value)));
-            }
-            tries = std::int32_t(n);
-        } else if (arg == u"--all") {
-            if (args.HasInlineValue()) return NoValueExpected(command, arg);
-            all = true;
-        } else if (arg == u"--dpi") {
-            QString value;
-            if (!args.Value(arg, &value)) return kExitUsage;
-            qint64 dpi = 0;
-            if (!ParseInt(value, kMinDpi, kMaxDpi, &dpi)) {
-                return UsageError(QStringLiteral("read: --dpi %1: not a whole number from %2 to %3")
-                                      .arg(Quoted(value))
-                                      .arg(kMinDpi)
-                                      .arg(kMaxDpi));
-            }
-            settings.dpi = int(dpi);
-        } else if (arg == u"--pages") {
-            QString value;
-            if (!args.Value(arg, &value)) return kExitUsage;
-            PageRanges ranges;
-            if (!ParsePageRanges(value, &ranges)) {
-                return UsageError(
-                    QStringLiteral("read: --pages %1: not page numbers and ranges from 1 up "
-                                   "(like 1-3,7 or 5-)")
-                        .arg(Quoted(value)));
-            }
-            settings.pages = std::move(ranges);
-        } else if (arg == u"--check" || arg == u"--full-ascii" || arg == u"--json") {
-            if (args.HasInlineValue()) return NoValueExpected(command, arg);
-            if (arg == u"--check")
-                settings.check = true;
-            else if (arg == u"--json")
-                settings.json = true;
-            else
-                settings.fullAscii = true;
-        } else if (arg == u"--variant") {
-            QString value;
-            if (!args.Value(arg, &value)) return kExitUsage;
-            if (value == u"auto") {
-                settings.variant = Variant::None;
-            } else if (const std::optional<Variant> variant =
-                           VariantFromName(value.toStdString())) {
-                settings.variant = *variant;
-                settings.anyHibc = value == u"hibc";
-            } else {
-                return UsageError(QStringLiteral("read: --variant %1: not auto, code32, pzn, pzn7, "
-                                                 "hibc, hibc-lic, hibc-pas, logmars or vin")
-                                      .arg(QuotedData(value)));
-            }
+            settings.files << arg;
+        } else if (const std::optional<int> status = ApplyOption(
+                       std::span<const OptionSpec<ReadSettings>>(kReadOptions), command, arg,
+                       args, settings)) {
+            if (*status != kExitOk) return *status;
         } else if (arg == u"-h" || arg == u"--help") {
             PrintHelp();
             return kExitOk;
@@ -506,6 +536,10 @@ int RunRead(Arguments args) {
             return UnknownOption(command, arg);
         }
     }
+    const QStringList& files = settings.files;
+    const auto& at = settings.at;
+    const auto& tries = settings.tries;
+    const bool all = settings.all;
     if (files.isEmpty()) return UsageError(QStringLiteral("read: no FILE given"));
     if (settings.variant && (settings.check || settings.fullAscii)) {
         return UsageError(QStringLiteral(

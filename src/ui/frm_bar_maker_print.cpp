@@ -110,10 +110,11 @@ bool FrmBarMaker::SaveSymbolAs(const QString& path, const PrintChoice& choice) {
         m_messageBox->Show(this, QStringLiteral("无法保存文件 %1: %2").arg(path, reason), kCaption);
         return false;
     };
-    PrintFormat format;
-    if (!PrintFormatFromName(path, true, &format) || format == PrintFormat::Eps)
+    const std::optional<PrintFormat> format =
+        PrintFormatOf(FileFormatOfPath(path.toStdString()));
+    if (!format || *format == PrintFormat::Eps)
         return fail(QStringLiteral("请使用 .png、.svg 或 .pdf 文件"));
-    const PrintEncoder encoder(PrintGeometry(choice), choice.dpi, format);
+    const PrintEncoder encoder(PrintGeometry(choice), choice.dpi, *format);
     const EncodedSymbol symbol = encoder.Encode(ToU16(Text1->text()));
     if (!symbol.ok()) return fail(symbol.error);
     if (const QString error = WriteFileAtomically(path, symbol.bytes, true); !error.isEmpty())
