@@ -29,17 +29,29 @@ namespace tarvelon {
 
 const char kDrawHelp[] = R"(
 Drawing:
-  -o, --output FILE    the picture to write; its extension (.png, .bmp, .svg) sets the
-                       format, and "-" writes PNG to standard output
+  -o, --output FILE    the picture to write (also -oFILE, -o=FILE); its extension (.png,
+                       .bmp, .svg) sets the format, and "-" writes to standard output in
+                       the format --format names (PNG without it)
                          tarvelon draw -o label.png HELLO-42
                          tarvelon draw -o - HELLO-42 > label.png
+                         tarvelon draw --format svg -o - HELLO-42 > label.svg
   -o, --output DIR     with --batch: an existing directory for the pictures
       --batch LIST     one symbol per line of LIST ("-" reads standard input), written to
                        DIR/00001.png, DIR/00002.png, ... by line number; an empty line is
-                       skipped but keeps its number; LF and CR LF both end a line
+                       skipped but keeps its number; LF and CR LF both end a line. DIR gets
+                       index.tsv too: line, file, data and status (written, refused, not
+                       written) of each line, tab-separated, with a header line
                          tarvelon draw -o labels --batch parts.txt
                          printf 'A1\nB2\n' | tarvelon draw -o labels --batch -
-      --format FORMAT  with --batch: png (default), bmp or svg
+      --names NAMING   with --batch: numbers (default) names files by line number, data
+                       after their data: letters, digits, "-", "+" and "." kept, any other
+                       character "_", and "-2", "-3", ... for a name taken before
+                         tarvelon draw -o labels --batch parts.txt --names data
+      --replace        with --batch: write over the files of an earlier batch in DIR (its
+                       index.tsv, the files it names, numbered files) and remove those this
+                       batch does not write; without it such a DIR is refused
+                         tarvelon draw -o labels --batch parts.txt --replace
+      --format FORMAT  with --batch or -o -: png (default), bmp or svg
                          tarvelon draw -o labels --batch parts.txt --format svg
       --no-print-optimize
                        narrow spaces of 1 and wide of 3 columns (default 2 and 4)

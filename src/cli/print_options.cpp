@@ -26,14 +26,27 @@ Print geometry (true size; any of these options, or a .pdf or .eps FILE, selects
       --height MM      height of the bars, 1 to 1000 (default: 15 % of the symbol's
                        length, at least 6.35)
       --quiet-zone N   white on each side in modules, 10 to 100 (default 10)
-      --format FORMAT  with --batch: png, svg, pdf or eps in print geometry
+      --format FORMAT  with --batch or -o -: png, svg, pdf or eps in print geometry
                          tarvelon draw --module 0.3 --format pdf -o labels --batch parts.txt
+                         tarvelon draw --module 0.3 --format pdf -o - A1 > label.pdf
       --sheet PAGE     with --batch: lay the labels out on A4 or letter pages, left to
-                       right and top to bottom, into one PDF FILE
+                       right and top to bottom, into one PDF FILE; when no label can be
+                       drawn, no FILE is written
       --grid CxR       labels per page across and down, 1 to 100 each (default 3x8)
-      --margins MM     white around the page's edge, 0 to 100 (default 10)
+      --margins MM     white around the page's edge, 0 to 100 (default 10); or four
+                       lengths TOP,RIGHT,BOTTOM,LEFT
       --gap MM         between labels, 0 to 100 (default 2)
                          tarvelon draw --batch parts.txt --sheet A4 --grid 3x8 -o labels.pdf
+      --pitch AxD      for stock whose labels are spaced wider than they are: a label's
+                       top-left corner AxD mm across and down from its neighbour's, from
+                       the top and left margins; a cell is the pitch less the gap
+                         tarvelon draw --batch parts.txt --sheet A4 --grid 3x7
+                           --margins 15.1,7.2,15.1,7.2 --pitch 66x38.1 --gap 0 -o labels.pdf
+      --copies N       each label N times in a row, 1 to 10000 (default 1)
+      --skip K         leave the first K cells of the first page empty: a sheet that was
+                       started before (default 0)
+                         tarvelon draw --batch parts.txt --sheet A4 --copies 3 --skip 5
+                           -o labels.pdf
 )";
 
 namespace {
