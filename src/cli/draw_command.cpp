@@ -13,13 +13,13 @@
 #include <tuple>
 #include <vector>
 
+#include "canvas/atomic_file.h"
 #include "canvas/picture_loader.h"
 #include "canvas/qt_text.h"
-#include "canvas/atomic_file.h"
-#include "cli/help_text.h"
-#include "cli/draw_request.h"
-#include "cli/print_options.h"
 #include "canvas/symbol_file.h"
+#include "cli/draw_request.h"
+#include "cli/help_text.h"
+#include "cli/print_options.h"
 #include "cli/text_face_record.h"
 #include "cli/usable_cores.h"
 #include "symbology/code39.h"
@@ -586,9 +586,9 @@ int CheckDataAndBatch(const DrawRequest& request) {
     if (!request.data) return UsageError(QStringLiteral("draw: no DATA given"));
     if (request.data->isEmpty()) return UsageError(QStringLiteral("draw: DATA is empty"));
     if (request.names || request.replace) {
-        return UsageError(QStringLiteral("draw: %1 goes with --batch")
-                              .arg(request.names ? QStringLiteral("--names")
-                                                 : QStringLiteral("--replace")));
+        return UsageError(
+            QStringLiteral("draw: %1 goes with --batch")
+                .arg(request.names ? QStringLiteral("--names") : QStringLiteral("--replace")));
     }
     return kExitOk;
 }
@@ -623,9 +623,9 @@ int SetVariant(DrawRequest& request, const QString&, const QString& value) {
 int SetScale(DrawRequest& request, const QString&, const QString& value) {
     qint64 scale = 0;
     if (!ParseInt(value, kMinScale, kMaxScale, &scale)) {
-        return UsageError(QStringLiteral("draw: --scale %1: not a whole number from %2 to %3")
-                              .arg(QuotedData(value), QString::number(kMinScale),
-                                   QString::number(kMaxScale)));
+        return UsageError(
+            QStringLiteral("draw: --scale %1: not a whole number from %2 to %3")
+                .arg(QuotedData(value), QString::number(kMinScale), QString::number(kMaxScale)));
     }
     request.scale = int(scale);
     return kExitOk;
@@ -709,17 +709,17 @@ QString FinishBatchFiles(const DrawRequest& request, const BatchIndex& index,
                          const std::vector<std::string>& earlier, bool whole) {
     // A batch that stopped before it wrote anything leaves the directory as it was.
     if (!whole && index.Written().empty()) return {};
-    const QString indexPath =
-        QDir(request.Output()).filePath(QString::fromLatin1(kBatchIndexName.data(),
-                                                            qsizetype(kBatchIndexName.size())));
-    if (const QString error = WriteFileAtomically(
-            indexPath, QByteArray::fromStdString(index.Text()), false);
+    const QString indexPath = QDir(request.Output())
+                                  .filePath(QString::fromLatin1(kBatchIndexName.data(),
+                                                                qsizetype(kBatchIndexName.size())));
+    if (const QString error =
+            WriteFileAtomically(indexPath, QByteArray::fromStdString(index.Text()), false);
         !error.isEmpty()) {
         return QStringLiteral("cannot write %1: %2").arg(Quoted(indexPath), error);
     }
     if (!whole || !request.replace) return {};
-    const std::string error = RemoveEarlierBatch(
-        QFile::encodeName(request.Output()).toStdString(), earlier, index.Written());
+    const std::string error = RemoveEarlierBatch(QFile::encodeName(request.Output()).toStdString(),
+                                                 earlier, index.Written());
     if (!error.empty()) {
         return QStringLiteral("cannot replace the earlier batch in %1: %2")
             .arg(Quoted(request.Output()), QString::fromStdString(error));
@@ -742,8 +742,8 @@ int RunDraw(Arguments args) {
             request.data = arg;
             continue;
         }
-        std::optional<int> status =
-            ApplyOption(std::span<const OptionSpec<DrawRequest>>(kDrawOptions), command, arg, args, request);
+        std::optional<int> status = ApplyOption(
+            std::span<const OptionSpec<DrawRequest>>(kDrawOptions), command, arg, args, request);
         if (!status) status = ApplyOption(PrintOptions(), command, arg, args, request.print);
         if (status) {
             if (*status != kExitOk) return *status;

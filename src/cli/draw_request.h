@@ -17,12 +17,12 @@ namespace tarvelon {
 struct DrawRequest {
     BarOptions options;
     int scale = 1;
-    std::optional<QString> output;     ///< -o FILE, DIR or "-"
-    std::optional<QString> batchList;  ///< --batch LIST
-    std::optional<QString> data;       ///< DATA
+    std::optional<QString> output;       ///< -o FILE, DIR or "-"
+    std::optional<QString> batchList;    ///< --batch LIST
+    std::optional<QString> data;         ///< DATA
     std::optional<SymbolFormat> format;  ///< --format png, bmp or svg
-    bool fullAscii = false;  ///< the data spelt in Full ASCII before it is drawn
-    Variant variant = Variant::None;  ///< the application standard the data is drawn as
+    bool fullAscii = false;              ///< the data spelt in Full ASCII before it is drawn
+    Variant variant = Variant::None;     ///< the application standard the data is drawn as
     PrintRequest print;
     std::optional<BatchNaming> names;  ///< --names
     bool replace = false;              ///< --replace

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "canvas/qt_text.h"
 #include "canvas/atomic_file.h"
-#include "cli/draw_request.h"
+#include "canvas/qt_text.h"
 #include "canvas/sheet_writer.h"
+#include "cli/draw_request.h"
 #include "cli/usable_cores.h"
 
 namespace tarvelon {
@@ -67,8 +67,8 @@ void ReportRefusal(const DrawRequest& request, const ListLine& line, const QStri
 // The symbol characters of one label: the data itself, its Full ASCII spelling, or the
 // variant's symbol with the line its standard prints in *line; false with the reason when
 // Full ASCII cannot spell it or the variant refuses it.
-bool LabelSymbols(const DrawRequest& job, const QString& data, std::u16string* symbol, QString* error,
-                  std::u16string* line) {
+bool LabelSymbols(const DrawRequest& job, const QString& data, std::u16string* symbol,
+                  QString* error, std::u16string* line) {
     if (job.variant != Variant::None) {
         VariantSymbol variant = EncodeVariant(job.variant, ToU16(data));
         if (!variant.ok()) {
@@ -325,10 +325,10 @@ int RunPrintDraw(const DrawRequest& job) {
                     .arg(Quoted(job.Output())));
         }
         if (job.names || job.replace) {
-            return UsageError(QStringLiteral("draw: %1 names the files of a batch in a "
-                                             "directory; --sheet writes one PDF file")
-                                  .arg(job.names ? QStringLiteral("--names")
-                                                 : QStringLiteral("--replace")));
+            return UsageError(
+                QStringLiteral("draw: %1 names the files of a batch in a "
+                               "directory; --sheet writes one PDF file")
+                    .arg(job.names ? QStringLiteral("--names") : QStringLiteral("--replace")));
         }
         return DrawSheet(job);
     }

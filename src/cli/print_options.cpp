@@ -116,8 +116,9 @@ int SetDpi(PrintRequest& request, const QString& option, const QString& value) {
 int SetRatio(PrintRequest& request, const QString& option, const QString& value) {
     double number = 0;
     if (!ParseNumber(value, &number) || number < kMinRatio || number > kMaxRatio) {
-        return Refuse(option, value,
-                      QStringLiteral("not a ratio from %1 to %2").arg(Mm(kMinRatio), Mm(kMaxRatio)));
+        return Refuse(
+            option, value,
+            QStringLiteral("not a ratio from %1 to %2").arg(Mm(kMinRatio), Mm(kMaxRatio)));
     }
     request.settings.ratio = number;
     return kExitOk;
@@ -205,8 +206,9 @@ int SetMargins(PrintRequest& request, const QString& option, const QString& valu
     for (qsizetype i = 0; ok && i < parts.size(); ++i) ok = SheetLength(parts[i], &mm[i]);
     if (!ok) {
         if (parts.size() == 1)
-            return Refuse(option, value,
-                          QStringLiteral("not a length from 0 to %1 mm").arg(Mm(kMaxSheetLengthMm)));
+            return Refuse(
+                option, value,
+                QStringLiteral("not a length from 0 to %1 mm").arg(Mm(kMaxSheetLengthMm)));
         return Refuse(option, value,
                       QStringLiteral("not one length or four (TOP,RIGHT,BOTTOM,LEFT), each from "
                                      "0 to %1 mm")
@@ -262,8 +264,7 @@ int SetSkip(PrintRequest& request, const QString& option, const QString& value) 
     qint64 whole = 0;
     // Below one page; CheckPrintRequest holds it to the page of the grid.
     if (!ParseInt(value, 0, kMaxGridCells * kMaxGridCells - 1, &whole)) {
-        return Refuse(option, value,
-                      QStringLiteral("not a whole number of cells from 0 up"));
+        return Refuse(option, value, QStringLiteral("not a whole number of cells from 0 up"));
     }
     request.skip = int(whole);
     SheetOnly(request, option);
@@ -317,16 +318,16 @@ int CheckPrintRequest(const PrintRequest& request) {
         const SheetLayout layout = request.Layout();
         const SheetMargins& m = request.marginsMm;
         const bool evenMargins = m.top == m.right && m.top == m.bottom && m.top == m.left;
-        const QString margins =
-            evenMargins ? Mm(m.top)
-                        : QStringLiteral("%1,%2,%3,%4").arg(Mm(m.top), Mm(m.right), Mm(m.bottom),
-                                                            Mm(m.left));
+        const QString margins = evenMargins
+                                    ? Mm(m.top)
+                                    : QStringLiteral("%1,%2,%3,%4")
+                                          .arg(Mm(m.top), Mm(m.right), Mm(m.bottom), Mm(m.left));
         if (!SheetFits(layout)) {
-            const QString spacing =
-                request.pitchMm ? QStringLiteral("--pitch %1x%2 and --gap %3 mm")
-                                      .arg(Mm(request.pitchMm->width()),
-                                           Mm(request.pitchMm->height()), Mm(request.gapMm))
-                                : QStringLiteral("--gap %1 mm").arg(Mm(request.gapMm));
+            const QString spacing = request.pitchMm
+                                        ? QStringLiteral("--pitch %1x%2 and --gap %3 mm")
+                                              .arg(Mm(request.pitchMm->width()),
+                                                   Mm(request.pitchMm->height()), Mm(request.gapMm))
+                                        : QStringLiteral("--gap %1 mm").arg(Mm(request.gapMm));
             return UsageError(
                 QStringLiteral("draw: --grid %1x%2 with --margins %3 and %4 does not fit "
                                "a %5 page (%6 x %7 mm)")

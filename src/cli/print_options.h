@@ -5,10 +5,10 @@
 #include <optional>
 #include <span>
 
+#include "canvas/print_file.h"
 #include "canvas/sheet_writer.h"
 #include "cli/cli_support.h"
 #include "cli/option_table.h"
-#include "canvas/print_file.h"
 #include "render/print_geometry.h"
 #include "symbology/code39_variants.h"
 

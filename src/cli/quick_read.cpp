@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -17,14 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "cli/json_line.h"
 #include "cli/page_ranges.h"
 #include "cli/plain_output.h"
-#include "cli/symbol_lines.h"
+#include "cli/read_report.h"
 #include "cli/usable_cores.h"
 #include "picture/page_document.h"
-#include "read/read_picture.h"
 #include "picture/picture_decoder.h"
+#include "read/read_picture.h"
 
 namespace tarvelon {
 namespace {
@@ -46,29 +44,6 @@ struct Settings {
     std::optional<std::string> password;
     std::vector<std::string> files;
 };
-
-// What reading one picture, or one page, came to.
-struct Report {
-    std::string file;  // as given; "-" for standard input
-    int page = 0;      // 1-based; 0 when the file itself could not be read
-    bool paged = false;
-    std::vector<SymbolReport> symbols;
-    std::string error;  // the whole message for a file that did not load, else the reader's
-    int status = kExitOk;
-};
-
-std::string InputName(const std::string& file) {
-    return file == "-" ? "standard input" : "'" + file + "'";
-}
-std::string Label(const Report& report) {
-    if (!report.paged || report.page <= 0) return report.file;
-    return report.file + ":" + std::to_string(report.page);
-}
-std::string Name(const Report& report) {
-    Report named = report;
-    if (named.file == "-") named.file = "standard input";
-    return Label(named);
-}
 
 // The options this program takes as the full command line does; nullopt for anything it
 // would answer otherwise (--at, --help, an unknown option, a value it would refuse), with
@@ -252,12 +227,7 @@ std::string Reason(const DecodedPicture& picture) {
     return reason;
 }
 
-std::string NoPageMessage(const std::string& file, int page, int pageCount) {
-    return "cannot read " + InputName(file) + ": no page " + std::to_string(page) + " (it has " +
-           std::to_string(pageCount) + " page" + (pageCount == 1 ? "" : "s") + ")";
-}
-
-void ReadInto(Report& report, const DecodedPicture& picture, const Settings& settings) {
+void ReadInto(PictureReport& report, const DecodedPicture& picture, const Settings& settings) {
     const PixelRows rows =
         RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx, picture.widthPx);
     PictureSymbols read = InterpretOutcome(ReadPicture(rows, settings.all), settings.check,
@@ -270,9 +240,9 @@ void ReadInto(Report& report, const DecodedPicture& picture, const Settings& set
 }
 
 // A picture of one page, loaded or not: its report.
-void ReadSingle(Report& report, const DecodedPicture& picture, const Settings& settings) {
+void ReadSingle(PictureReport& report, const DecodedPicture& picture, const Settings& settings) {
     if (!picture.ok()) {
-        report.error = "cannot read " + InputName(report.file) + ": " + Reason(picture);
+        report.error = "cannot read " + InputNameUtf8(report.file) + ": " + Reason(picture);
         report.status = kExitUsage;
     } else if (settings.pages && !settings.pages->Contains(1)) {
         report.error = NoPageMessage(report.file, settings.pages->FirstMissing(1), 1);
@@ -282,46 +252,6 @@ void ReadSingle(Report& report, const DecodedPicture& picture, const Settings& s
         ReadInto(report, picture, settings);
     }
 }
-
-int Print(const Report& report, const Settings& settings, bool named) {
-    if (!report.error.empty()) {
-        const std::optional<std::u16string> message = FromUtf8(
-            report.status == kExitUsage ? report.error : Name(report) + ": " + report.error);
-        PrintErrorU16(message.value_or(u"cannot read a picture"));
-    }
-    if (settings.json) {
-        const std::string line = JsonLineUtf8(report.file, report.page, report.symbols,
-                                              report.error, settings.fullAscii);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        return report.status;
-    }
-    PrintSymbols(report.symbols, named ? FromUtf8(Label(report)).value_or(u"") : u"");
-    return report.status;
-}
-
-// Memory that pictures read at the same time may hold between them; one picture alone may
-// always go ahead, however large.
-class Budget {
-  public:
-    explicit Budget(std::int64_t bytes) : m_free(bytes), m_total(bytes) {}
-    void Take(std::int64_t bytes) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return bytes <= m_free || m_free == m_total; });
-        m_free -= bytes;
-    }
-    void Give(std::int64_t bytes) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_free += bytes;
-        }
-        m_changed.notify_all();
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::int64_t m_free, m_total;
-};
 
 // Runs work(i) for i below count on up to threads threads (this one among them).
 template <typename Work>
@@ -339,13 +269,13 @@ void OnThreads(std::size_t count, std::size_t threads, Work work) {
 // Ordinary picture files, on every core a chunk at a time, reported in the order given.
 int ReadPlainFiles(const std::vector<std::string>& files, const Settings& settings, bool named) {
     constexpr std::size_t kChunk = 64;
-    Budget budget(kPictureMemoryBytes);
+    PictureBudget budget(kPictureMemoryBytes);
     int status = kExitOk;
     for (std::size_t from = 0; from < files.size(); from += kChunk) {
         const std::size_t count = std::min(kChunk, files.size() - from);
-        std::vector<Report> reports(count);
+        std::vector<PictureReport> reports(count);
         OnThreads(count, UsableCores(), [&](std::size_t i) {
-            Report& report = reports[i];
+            PictureReport& report = reports[i];
             report.file = files[from + i];
             DecodedPicture picture = DecodePicture(ReadWholeFile(report.file));
             // Reading a picture takes its luminance beside its pixels.
@@ -356,7 +286,9 @@ int ReadPlainFiles(const std::vector<std::string>& files, const Settings& settin
             picture = {};
             budget.Give(bytes);
         });
-        for (const Report& report : reports) status = std::max(status, Print(report, settings, named));
+        for (const PictureReport& report : reports)
+            status =
+                std::max(status, PrintReport(report, settings.json, settings.fullAscii, named));
     }
     return status;
 }
@@ -364,14 +296,14 @@ int ReadPlainFiles(const std::vector<std::string>& files, const Settings& settin
 // Every chosen page of a PDF or TIFF file, spread over the cores, reported in page order.
 int ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
               const Settings& settings) {
-    std::vector<Report> reports;
+    std::vector<PictureReport> reports;
     int pageCount = 0;
     OpenedDocument opened = OpenDocument(std::move(bytes), kind, settings.dpi,
                                          settings.password.value_or(PdfPassword()));
     if (!opened.document) {
-        Report& report = reports.emplace_back();
+        PictureReport& report = reports.emplace_back();
         report.file = file;
-        report.error = "cannot read " + InputName(file) + ": " + opened.error;
+        report.error = "cannot read " + InputNameUtf8(file) + ": " + opened.error;
         report.status = kExitUsage;
     } else {
         const PageDocument& document = *opened.document;
@@ -399,13 +331,14 @@ int ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
         std::atomic<std::size_t> next{0};
         auto work = [&](const PageDocument& own) {
             for (std::size_t i = next++; i < pages.size(); i = next++) {
-                Report& report = reports[i];
+                PictureReport& report = reports[i];
                 report.file = file;
                 report.page = pages[i];
                 report.paged = true;
                 const DecodedPicture picture = own.LoadPage(pages[i] - 1);
                 if (!picture.ok()) {
-                    report.error = "cannot read " + InputName(Label(report)) + ": " + Reason(picture);
+                    report.error = "cannot read " + InputNameUtf8(PictureLabel(report)) + ": " +
+                                   Reason(picture);
                     report.status = kExitUsage;
                 } else {
                     ReadInto(report, picture, settings);
@@ -418,14 +351,15 @@ int ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
         for (std::thread& thread : started) thread.join();
     }
     int status = kExitOk;
-    for (const Report& report : reports) status = std::max(status, Print(report, settings, true));
+    for (const PictureReport& report : reports)
+        status = std::max(status, PrintReport(report, settings.json, settings.fullAscii, true));
     if (settings.pages && pageCount > 0) {
         if (const int missing = settings.pages->FirstMissing(pageCount)) {
-            Report report;
+            PictureReport report;
             report.file = file;
             report.error = NoPageMessage(file, missing, pageCount);
             report.status = kExitUsage;
-            status = std::max(status, Print(report, settings, true));
+            status = std::max(status, PrintReport(report, settings.json, settings.fullAscii, true));
         }
     }
     return status;
@@ -472,12 +406,13 @@ std::optional<int> QuickRead(int argc, char** argv) {
     for (std::size_t index = 0; index < files.size(); ++index) {
         const std::string& file = files[index];
         if (file == "-") {
-            Report report;
+            PictureReport report;
             report.file = file;
             if (input.empty()) {
                 report.error = "cannot read standard input: " + inputError;
                 report.status = kExitUsage;
-                status = std::max(status, Print(report, settings, several));
+                status = std::max(status,
+                                  PrintReport(report, settings.json, settings.fullAscii, several));
                 continue;
             }
             if (const DocumentKind kind = DocumentKindOf(input); kind != DocumentKind::None) {
@@ -486,7 +421,8 @@ std::optional<int> QuickRead(int argc, char** argv) {
                 continue;
             }
             ReadSingle(report, DecodePicture(input), settings);
-            status = std::max(status, Print(report, settings, several));
+            status =
+                std::max(status, PrintReport(report, settings.json, settings.fullAscii, several));
             continue;
         }
         if (const DocumentKind kind = kinds[index]; kind != DocumentKind::None) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -16,15 +15,15 @@
 #include "canvas/picture_loader.h"
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
-#include "read/exact_geometry.h"
 #include "cli/help_text.h"
+#include "cli/json_line.h"
 #include "cli/option_table.h"
-#include "cli/json_output.h"
 #include "cli/page_source.h"
 #include "cli/plain_output.h"
-#include "cli/symbol_lines.h"
 #include "cli/read_report.h"
+#include "cli/symbol_lines.h"
 #include "cli/usable_cores.h"
+#include "read/exact_geometry.h"
 #include "reader/decode_row.h"
 #include "reader/read_barcode.h"
 #include "scan/scan_reader.h"
@@ -120,7 +119,7 @@ VariantReading VariantOf(const SymbolReport& symbol, const ReadSettings& setting
 // standard error why each other does not; kExitSomeFailed when none does.
 int ReportVariants(const PictureReport& report, const std::vector<VariantReading>& readings,
                    bool named) {
-    const QString label = named ? PictureLabel(report) + u'\t' : QString();
+    const QString label = named ? QString::fromStdString(PictureLabel(report)) + u'\t' : QString();
     bool any = false;
     for (std::size_t i = 0; i < readings.size(); ++i) {
         const VariantReading& reading = readings[i];
@@ -129,13 +128,13 @@ int ReportVariants(const PictureReport& report, const std::vector<VariantReading
             PrintLineUtf8(stdout, ToUtf8(ToU16(label) + reading.meaning));
         } else {
             PrintError(QStringLiteral("%1: %2: %3 (%4)")
-                           .arg(PictureName(report),
+                           .arg(QString::fromStdString(PictureName(report)),
                                 QuotedData(ToQString(report.symbols[i].found.text)),
                                 ToQString(reading.reason),
                                 QString::fromLatin1(VariantErrorCode(reading.error))));
         }
     }
-    return any || !report.error.isEmpty() ? report.status : kExitSomeFailed;
+    return any || !report.error.empty() ? report.status : kExitSomeFailed;
 }
 
 constexpr int kMinDpi = 72;
@@ -191,46 +190,26 @@ void ReadInto(PictureReport& report, const QImage& picture, const ReadSettings& 
     PictureSymbols read = InterpretOutcome(std::move(outcome), settings.check, settings.fullAscii);
     report.symbols = std::move(read.symbols);
     if (!read.error.empty()) {
-        report.error = ToQString(read.error);
+        report.error = ToUtf8(read.error);
         report.status = kExitSomeFailed;
     }
 }
 
 // Prints a picture's symbols (or its error) as text or as a JSON line; returns its status.
-// A picture that could not be loaded has its whole message in error; the reader's texts get
-// the picture's name.
+// Under --variant, what each symbol means as the variant.
 int Report(const PictureReport& report, const ReadSettings& settings, bool named) {
-    if (!report.error.isEmpty()) {
-        PrintError(report.status == kExitUsage
-                       ? report.error
-                       : QStringLiteral("%1: %2").arg(PictureName(report), report.error));
-    }
-    if (settings.variant) {
-        std::vector<VariantReading> readings;
-        for (const SymbolReport& symbol : report.symbols)
-            readings.push_back(VariantOf(symbol, settings));
-        if (settings.json) {
-            const QByteArray line = JsonLine(report, settings.fullAscii, &readings);
-            std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
-            return report.status;
-        }
-        return ReportVariants(report, readings, named);
-    }
+    if (!settings.variant) return PrintReport(report, settings.json, settings.fullAscii, named);
+    PrintReportError(report);
+    std::vector<VariantReading> readings;
+    for (const SymbolReport& symbol : report.symbols)
+        readings.push_back(VariantOf(symbol, settings));
     if (settings.json) {
-        const QByteArray line = JsonLine(report, settings.fullAscii);
-        std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
+        const std::string line = JsonLineUtf8(report.file, report.page, report.symbols,
+                                              report.error, settings.fullAscii, &readings);
+        std::fwrite(line.data(), 1, line.size(), stdout);
         return report.status;
     }
-    PrintSymbols(report.symbols, named ? ToU16(PictureLabel(report)) : std::u16string());
-    return report.status;
-}
-
-QString NoPageMessage(const QString& file, int page, int pageCount) {
-    return QStringLiteral("cannot read %1: no page %2 (it has %3 page%4)")
-        .arg(InputName(file))
-        .arg(page)
-        .arg(pageCount)
-        .arg(pageCount == 1 ? QString() : QStringLiteral("s"));
+    return ReportVariants(report, readings, named);
 }
 
 // Reads the chosen pages of source into reports, in page order, on as many threads as there
@@ -248,15 +227,17 @@ int ReadEveryPage(const QString& file, const PageSource& source, const ReadSetti
     auto work = [&](const PageSource& pagesOfThread) {
         for (std::size_t i = nextPage++; i < pages.size(); i = nextPage++) {
             PictureReport& report = (*reports)[first + i];
-            report.file = file;
+            report.file = file.toStdString();
             report.page = pages[i];
             report.paged = true;
             const LoadedPicture loaded = pagesOfThread.LoadPage(pages[i] - 1);
             if (!loaded.ok()) {
                 QString reason = DescribeEnglish(loaded.error);
                 if (!loaded.detail.isEmpty()) reason += QStringLiteral(" (") + loaded.detail + u')';
-                report.error = QStringLiteral("cannot read %1: %2")
-                                   .arg(InputName(PictureLabel(report)), reason);
+                report.error =
+                    QStringLiteral("cannot read %1: %2")
+                        .arg(InputName(QString::fromStdString(PictureLabel(report))), reason)
+                        .toStdString();
                 report.status = kExitUsage;
             } else {
                 ReadInto(report, loaded.picture, settings);
@@ -298,8 +279,10 @@ int ReadPages(const QString& file, const QByteArray& bytes, PagedKind kind,
             OpenPages(bytes, kind, settings.dpi, settings.password.value_or(PdfPassword()));
         if (!opened.source) {
             PictureReport& report = reports.emplace_back();
-            report.file = file;
-            report.error = QStringLiteral("cannot read %1: %2").arg(InputName(file), opened.error);
+            report.file = file.toStdString();
+            report.error = QStringLiteral("cannot read %1: %2")
+                               .arg(InputName(file), opened.error)
+                               .toStdString();
             report.status = kExitUsage;
         } else {
             pageCount = ReadEveryPage(file, *opened.source, settings, &reports);
@@ -311,8 +294,8 @@ int ReadPages(const QString& file, const QByteArray& bytes, PagedKind kind,
     if (settings.pages && pageCount > 0) {
         if (const int missing = settings.pages->FirstMissing(pageCount)) {
             PictureReport report;
-            report.file = file;
-            report.error = NoPageMessage(file, missing, pageCount);
+            report.file = file.toStdString();
+            report.error = NoPageMessage(report.file, missing, pageCount);
             report.status = kExitUsage;
             status = std::max(status, Report(report, settings, true));
         }
@@ -331,7 +314,9 @@ PagedKind SniffFile(const QString& path) {
 void ReadSinglePicture(PictureReport& report, const QString& error, const QImage& picture,
                        const ReadSettings& settings) {
     if (!error.isEmpty()) {
-        report.error = QStringLiteral("cannot read %1: %2").arg(InputName(report.file), error);
+        report.error = QStringLiteral("cannot read %1: %2")
+                           .arg(InputName(QString::fromStdString(report.file)), error)
+                           .toStdString();
         report.status = kExitUsage;
     } else if (settings.pages && !settings.pages->Contains(1)) {
         report.error = NoPageMessage(report.file, settings.pages->FirstMissing(1), 1);
@@ -349,30 +334,6 @@ bool IsPlainPictureFile(const QString& file) {
     const QFileInfo info(file);
     return info.isFile() && info.size() > 0 && SniffFile(file) == PagedKind::None;
 }
-
-// Memory that pictures read at the same time may hold between them; one picture alone may
-// always go ahead, however large.
-class PictureBudget {
-  public:
-    explicit PictureBudget(qint64 bytes) : m_free(bytes), m_total(bytes) {}
-    void Take(qint64 bytes) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return bytes <= m_free || m_free == m_total; });
-        m_free -= bytes;
-    }
-    void Give(qint64 bytes) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_free += bytes;
-        }
-        m_changed.notify_all();
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    qint64 m_free, m_total;
-};
 
 // Reads ordinary picture files on every core, a chunk at a time, and reports them in the
 // order given, each chunk's once it is done. PNG and JPEG decode through libpng and libjpeg,
@@ -392,7 +353,7 @@ int ReadPlainFiles(const QStringList& files, const ReadSettings& settings, bool 
             for (qsizetype i = next++; i < count; i = next++) {
                 const QString& file = files[from + i];
                 PictureReport& report = reports[std::size_t(i)];
-                report.file = file;
+                report.file = file.toStdString();
                 const QSize size = QImageReader(file).size();
                 const qint64 bytes =
                     std::max<qint64>(1, qint64(size.width()) * size.height() * kBytesPerPagePixel);
@@ -525,9 +486,9 @@ int RunRead(Arguments args) {
         const QString arg = args.Next(&isOption);
         if (!isOption) {
             settings.files << arg;
-        } else if (const std::optional<int> status = ApplyOption(
-                       std::span<const OptionSpec<ReadSettings>>(kReadOptions), command, arg,
-                       args, settings)) {
+        } else if (const std::optional<int> status =
+                       ApplyOption(std::span<const OptionSpec<ReadSettings>>(kReadOptions), command,
+                                   arg, args, settings)) {
             if (*status != kExitOk) return *status;
         } else if (arg == u"-h" || arg == u"--help") {
             PrintHelp();
@@ -607,7 +568,7 @@ int RunRead(Arguments args) {
             if (!loaded.detail.isEmpty()) error += QStringLiteral(" (") + loaded.detail + u')';
         }
         PictureReport report;
-        report.file = file;
+        report.file = file.toStdString();
         ReadSinglePicture(report, error, loaded.picture, settings);
         status = std::max(status, Report(report, settings, several));
     }

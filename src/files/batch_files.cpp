@@ -30,8 +30,8 @@ std::string LowerCase(std::string_view text) {
 }
 
 bool Kept(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '+' || c == '.';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '+' || c == '.';
 }
 
 // A name a batch numbers its files by: five or more digits, a dot and a format's extension.
@@ -91,9 +91,12 @@ std::string DataFileStem(std::string_view data) {
         const auto byte = static_cast<unsigned char>(data[i]);
         // A character beyond ASCII is one "_" for all of its bytes.
         std::size_t length = 1;
-        if (byte >= 0xF0) length = 4;
-        else if (byte >= 0xE0) length = 3;
-        else if (byte >= 0xC0) length = 2;
+        if (byte >= 0xF0)
+            length = 4;
+        else if (byte >= 0xE0)
+            length = 3;
+        else if (byte >= 0xC0)
+            length = 2;
         stem += byte < 0x80 && Kept(data[i]) ? data[i] : '_';
         i += length;
     }
@@ -144,8 +147,10 @@ std::vector<std::string> EarlierBatchFiles(const std::string& dir) {
     bool hasIndex = false;
     while (const dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
-        if (name == kBatchIndexName) hasIndex = true;
-        else if (NumberedName(name)) files.emplace_back(name);
+        if (name == kBatchIndexName)
+            hasIndex = true;
+        else if (NumberedName(name))
+            files.emplace_back(name);
     }
     ::closedir(folder);
     if (hasIndex) {
@@ -172,8 +177,7 @@ std::string RemoveEarlierBatch(const std::string& dir, const std::vector<std::st
     std::vector<std::string> kept = keep;
     std::sort(kept.begin(), kept.end());
     for (const std::string& name : earlier) {
-        if (name == kBatchIndexName || std::binary_search(kept.begin(), kept.end(), name))
-            continue;
+        if (name == kBatchIndexName || std::binary_search(kept.begin(), kept.end(), name)) continue;
         if (::unlink((dir + "/" + name).c_str()) != 0 && errno != ENOENT)
             return "cannot remove '" + name + "': " + std::strerror(errno);
     }

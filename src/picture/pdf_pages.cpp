@@ -262,8 +262,8 @@ OpenedDocument OpenPdf(DocumentBytes bytes, int dpi, const std::string& password
     auto renderer = std::make_unique<Renderer>();
     int pages = 0;
     if (password.size() > std::size_t(kMaxPdfPasswordBytes)) {
-        opened.error = "the password is longer than " + std::to_string(kMaxPdfPasswordBytes) +
-                       " bytes";
+        opened.error =
+            "the password is longer than " + std::to_string(kMaxPdfPasswordBytes) + " bytes";
         return opened;
     }
     const PdfError error = renderer->Start(*bytes, dpi, password, &pages);
@@ -272,8 +272,8 @@ OpenedDocument OpenPdf(DocumentBytes bytes, int dpi, const std::string& password
     } else if (error != PdfError::None) {
         opened.error = Describe(error);
     } else {
-        opened.document = std::make_unique<PdfPages>(std::move(bytes), dpi, password, pages,
-                                                     std::move(renderer));
+        opened.document =
+            std::make_unique<PdfPages>(std::move(bytes), dpi, password, pages, std::move(renderer));
     }
     return opened;
 }

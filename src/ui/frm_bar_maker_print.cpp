@@ -110,8 +110,7 @@ bool FrmBarMaker::SaveSymbolAs(const QString& path, const PrintChoice& choice) {
         m_messageBox->Show(this, QStringLiteral("无法保存文件 %1: %2").arg(path, reason), kCaption);
         return false;
     };
-    const std::optional<PrintFormat> format =
-        PrintFormatOf(FileFormatOfPath(path.toStdString()));
+    const std::optional<PrintFormat> format = PrintFormatOf(FileFormatOfPath(path.toStdString()));
     if (!format || *format == PrintFormat::Eps)
         return fail(QStringLiteral("请使用 .png、.svg 或 .pdf 文件"));
     const PrintEncoder encoder(PrintGeometry(choice), choice.dpi, *format);

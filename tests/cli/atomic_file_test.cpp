@@ -102,9 +102,9 @@ TEST_F(ReplaceFiles, ReplacementKeepsModeAndOwner) {
         if (root) {
             ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
         }
-        const int status = c.batch ? Run({"draw", "-o", dir.toStdString(), "--batch", "list.txt",
-                                          "--replace"})
-                                   : Run({"draw", "-o", file, "A1"});
+        const int status =
+            c.batch ? Run({"draw", "-o", dir.toStdString(), "--batch", "list.txt", "--replace"})
+                    : Run({"draw", "-o", file, "A1"});
         ASSERT_EQ(status, 0) << Stderr();
         EXPECT_TRUE(IsPicture(file));
         const struct stat info = StatOf(file);

@@ -1,10 +1,11 @@
+#include "files/batch_files.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 
-#include "files/batch_files.h"
 #include "support/run_program.h"
 #include "support/work_dir.h"
 
@@ -55,7 +56,7 @@ TEST(DataFileStem, KeepsWhatEveryFileSystemTakes) {
         {"A B", "A_B"},
         {"50%", "50_"},
         {"$1.5+X", "_1.5+X"},
-        {"..", "__"},           // never the parent folder
+        {"..", "__"},            // never the parent folder
         {".HIDDEN", "_HIDDEN"},  // never hidden
         {"END.", "END_"},        // Windows drops a trailing dot
         {"CON", "CON_"},         // reserved on Windows, also with an extension
@@ -88,30 +89,41 @@ TEST_F(BatchFiles, NamesAfterDataWithTheIndex) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result batch = Run(QStringList{"draw", "--full-ascii", "--names", "data", "-o",
-                                             "out", "--batch", "-", "--replace"}
+        const Result batch = Run(QStringList{"draw", "--full-ascii", "--names", "data", "-o", "out",
+                                             "--batch", "-", "--replace"}
                                      << c.options,
                                  list);
         // Xé is refused: Full ASCII spells no "é".
         EXPECT_EQ(batch.status, 1) << batch.err.toStdString();
         const QString e = QString::fromLatin1(c.extension);
-        QStringList expected{"50_." + e,  "A_B-2." + e, "A_B-3." + e, "A_B-5." + e,
-                             "A_B." + e,  "a_b-4." + e, "index.tsv"};
+        QStringList expected{"50_." + e, "A_B-2." + e, "A_B-3." + e, "A_B-5." + e,
+                             "A_B." + e, "a_b-4." + e, "index.tsv"};
         EXPECT_EQ(Entries(), expected);
         EXPECT_EQ(QString::fromUtf8(ReadFile(QStringLiteral("out/index.tsv"))),
                   "line\tfile\tdata\tstatus\n"
-                  "1\tA_B." + e + "\tA/B\twritten\n"
-                  "2\tA_B-2." + e + "\tA B\twritten\n"
-                  "4\t50_." + e + "\t50%\twritten\n"
-                  "5\tA_B-3." + e + "\tA/B\twritten\n"
-                  "6\ta_b-4." + e + "\ta/b\twritten\n"
-                  "7\t\tX\u00e9\trefused\n"
-                  "8\tA_B-5." + e + "\tA_B\twritten\n");
+                  "1\tA_B." +
+                      e +
+                      "\tA/B\twritten\n"
+                      "2\tA_B-2." +
+                      e +
+                      "\tA B\twritten\n"
+                      "4\t50_." +
+                      e +
+                      "\t50%\twritten\n"
+                      "5\tA_B-3." +
+                      e +
+                      "\tA/B\twritten\n"
+                      "6\ta_b-4." +
+                      e +
+                      "\ta/b\twritten\n"
+                      "7\t\tX\u00e9\trefused\n"
+                      "8\tA_B-5." +
+                      e + "\tA_B\twritten\n");
         if (e == u"png") {
             EXPECT_EQ(ReadBack({"A_B.png", "A_B-2.png", "50_.png", "a_b-4.png", "A_B-5.png"},
                                {QStringLiteral("--full-ascii")}),
-                      (QStringList{"A_B.png=A/B", "A_B-2.png=A B", "50_.png=50%",
-                                   "a_b-4.png=a/b", "A_B-5.png=A_B"}));
+                      (QStringList{"A_B.png=A/B", "A_B-2.png=A B", "50_.png=50%", "a_b-4.png=a/b",
+                                   "A_B-5.png=A_B"}));
         }
     }
 }
@@ -161,18 +173,21 @@ TEST_F(BatchFiles, EarlierBatchRefusedThenReplaced) {
         ASSERT_EQ(first.status, 0) << first.err.toStdString();
         const QStringList before = Entries();
         QStringList contents;
-        for (const QString& name : before) contents << QString::fromLatin1(ReadFile("out/" + name).toBase64());
+        for (const QString& name : before)
+            contents << QString::fromLatin1(ReadFile("out/" + name).toBase64());
 
-        const Result refused = Run(QStringList{"draw", "-o", "out", "--batch", "-"} << c.second,
-                                   "NEW1\nNEW2\n");
+        const Result refused =
+            Run(QStringList{"draw", "-o", "out", "--batch", "-"} << c.second, "NEW1\nNEW2\n");
         EXPECT_EQ(refused.status, 2);
-        EXPECT_TRUE(refused.err.contains(QStringLiteral("cannot write to 'out': it holds 4 files "
-                                                        "of an earlier batch")))
+        EXPECT_TRUE(
+            refused.err.contains(QStringLiteral("cannot write to 'out': it holds 4 files "
+                                                "of an earlier batch")))
             << refused.err.toStdString();
         EXPECT_TRUE(refused.err.contains(QStringLiteral("--replace")));
         EXPECT_EQ(Entries(), before);
         QStringList after;
-        for (const QString& name : before) after << QString::fromLatin1(ReadFile("out/" + name).toBase64());
+        for (const QString& name : before)
+            after << QString::fromLatin1(ReadFile("out/" + name).toBase64());
         EXPECT_EQ(after, contents);  // nothing written
 
         const Result replaced =
@@ -201,15 +216,20 @@ TEST_F(BatchFiles, NamingOptionsRefusedWhereTheyDoNotApply) {
         const char* message;
     };
     const Case cases[] = {
-        {"unknown naming", {"-o", "out", "--batch", "-", "--names", "line"},
+        {"unknown naming",
+         {"-o", "out", "--batch", "-", "--names", "line"},
          "--names 'line': not numbers or data"},
-        {"names without a batch", {"-o", "x.png", "--names", "data", "A"},
+        {"names without a batch",
+         {"-o", "x.png", "--names", "data", "A"},
          "--names goes with --batch"},
-        {"replace without a batch", {"-o", "x.png", "--replace", "A"},
+        {"replace without a batch",
+         {"-o", "x.png", "--replace", "A"},
          "--replace goes with --batch"},
-        {"replace takes no value", {"-o", "out", "--batch", "-", "--replace=yes"},
+        {"replace takes no value",
+         {"-o", "out", "--batch", "-", "--replace=yes"},
          "option --replace takes no value"},
-        {"names on a sheet", {"-o", "s.pdf", "--batch", "-", "--sheet", "A4", "--names", "data"},
+        {"names on a sheet",
+         {"-o", "s.pdf", "--batch", "-", "--sheet", "A4", "--names", "data"},
          "--names names the files of a batch in a directory"},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -52,18 +53,25 @@ TEST_F(DrawOutputs, EveryFormatToStandardOutput) {
         const QString format = QString::fromLatin1(c.format);
         SCOPED_TRACE((format + u' ' + c.options.join(u' ')).toStdString());
         const QString data = c.options.contains("code32") ? "93102846" : "A1";
-        const Result file = Run(QStringList{"draw"} << c.options << "-o" << "f." + format << data);
+        const Result file = Run(QStringList{"draw"} << c.options << "-o"
+                                                    << "f." + format << data);
         ASSERT_EQ(file.status, 0) << file.err.toStdString();
-        const Result piped =
-            Run(QStringList{"draw"} << c.options << "--format" << format << "-o" << "-" << data);
+        const Result piped = Run(QStringList{"draw"} << c.options << "--format" << format << "-o"
+                                                     << "-" << data);
         ASSERT_EQ(piped.status, 0) << piped.err.toStdString();
+        // A PDF says when it was made, to the second; the rest is the same.
+        const auto timeless = [](const QByteArray& bytes) {
+            return QString::fromLatin1(bytes).remove(
+                QRegularExpression("/CreationDate \\(D:[0-9]{14}Z\\)"));
+        };
         EXPECT_EQ(piped.out.size(), ReadFile("f." + format).size());
-        EXPECT_TRUE(piped.out == ReadFile("f." + format));
+        EXPECT_TRUE(timeless(piped.out) == timeless(ReadFile("f." + format)));
     }
     // A file's name still sets its own format.
     const Result named = Run({"draw", "--format", "svg", "-o", "x.png", "A1"});
     EXPECT_EQ(named.status, 2);
-    EXPECT_TRUE(named.err.contains("--format goes with --batch or -o -")) << named.err.toStdString();
+    EXPECT_TRUE(named.err.contains("--format goes with --batch or -o -"))
+        << named.err.toStdString();
 }
 
 // -oFILE and -o=FILE name the output as -o FILE does, on the quick path and the full one.
@@ -128,8 +136,8 @@ std::vector<Found> LabelsOf(const QByteArray& json, int dpi) {
             x += corner.toArray()[0].toDouble() / 4;
             y += corner.toArray()[1].toDouble() / 4;
         }
-        labels.push_back({symbol[QStringLiteral("text")].toString(), x * 25.4 / dpi,
-                          y * 25.4 / dpi});
+        labels.push_back(
+            {symbol[QStringLiteral("text")].toString(), x * 25.4 / dpi, y * 25.4 / dpi});
     }
     // Top to bottom, left to right: the order the cells are filled in.
     std::sort(labels.begin(), labels.end(), [](const Found& a, const Found& b) {
@@ -213,33 +221,49 @@ TEST_F(DrawOutputs, SheetsThatWouldWasteLabelsAreNotWritten) {
         const char* message;
     };
     const Case cases[] = {
-        {"every label refused", {}, "X*Y\nb*\n", 1,
+        {"every label refused",
+         {},
+         "X*Y\nb*\n",
+         1,
          "standard input: no label could be drawn; nothing written to 'sheet.pdf'"},
-        {"labels too large", {"--grid", "1x100", "--gap", "0"}, "A\n", 1,
+        {"labels too large",
+         {"--grid", "1x100", "--gap", "0"},
+         "A\n",
+         1,
          "no label could be drawn"},
         {"no lines", {}, "\n\n", 0, "no label could be drawn"},
-        {"skip a page", {"--grid", "2x3", "--skip", "6"}, "A\n", 2,
+        {"skip a page",
+         {"--grid", "2x3", "--skip", "6"},
+         "A\n",
+         2,
          "--skip 6: a page of the 2x3 grid has 6 cells; skip from 0 to 5"},
-        {"pitch off the page", {"--grid", "4x1", "--pitch", "60x20"}, "A\n", 2,
+        {"pitch off the page",
+         {"--grid", "4x1", "--pitch", "60x20"},
+         "A\n",
+         2,
          "--grid 4x1 with --margins 10 and --pitch 60x20 and --gap 2 mm does not fit"},
-        {"four margins, one bad", {"--margins", "10,10,x,10"}, "A\n", 2,
+        {"four margins, one bad",
+         {"--margins", "10,10,x,10"},
+         "A\n",
+         2,
          "--margins '10,10,x,10': not one length or four (TOP,RIGHT,BOTTOM,LEFT)"},
         {"three margins", {"--margins", "1,2,3"}, "A\n", 2, "not one length or four"},
         {"no copies", {"--copies", "0"}, "A\n", 2, "--copies '0': not a whole number from 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result result = Run(QStringList{"draw", "--batch", "-", "--sheet", "A4", "-o",
-                                              "sheet.pdf"}
-                                      << c.options,
-                                  c.list);
+        const Result result = Run(
+            QStringList{"draw", "--batch", "-", "--sheet", "A4", "-o", "sheet.pdf"} << c.options,
+            c.list);
         EXPECT_EQ(result.status, c.status) << result.err.toStdString();
         EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.message))) << result.err.toStdString();
         EXPECT_TRUE(Entries().isEmpty()) << Entries().join(u' ').toStdString();
     }
-    for (const QStringList& option :
-         {QStringList{"--copies", "2"}, QStringList{"--skip", "1"}, QStringList{"--pitch", "9x9"}}) {
-        const Result result = Run(QStringList{"draw"} << option << "-o" << "a.png" << "A");
+    for (const QStringList& option : {QStringList{"--copies", "2"}, QStringList{"--skip", "1"},
+                                      QStringList{"--pitch", "9x9"}}) {
+        const Result result = Run(QStringList{"draw"} << option << "-o"
+                                                      << "a.png"
+                                                      << "A");
         EXPECT_EQ(result.status, 2);
         EXPECT_TRUE(result.err.contains(option[0] + QStringLiteral(" goes with --sheet")))
             << result.err.toStdString();

@@ -27,9 +27,8 @@ class PdfPassword : public testing::WorkDirTest {
 TEST_F(PdfPassword, EncryptedPdfReadsWithItsPasswordOnly) {
     const QString tarvelon = QStringLiteral(TARVELON_BINARY);
     ASSERT_EQ(Run(tarvelon, {"draw", "--module", "0.4", "-o", "plain.pdf", "LOCKED-1"}).status, 0);
-    const Result encrypt =
-        Run(QStringLiteral("qpdf"),
-            {"--encrypt", "user-pw", "owner-pw", "256", "--", "plain.pdf", "locked.pdf"});
+    const Result encrypt = Run(QStringLiteral("qpdf"), {"--encrypt", "user-pw", "owner-pw", "256",
+                                                        "--", "plain.pdf", "locked.pdf"});
     ASSERT_EQ(encrypt.status, 0) << encrypt.err.toStdString();
 
     struct Case {
@@ -41,17 +40,38 @@ TEST_F(PdfPassword, EncryptedPdfReadsWithItsPasswordOnly) {
         const char* err;
     };
     const Case cases[] = {
-        {"no password", {}, {}, 2, "", "cannot read 'locked.pdf': encrypted PDF: it needs a password"},
+        {"no password",
+         {},
+         {},
+         2,
+         "",
+         "cannot read 'locked.pdf': encrypted PDF: it needs a password"},
         {"user password", {"--password", "user-pw"}, {}, 0, "locked.pdf:1\tLOCKED-1\n", ""},
         {"owner password", {"--password=owner-pw"}, {}, 0, "locked.pdf:1\tLOCKED-1\n", ""},
-        {"wrong password", {"--password", "guess-pw"}, {}, 2, "",
+        {"wrong password",
+         {"--password", "guess-pw"},
+         {},
+         2,
+         "",
          "cannot read 'locked.pdf': encrypted PDF: the password is wrong"},
-        {"from the environment", {}, {"TARVELON_PDF_PASSWORD=user-pw"}, 0,
-         "locked.pdf:1\tLOCKED-1\n", ""},
-        {"--password before the environment", {"--password", "guess-pw"},
-         {"TARVELON_PDF_PASSWORD=user-pw"}, 2, "", "the password is wrong"},
-        {"a PDF without a password ignores one", {"--password", "any-pw", "plain.pdf"}, {}, 0,
-         "plain.pdf:1\tLOCKED-1\n", ""},
+        {"from the environment",
+         {},
+         {"TARVELON_PDF_PASSWORD=user-pw"},
+         0,
+         "locked.pdf:1\tLOCKED-1\n",
+         ""},
+        {"--password before the environment",
+         {"--password", "guess-pw"},
+         {"TARVELON_PDF_PASSWORD=user-pw"},
+         2,
+         "",
+         "the password is wrong"},
+        {"a PDF without a password ignores one",
+         {"--password", "any-pw", "plain.pdf"},
+         {},
+         0,
+         "plain.pdf:1\tLOCKED-1\n",
+         ""},
     };
     for (const QString& program : {tarvelon, QStringLiteral(TARVELON_CLI_BINARY)}) {
         for (const Case& c : cases) {

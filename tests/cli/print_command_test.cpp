@@ -520,8 +520,8 @@ TEST_F(PrintCommand, BatchMatchesSingleDraws) {
               0);
     EXPECT_EQ(ReadFile("out/00003.png"), ReadFile("single.png"));
 
-    const Result eps =
-        Run(QStringList{"draw", "--format", "eps", "-o", "out", "--batch", "-", "--replace"}, "C3\n");
+    const Result eps = Run(
+        QStringList{"draw", "--format", "eps", "-o", "out", "--batch", "-", "--replace"}, "C3\n");
     ASSERT_EQ(eps.status, 0) << eps.err.toStdString();
     EXPECT_TRUE(ReadFile("out/00001.eps").startsWith("%!PS-Adobe-3.0 EPSF-3.0"));
 }
