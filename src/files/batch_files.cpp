@@ -44,10 +44,11 @@ bool NumberedName(std::string_view name) {
     return FileFormatNamed(name.substr(dot + 1)).has_value();
 }
 
-// A name the index may name and a batch may remove: one plain file name of the directory.
+// A name the index may name and a batch may remove: one plain file name of the directory,
+// of a format a batch writes (an index edited by hand names no one's notes.txt).
 bool PlainName(std::string_view name) {
     return !name.empty() && name.find('/') == std::string_view::npos && name[0] != '.' &&
-           name != kBatchIndexName;
+           name != kBatchIndexName && FileFormatOfPath(name).has_value();
 }
 
 void AppendEscaped(std::string* out, std::string_view data) {

@@ -205,6 +205,11 @@ TEST_F(BatchFiles, EarlierBatchRefusedThenReplaced) {
     notes.write("mine");
     notes.close();
     ASSERT_EQ(Run({"draw", "-o", "out", "--batch", "-"}, "A\nB\n").status, 0);
+    // Nor are those an index edited by hand names, but a batch's pictures.
+    QFile index(Path(QStringLiteral("out/index.tsv")));
+    ASSERT_TRUE(index.open(QIODevice::Append));
+    index.write("3\tnotes.txt\tX\twritten\n4\t../list.png\tY\twritten\n");
+    index.close();
     ASSERT_EQ(Run({"draw", "-o", "out", "--batch", "-", "--replace"}, "C\n").status, 0);
     EXPECT_EQ(Entries(), (QStringList{"00001.png", "index.tsv", "notes.txt"}));
 }
