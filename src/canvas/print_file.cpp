@@ -40,40 +40,36 @@ PrintLayout OnWholePointPage(const PrintLayout& layout) {
 
 }  // namespace
 
-bool PrintFormatFromName(const QString& name, bool isExtension, PrintFormat* format) {
-    QString word = name.toLower();
-    if (isExtension) {
-        const qsizetype dot = word.lastIndexOf(u'.');
-        const qsizetype slash = word.lastIndexOf(u'/');
-        if (dot < 0 || dot < slash) return false;
-        word = word.mid(dot + 1);
+std::optional<PrintFormat> PrintFormatOf(std::optional<FileFormat> format) {
+    if (!format || !UseOf(*format).print) return std::nullopt;
+    switch (*format) {
+        case FileFormat::Svg:
+            return PrintFormat::Svg;
+        case FileFormat::Pdf:
+            return PrintFormat::Pdf;
+        case FileFormat::Eps:
+            return PrintFormat::Eps;
+        default:
+            return PrintFormat::Png;
     }
-    if (word == u"png") {
-        *format = PrintFormat::Png;
-    } else if (word == u"svg") {
-        *format = PrintFormat::Svg;
-    } else if (word == u"pdf") {
-        *format = PrintFormat::Pdf;
-    } else if (word == u"eps") {
-        *format = PrintFormat::Eps;
-    } else {
-        return false;
+}
+
+FileFormat FileFormatOf(PrintFormat format) {
+    switch (format) {
+        case PrintFormat::Svg:
+            return FileFormat::Svg;
+        case PrintFormat::Pdf:
+            return FileFormat::Pdf;
+        case PrintFormat::Eps:
+            return FileFormat::Eps;
+        case PrintFormat::Png:
+            break;
     }
-    return true;
+    return FileFormat::Png;
 }
 
 QString PrintFormatExtension(PrintFormat format) {
-    switch (format) {
-        case PrintFormat::Png:
-            return QStringLiteral("png");
-        case PrintFormat::Svg:
-            return QStringLiteral("svg");
-        case PrintFormat::Pdf:
-            return QStringLiteral("pdf");
-        case PrintFormat::Eps:
-            return QStringLiteral("eps");
-    }
-    return {};
+    return QString::fromLatin1(FileFormatName(FileFormatOf(format)));
 }
 
 QString PrintFontFamily() { return QStringLiteral("DejaVu Sans"); }

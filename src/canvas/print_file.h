@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <optional>
 
 #include "canvas/symbol_file.h"
 #include "render/print_geometry.h"
@@ -16,9 +17,9 @@ namespace tarvelon {
 /// formats measured in millimetres or points.
 enum class PrintFormat { Png, Svg, Pdf, Eps };
 
-/// The print format named by a file name's extension or by the word itself; false for any
-/// other name.
-bool PrintFormatFromName(const QString& name, bool isExtension, PrintFormat* format);
+/// The print format of a file format (files/file_format.h); nullopt for BMP.
+std::optional<PrintFormat> PrintFormatOf(std::optional<FileFormat> format);
+FileFormat FileFormatOf(PrintFormat format);
 QString PrintFormatExtension(PrintFormat format);
 
 /// The font of the human-readable line, a plain sans-serif.

@@ -18,13 +18,36 @@ constexpr double kFitToleranceMm = 0.001;
 }  // namespace
 
 QSizeF SheetCellMm(const SheetLayout& layout) {
-    const double width =
-        (layout.pageMm.width() - 2 * layout.marginsMm - (layout.columns - 1) * layout.gapMm) /
-        layout.columns;
-    const double height =
-        (layout.pageMm.height() - 2 * layout.marginsMm - (layout.rows - 1) * layout.gapMm) /
-        layout.rows;
+    if (layout.pitchMm)
+        return {layout.pitchMm->width() - layout.gapMm, layout.pitchMm->height() - layout.gapMm};
+    const SheetMargins& margins = layout.marginsMm;
+    // Written so that equal margins give the very numbers of twice one margin.
+    const double width = (layout.pageMm.width() - (margins.left + margins.right) -
+                          (layout.columns - 1) * layout.gapMm) /
+                         layout.columns;
+    const double height = (layout.pageMm.height() - (margins.top + margins.bottom) -
+                           (layout.rows - 1) * layout.gapMm) /
+                          layout.rows;
     return {width, height};
+}
+
+bool SheetFits(const SheetLayout& layout) {
+    const QSizeF cell = SheetCellMm(layout);
+    if (cell.width() <= 0 || cell.height() <= 0) return false;
+    if (!layout.pitchMm) return true;
+    const QRectF last = SheetCellRectMm(layout, layout.columns * layout.rows - 1);
+    return last.right() <= layout.pageMm.width() - layout.marginsMm.right + kFitToleranceMm &&
+           last.bottom() <= layout.pageMm.height() - layout.marginsMm.bottom + kFitToleranceMm;
+}
+
+QRectF SheetCellRectMm(const SheetLayout& layout, int index) {
+    const QSizeF cell = SheetCellMm(layout);
+    const int column = index % layout.columns;
+    const int row = index / layout.columns;
+    const double across = layout.pitchMm ? layout.pitchMm->width() : cell.width() + layout.gapMm;
+    const double down = layout.pitchMm ? layout.pitchMm->height() : cell.height() + layout.gapMm;
+    return {layout.marginsMm.left + column * across, layout.marginsMm.top + row * down,
+            cell.width(), cell.height()};
 }
 
 SheetWriter::SheetWriter(QIODevice* device, const SheetLayout& layout)
@@ -64,13 +87,9 @@ bool SheetWriter::Add(const PrintLayout& layout) {
         ++m_pages;
         m_next = 0;
     }
-    const int column = m_next % m_layout.columns;
-    const int row = m_next / m_layout.columns;
-    ++m_next;
-    const double cellLeft = m_layout.marginsMm + column * (m_cellMm.width() + m_layout.gapMm);
-    const double cellTop = m_layout.marginsMm + row * (m_cellMm.height() + m_layout.gapMm);
-    const QPointF origin((cellLeft + (m_cellMm.width() - layout.labelWidth) / 2) * kUnitsPerMm,
-                         (cellTop + (m_cellMm.height() - layout.labelHeight) / 2) * kUnitsPerMm);
+    const QRectF cell = SheetCellRectMm(m_layout, m_next++);
+    const QPointF origin((cell.left() + (cell.width() - layout.labelWidth) / 2) * kUnitsPerMm,
+                         (cell.top() + (cell.height() - layout.labelHeight) / 2) * kUnitsPerMm);
     PaintPrintLayout(*m_painter, layout, origin, kUnitsPerMm, true);
     return true;
 }

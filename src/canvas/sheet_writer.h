@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QRectF>
 #include <QSizeF>
 #include <memory>
+#include <optional>
 
 #include "render/print_geometry.h"
 
@@ -11,18 +13,36 @@ class QPdfWriter;
 
 namespace tarvelon {
 
+/// The white along each edge of a page, in millimetres.
+struct SheetMargins {
+    double top = 10.0;
+    double right = 10.0;
+    double bottom = 10.0;
+    double left = 10.0;
+};
+
 /// A page of labels: its size, the grid of cells, the white around the page's edge and
-/// between cells. Every length in millimetres.
+/// between cells. Every length in millimetres. Without a pitch the cells share out the page
+/// within the margins; with one, a cell's top-left corner is pitch across and down from its
+/// neighbour's (label stock whose labels are spaced wider than they are), the grid starts at
+/// the top and left margins, and a cell is the pitch less the gap.
 struct SheetLayout {
     QSizeF pageMm;
     int columns = 3;
     int rows = 8;
-    double marginsMm = 10.0;
+    SheetMargins marginsMm;
     double gapMm = 2.0;
+    std::optional<QSizeF> pitchMm;
 };
 
-/// The size of one cell; not positive in either direction when the grid does not fit.
+/// The size of one cell; not positive in either direction when the cells have no room.
 QSizeF SheetCellMm(const SheetLayout& layout);
+/// Whether the grid fits its page: cells of positive size, and with a pitch, the last
+/// column and row inside the right and bottom margins.
+bool SheetFits(const SheetLayout& layout);
+/// Cell index (0-based, left to right and top to bottom) of a page, in millimetres from the
+/// page's top-left corner.
+QRectF SheetCellRectMm(const SheetLayout& layout, int index);
 
 /// Writes labels into the cells of a PDF sheet, left to right and top to bottom, starting a
 /// new page when one is full. Each page goes out to the device when the next one begins, so
@@ -40,6 +60,9 @@ class SheetWriter {
     /// Puts the layout, centred, into the next cell. Precondition: Fits(layout). False when
     /// the PDF writer fails.
     bool Add(const PrintLayout& layout);
+    /// Leaves the next cells empty (a sheet of which some labels were used), before the
+    /// first Add. Precondition: cells below columns x rows.
+    void Skip(int cells) { m_next = cells; }
     /// Ends the document (an empty list still gives one blank page). False on failure.
     bool Finish();
     int Pages() const { return m_pages; }

@@ -162,36 +162,32 @@ QByteArray EncodeBmp(const QImage& image) {
 
 }  // namespace
 
-bool FormatFromName(const QString& name, bool isExtension, SymbolFormat* format) {
-    QString word = name.toLower();
-    if (isExtension) {
-        const qsizetype dot = word.lastIndexOf(u'.');
-        const qsizetype slash = word.lastIndexOf(u'/');
-        if (dot < 0 || dot < slash) return false;
-        word = word.mid(dot + 1);
+std::optional<SymbolFormat> SymbolFormatOf(std::optional<FileFormat> format) {
+    if (!format || !UseOf(*format).symbol) return std::nullopt;
+    switch (*format) {
+        case FileFormat::Bmp:
+            return SymbolFormat::Bmp;
+        case FileFormat::Svg:
+            return SymbolFormat::Svg;
+        default:
+            return SymbolFormat::Png;
     }
-    if (word == u"png") {
-        *format = SymbolFormat::Png;
-    } else if (word == u"bmp") {
-        *format = SymbolFormat::Bmp;
-    } else if (word == u"svg") {
-        *format = SymbolFormat::Svg;
-    } else {
-        return false;
+}
+
+FileFormat FileFormatOf(SymbolFormat format) {
+    switch (format) {
+        case SymbolFormat::Bmp:
+            return FileFormat::Bmp;
+        case SymbolFormat::Svg:
+            return FileFormat::Svg;
+        case SymbolFormat::Png:
+            break;
     }
-    return true;
+    return FileFormat::Png;
 }
 
 QString FormatExtension(SymbolFormat format) {
-    switch (format) {
-        case SymbolFormat::Png:
-            return QStringLiteral("png");
-        case SymbolFormat::Bmp:
-            return QStringLiteral("bmp");
-        case SymbolFormat::Svg:
-            return QStringLiteral("svg");
-    }
-    return {};
+    return QString::fromLatin1(FileFormatName(FileFormatOf(format)));
 }
 
 SymbolEncoder::SymbolEncoder(const BarOptions& options, int scale, SymbolFormat format)

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "files/file_format.h"
 #include "render/draw_barcode.h"
 
 namespace tarvelon {
@@ -14,9 +16,10 @@ class QImageCanvas;
 /// The file formats that draw writes.
 enum class SymbolFormat { Png, Bmp, Svg };
 
-/// The format named by a file name's extension (.png, .bmp, .svg, any case) or by the word
-/// itself ("png"); false when it names none of them.
-bool FormatFromName(const QString& name, bool isExtension, SymbolFormat* format);
+/// The symbol format of a file format (files/file_format.h); nullopt for PDF and EPS, which
+/// only print geometry writes.
+std::optional<SymbolFormat> SymbolFormatOf(std::optional<FileFormat> format);
+FileFormat FileFormatOf(SymbolFormat format);
 QString FormatExtension(SymbolFormat format);
 
 /// One symbol's file contents, or why there are none.

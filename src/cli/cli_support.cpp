@@ -242,6 +242,9 @@ QString Arguments::Next(bool* isOption) {
             m_inlineValue = arg.mid(eq + 1);
             arg.truncate(eq);
         }
+    } else if (arg.size() > 2 && m_lettersWithValue.contains(arg.left(2))) {
+        m_inlineValue = arg.mid(arg[2] == u'=' ? 3 : 2);
+        arg.truncate(2);
     }
     return arg;
 }

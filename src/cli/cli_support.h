@@ -91,10 +91,12 @@ class StderrSilenced {
 };
 
 // Walks the arguments after the command: options in any order before "--", with their
-// values as the next argument or after "=".
+// values as the next argument or after "=", and for the one-letter options in
+// lettersWithValue also joined to it ("-oFILE", "-o=FILE").
 class Arguments {
   public:
-    explicit Arguments(QStringList args) : m_args(std::move(args)) {}
+    explicit Arguments(QStringList args, QStringList lettersWithValue = {})
+        : m_args(std::move(args)), m_lettersWithValue(std::move(lettersWithValue)) {}
 
     /// True when no argument is left; a "--" that ends the options and the list is none.
     bool AtEnd() const;
@@ -106,6 +108,7 @@ class Arguments {
 
   private:
     QStringList m_args;
+    QStringList m_lettersWithValue;  ///< as "-o"
     qsizetype m_next = 0;
     bool m_afterDashes = false;
     std::optional<QString> m_inlineValue;

@@ -16,7 +16,7 @@ int RunCommandLine(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     const QString command = args.takeFirst();
-    if (command == u"draw") return RunDraw(Arguments(args));
+    if (command == u"draw") return RunDraw(Arguments(args, {QStringLiteral("-o")}));
     if (command == u"read") return RunRead(Arguments(args));
     if (command == u"-h" || command == u"--help") {
         PrintHelp();

@@ -10,13 +10,15 @@
 #include <optional>
 #include <vector>
 
+#include "canvas/atomic_file.h"
 #include "canvas/picture_loader.h"
 #include "canvas/qt_text.h"
 #include "canvas/atomic_file.h"
+#include "canvas/symbol_file.h"
 #include "cli/batch_writer.h"
+#include "cli/draw_request.h"
 #include "cli/help_text.h"
 #include "cli/print_options.h"
-#include "canvas/symbol_file.h"
 #include "cli/text_face_record.h"
 #include "cli/usable_cores.h"
 #include "symbology/code39.h"
@@ -27,17 +29,29 @@ namespace tarvelon {
 
 const char kDrawHelp[] = R"(
 Drawing:
-  -o, --output FILE    the picture to write; its extension (.png, .bmp, .svg) sets the
-                       format, and "-" writes PNG to standard output
+  -o, --output FILE    the picture to write (also -oFILE, -o=FILE); its extension (.png,
+                       .bmp, .svg) sets the format, and "-" writes to standard output in
+                       the format --format names (PNG without it)
                          tarvelon draw -o label.png HELLO-42
                          tarvelon draw -o - HELLO-42 > label.png
+                         tarvelon draw --format svg -o - HELLO-42 > label.svg
   -o, --output DIR     with --batch: an existing directory for the pictures
       --batch LIST     one symbol per line of LIST ("-" reads standard input), written to
                        DIR/00001.png, DIR/00002.png, ... by line number; an empty line is
-                       skipped but keeps its number; LF and CR LF both end a line
+                       skipped but keeps its number; LF and CR LF both end a line. DIR gets
+                       index.tsv too: line, file, data and status (written, refused, not
+                       written) of each line, tab-separated, with a header line
                          tarvelon draw -o labels --batch parts.txt
                          printf 'A1\nB2\n' | tarvelon draw -o labels --batch -
-      --format FORMAT  with --batch: png (default), bmp or svg
+      --names NAMING   with --batch: numbers (default) names files by line number, data
+                       after their data: letters, digits, "-", "+" and "." kept, any other
+                       character "_", and "-2", "-3", ... for a name taken before
+                         tarvelon draw -o labels --batch parts.txt --names data
+      --replace        with --batch: write over the files of an earlier batch in DIR (its
+                       index.tsv, the files it names, numbered files) and remove those this
+                       batch does not write; without it such a DIR is refused
+                         tarvelon draw -o labels --batch parts.txt --replace
+      --format FORMAT  with --batch or -o -: png (default), bmp or svg
                          tarvelon draw -o labels --batch parts.txt --format svg
       --no-print-optimize
                        narrow spaces of 1 and wide of 3 columns (default 2 and 4)
@@ -82,21 +96,6 @@ constexpr int kMaxScale = 20;
 // processor time; docs/speed.md has the figures).
 constexpr std::size_t kFilesPerHandOver = 32;
 
-struct DrawRequest {
-    BarOptions options;
-    int scale = 1;
-    QString output;
-    QString batchList;
-    bool batch = false;
-    std::optional<SymbolFormat> format;
-    QString data;
-    bool hasData = false;
-    bool fullAscii = false;
-    Variant variant = Variant::None;
-    bool vinPrefix = false;
-    PrintRequest print;
-};
-
 // The symbol characters to draw for data: the data itself, or its Full ASCII spelling.
 // False with the reason when Full ASCII cannot spell it.
 bool SymbolData(const DrawRequest& request, const QString& data, std::u16string* symbol,
@@ -118,9 +117,11 @@ QString CheckOutputDirectory(const QString& dir) {
 }
 
 // Temporary files of a batch killed outright (SIGKILL) are removed by the next one.
-void ReportStaleTemporaries(const QString& dir) {
+void ReportStaleTemporaries(const QString& dir, BatchNaming naming) {
     const QStringList stale = RemoveStaleTemporaries(
-        dir, QRegularExpression(QStringLiteral("[0-9]{5,}\\.(png|bmp|svg)")));
+        dir, QRegularExpression(naming == BatchNaming::Numbers
+                                    ? QStringLiteral("[0-9]{5,}\\.(png|bmp|svg)")
+                                    : QStringLiteral("[^/]+\\.(png|bmp|svg)")));
     if (stale.isEmpty()) return;
     const qsizetype shown = std::min<qsizetype>(stale.size(), 3);
     PrintError(
@@ -139,31 +140,34 @@ bool AllDrawable(std::u16string_view data) {
 }
 
 int DrawOne(const DrawRequest& request) {
-    SymbolFormat format = SymbolFormat::Png;
-    const bool toStdout = request.output == u"-";
-    if (!toStdout && !FormatFromName(request.output, true, &format)) {
-        return UsageError(
-            QStringLiteral(
-                "draw: cannot tell the format of %1: use .png, .bmp, .svg, .pdf or .eps")
-                .arg(Quoted(request.output)));
-    }
+    const QString& output = request.Output();
+    const bool toStdout = output == u"-";
+    // Standard output takes --format; a file's extension names its format.
+    SymbolFormat format = request.format.value_or(SymbolFormat::Png);
     if (!toStdout) {
-        const QFileInfo info(request.output);
+        const std::optional<SymbolFormat> named =
+            SymbolFormatOf(FileFormatOfPath(output.toStdString()));
+        if (!named) {
+            return UsageError(
+                QStringLiteral("draw: cannot tell the format of %1: use .png, .bmp, .svg, .pdf or .eps")
+                    .arg(Quoted(output)));
+        }
+        format = *named;
+        const QFileInfo info(output);
         if (info.isDir()) {
-            PrintError(
-                QStringLiteral("cannot write %1: is a directory").arg(Quoted(request.output)));
+            PrintError(QStringLiteral("cannot write %1: is a directory").arg(Quoted(output)));
             return kExitUsage;
         }
         const QFileInfo parent(info.absolutePath());
         if (!parent.isDir()) {
             PrintError(QStringLiteral("cannot write %1: no such directory %2")
-                           .arg(Quoted(request.output), Quoted(info.path())));
+                           .arg(Quoted(output), Quoted(info.path())));
             return kExitUsage;
         }
     }
     std::u16string data;
     QString refusal;
-    const bool valid = SymbolData(request, request.data, &data, &refusal);
+    const bool valid = SymbolData(request, *request.data, &data, &refusal);
     // Fonts are the application object's slowest part to set up: most of a small draw's
     // start-up. Bars alone need none; the renderer prints the human-readable line, the
     // check character's "_C" and why data is refused, and SVG names its font.
@@ -179,14 +183,13 @@ int DrawOne(const DrawRequest& request) {
         symbol = encoder.Encode(data);
     if (!symbol.ok()) {
         PrintError(
-            QStringLiteral("cannot draw %1: %2").arg(QuotedData(request.data), RendererMessage(symbol.error)));
+            QStringLiteral("cannot draw %1: %2").arg(QuotedData(*request.data), RendererMessage(symbol.error)));
         return kExitUsage;
     }
     const std::string_view bytes(symbol.bytes.constData(), std::size_t(symbol.bytes.size()));
     const int status =
         toStdout ? WriteStandardOutput(bytes)
-                 : WriteOutputFile(ToU16(request.output),
-                                   QFile::encodeName(request.output).toStdString(), bytes);
+                 : WriteOutputFile(ToU16(output), QFile::encodeName(output).toStdString(), bytes);
     // The next draw of this kind can then print its line without Qt, in tarvelon.
     if (status == kExitOk && format == SymbolFormat::Png &&
         (request.options.HumanReadable || request.options.CheckChar))
@@ -197,6 +200,7 @@ int DrawOne(const DrawRequest& request) {
 struct BatchLine {
     qsizetype number;  // 1-based
     QString data;
+    QString file;  // the name of its file in the directory, given when the line is read
 };
 
 // No symbol of a megabyte's data fits in a picture; a longer line is no list of data (a
@@ -249,7 +253,7 @@ class BatchList {
             if (line.size() > kMaxBatchLineBytes) return LineTooLong(error);
             if (line.isEmpty()) continue;
             partBytes += line.size();
-            lines->push_back({m_number, QString::fromUtf8(line)});
+            lines->push_back({m_number, QString::fromUtf8(line), QString()});
         }
         return true;
     }
@@ -318,22 +322,26 @@ class BatchList {
 
 int DrawBatch(const DrawRequest& request) {
     const SymbolFormat format = request.format.value_or(SymbolFormat::Png);
-    if (const QString error = CheckOutputDirectory(request.output); !error.isEmpty()) {
-        PrintError(QStringLiteral("cannot write to %1: %2").arg(Quoted(request.output), error));
+    const QString& output = request.Output();
+    const QString& batchList = *request.batchList;
+    if (const QString error = CheckOutputDirectory(output); !error.isEmpty()) {
+        PrintError(QStringLiteral("cannot write to %1: %2").arg(Quoted(output), error));
         return kExitUsage;
     }
-    ReportStaleTemporaries(request.output);
-    BatchList list(request.batchList);
+    std::vector<std::string> earlier;
+    if (const int status = CheckEarlierBatch(request, &earlier); status != kExitOk) return status;
+    ReportStaleTemporaries(output, request.names.value_or(BatchNaming::Numbers));
+    BatchList list(batchList);
     QString readError;
     if (!list.Open(&readError)) {
-        PrintError(
-            QStringLiteral("cannot read %1: %2").arg(InputName(request.batchList), readError));
+        PrintError(QStringLiteral("cannot read %1: %2").arg(InputName(batchList), readError));
         return kExitUsage;
     }
-    const QDir dir(request.output);
+    const QDir dir(output);
     const QString extension = FormatExtension(format);
-    const QString listName =
-        request.batchList == u"-" ? QStringLiteral("standard input") : request.batchList;
+    const QString listName = request.ListName();
+    BatchNamer namer(request.names.value_or(BatchNaming::Numbers), extension.toStdString());
+    BatchIndex index;
 
     HeadlessApp app;
     // The line is printed from the font's kept face where it has one (keeping it first), on
@@ -362,9 +370,7 @@ int DrawBatch(const DrawRequest& request) {
                 refusals[i] = symbol.error;
                 continue;
             }
-            const QString path = dir.filePath(
-                QStringLiteral("%1.%2").arg(lines[i].number, 5, 10, QChar(u'0')).arg(extension));
-            drawn.push_back({i, path, std::move(symbol.bytes)});
+            drawn.push_back({i, dir.filePath(lines[i].file), std::move(symbol.bytes)});
             if (drawn.size() >= kFilesPerHandOver) writer.HandOver(drawn);
         }
         if (!drawn.empty() && !writer.Stopped()) writer.HandOver(drawn);
@@ -375,6 +381,8 @@ int DrawBatch(const DrawRequest& request) {
         // The lines read before a fault in the list are still drawn.
         listFailed = !list.ReadPart(&lines, &readError);
         if (lines.empty()) break;
+        for (BatchLine& line : lines)
+            line.file = QString::fromStdString(namer.NameFor(line.number, line.data.toStdString()));
         refusals.assign(lines.size(), QString());
         writer.Start(lines.size());
         nextLine = 0;
@@ -383,6 +391,11 @@ int DrawBatch(const DrawRequest& request) {
         WorkerPool::Shared().Run(threadCount, threadCount, [&](std::size_t) { work(); });
 
         for (std::size_t i = 0; i < lines.size(); ++i) {
+            const BatchStatus status = writer.Written()[i]      ? BatchStatus::Written
+                                       : !refusals[i].isEmpty() ? BatchStatus::Refused
+                                                                : BatchStatus::NotWritten;
+            index.Add(lines[i].number, lines[i].file.toStdString(), lines[i].data.toStdString(),
+                      status);
             if (refusals[i].isEmpty()) continue;
             anyRefused = true;
             PrintError(listName + u':' + QString::number(lines[i].number) +
@@ -391,15 +404,18 @@ int DrawBatch(const DrawRequest& request) {
         }
     }
     QString writeError = writer.Error();
+    // The index says what became of every line read, also after a failure; only a batch
+    // written whole replaces an earlier one.
+    const QString finished =
+        FinishBatchFiles(request, index, earlier, writeError.isEmpty() && !listFailed);
+    if (writeError.isEmpty()) writeError = finished;
     if (writeError.isEmpty()) {
-        if (const QString error = FlushToDisk(request.output); !error.isEmpty()) {
-            writeError =
-                QStringLiteral("cannot flush %1 to disk: %2").arg(Quoted(request.output), error);
+        if (const QString error = FlushToDisk(output); !error.isEmpty()) {
+            writeError = QStringLiteral("cannot flush %1 to disk: %2").arg(Quoted(output), error);
         }
     }
     if (listFailed) {
-        PrintError(
-            QStringLiteral("cannot read %1: %2").arg(InputName(request.batchList), readError));
+        PrintError(QStringLiteral("cannot read %1: %2").arg(InputName(batchList), readError));
     }
     if (!writeError.isEmpty()) {
         PrintError(writeError);
@@ -440,7 +456,7 @@ int CheckVariantGeometry(const DrawRequest& request) {
 }
 
 // Print geometry takes the same output, list and data; the canvas's own options do not apply.
-int DrawPrint(const DrawRequest& request) {
+int DrawPrint(DrawRequest request) {
     if (request.scale != 1) {
         return UsageError(QStringLiteral(
             "draw: --scale magnifies the window's drawing; print geometry sets its size with "
@@ -451,117 +467,196 @@ int DrawPrint(const DrawRequest& request) {
             "draw: --no-print-optimize is for the window's drawing; print geometry widens "
             "spaces with --bar-reduction"));
     }
-    PrintJob job;
-    job.print = request.print;
-    job.output = request.output;
-    job.batchList = request.batchList;
-    job.batch = request.batch;
-    job.data = request.data;
-    job.hasData = request.hasData;
-    job.fullAscii = request.fullAscii;
-    job.variant = request.variant;
-    job.vinPrefix = request.vinPrefix;
     if (const int status = CheckVariantGeometry(request); status != kExitOk) return status;
-    job.print.settings.humanReadable = request.options.HumanReadable == 1;
-    job.print.settings.checkChar = request.options.CheckChar == 1;
+    request.print.settings.humanReadable = request.options.HumanReadable == 1;
+    request.print.settings.checkChar = request.options.CheckChar == 1;
     if (request.format) {
         if (*request.format == SymbolFormat::Bmp)
             return UsageError(
                 QStringLiteral("draw: --format bmp: print geometry writes png, svg, pdf or eps"));
-        job.print.format =
+        request.print.format =
             *request.format == SymbolFormat::Svg ? PrintFormat::Svg : PrintFormat::Png;
     }
-    if (request.batch) {
-        if (request.hasData) {
-            return UsageError(
-                QStringLiteral("draw: DATA %1 given with --batch; the data comes from the list")
-                    .arg(Quoted(request.data)));
-        }
-    } else {
-        if (!request.hasData) return UsageError(QStringLiteral("draw: no DATA given"));
-        if (request.data.isEmpty()) return UsageError(QStringLiteral("draw: DATA is empty"));
-    }
-    return RunPrintDraw(job);
+    return RunPrintDraw(request);
 }
 
+// DATA and --batch exclude each other; without a batch DATA is needed.
+int CheckDataAndBatch(const DrawRequest& request) {
+    if (request.Batch()) {
+        if (request.data) {
+            return UsageError(
+                QStringLiteral("draw: DATA %1 given with --batch; the data comes from the list")
+                    .arg(QuotedData(*request.data)));
+        }
+        return kExitOk;
+    }
+    if (!request.data) return UsageError(QStringLiteral("draw: no DATA given"));
+    if (request.data->isEmpty()) return UsageError(QStringLiteral("draw: DATA is empty"));
+    if (request.names || request.replace) {
+        return UsageError(
+            QStringLiteral("draw: %1 goes with --batch")
+                .arg(request.names ? QStringLiteral("--names") : QStringLiteral("--replace")));
+    }
+    return kExitOk;
+}
+
+// The options of draw but those of print geometry (print_options.h), each with what it sets.
+int SetFlag(DrawRequest& request, const QString& option, const QString&) {
+    if (option == u"--no-print-optimize") {
+        request.options.PrintOptimize = 0;
+    } else if (option == u"--no-text") {
+        request.options.HumanReadable = 0;
+    } else if (option == u"--check") {
+        request.options.CheckChar = 1;
+    } else if (option == u"--full-ascii") {
+        request.fullAscii = true;
+    } else if (option == u"--replace") {
+        request.replace = true;
+    } else if (option == u"--vin-prefix") {
+        request.vinPrefix = true;
+    }
+    return kExitOk;
+}
+
+int SetVariant(DrawRequest& request, const QString&, const QString& value) {
+    const std::optional<Variant> variant = VariantFromName(value.toStdString());
+    if (!variant || *variant == Variant::Auto) {
+        return UsageError(QStringLiteral("draw: --variant %1: not code32, pzn, pzn7, "
+                                         "hibc-lic, hibc-pas, logmars or vin")
+                              .arg(QuotedData(value)));
+    }
+    request.variant = *variant;
+    return kExitOk;
+}
+
+int SetScale(DrawRequest& request, const QString&, const QString& value) {
+    qint64 scale = 0;
+    if (!ParseInt(value, kMinScale, kMaxScale, &scale)) {
+        return UsageError(
+            QStringLiteral("draw: --scale %1: not a whole number from %2 to %3")
+                .arg(QuotedData(value), QString::number(kMinScale), QString::number(kMaxScale)));
+    }
+    request.scale = int(scale);
+    return kExitOk;
+}
+
+int SetOutput(DrawRequest& request, const QString& option, const QString& value) {
+    if (value.isEmpty()) return UsageError(QStringLiteral("draw: %1 is empty").arg(option));
+    request.output = value;
+    return kExitOk;
+}
+
+int SetBatch(DrawRequest& request, const QString&, const QString& value) {
+    if (value.isEmpty()) return UsageError(QStringLiteral("draw: --batch is empty"));
+    request.batchList = value;
+    return kExitOk;
+}
+
+int SetFormat(DrawRequest& request, const QString&, const QString& value) {
+    const std::optional<FileFormat> named = FileFormatNamed(value.toStdString());
+    if (const std::optional<SymbolFormat> format = SymbolFormatOf(named)) {
+        request.format = *format;
+    } else if (const std::optional<PrintFormat> print = PrintFormatOf(named)) {
+        request.print.format = *print;
+    } else {
+        return UsageError(QStringLiteral("draw: --format %1: not png, bmp, svg, pdf or eps")
+                              .arg(QuotedData(value)));
+    }
+    return kExitOk;
+}
+
+int SetNames(DrawRequest& request, const QString&, const QString& value) {
+    if (value == u"numbers") {
+        request.names = BatchNaming::Numbers;
+    } else if (value == u"data") {
+        request.names = BatchNaming::Data;
+    } else {
+        return UsageError(
+            QStringLiteral("draw: --names %1: not numbers or data").arg(QuotedData(value)));
+    }
+    return kExitOk;
+}
+
+constexpr OptionSpec<DrawRequest> kDrawOptions[] = {
+    {u"--no-print-optimize", {}, false, SetFlag},
+    {u"--no-text", {}, false, SetFlag},
+    {u"--check", {}, false, SetFlag},
+    {u"--full-ascii", {}, false, SetFlag},
+    {u"--variant", {}, true, SetVariant},
+    {u"--vin-prefix", {}, false, SetFlag},
+    {u"--scale", {}, true, SetScale},
+    {u"--output", u"-o", true, SetOutput},
+    {u"--batch", {}, true, SetBatch},
+    {u"--format", {}, true, SetFormat},
+    {u"--names", {}, true, SetNames},
+    {u"--replace", {}, false, SetFlag},
+};
+
 }  // namespace
+
+QString DrawRequest::ListName() const {
+    return *batchList == u"-" ? QStringLiteral("standard input") : *batchList;
+}
+
+int CheckEarlierBatch(const DrawRequest& request, std::vector<std::string>* earlier) {
+    const std::string dir = QFile::encodeName(request.Output()).toStdString();
+    *earlier = EarlierBatchFiles(dir);
+    if (earlier->empty() || request.replace) return kExitOk;
+    QStringList shown;
+    for (std::size_t i = 0; i < earlier->size() && i < 3; ++i)
+        shown << QFile::decodeName(QByteArray::fromStdString((*earlier)[i]));
+    PrintError(QStringLiteral("cannot write to %1: it holds %2 file%3 of an earlier batch (%4%5); "
+                              "give --replace to write over them and remove the rest")
+                   .arg(Quoted(request.Output()))
+                   .arg(earlier->size())
+                   .arg(earlier->size() == 1 ? "" : "s")
+                   .arg(shown.join(QStringLiteral(", ")),
+                        earlier->size() > 3 ? QStringLiteral(", ...") : QString()));
+    return kExitUsage;
+}
+
+QString FinishBatchFiles(const DrawRequest& request, const BatchIndex& index,
+                         const std::vector<std::string>& earlier, bool whole) {
+    // A batch that stopped before it wrote anything leaves the directory as it was.
+    if (!whole && index.Written().empty()) return {};
+    const QString indexPath = QDir(request.Output())
+                                  .filePath(QString::fromLatin1(kBatchIndexName.data(),
+                                                                qsizetype(kBatchIndexName.size())));
+    if (const QString error =
+            WriteFileAtomically(indexPath, QByteArray::fromStdString(index.Text()), false);
+        !error.isEmpty()) {
+        return QStringLiteral("cannot write %1: %2").arg(Quoted(indexPath), error);
+    }
+    if (!whole || !request.replace) return {};
+    const std::string error = RemoveEarlierBatch(QFile::encodeName(request.Output()).toStdString(),
+                                                 earlier, index.Written());
+    if (!error.empty()) {
+        return QStringLiteral("cannot replace the earlier batch in %1: %2")
+            .arg(Quoted(request.Output()), QString::fromStdString(error));
+    }
+    return {};
+}
 
 int RunDraw(Arguments args) {
     const QString command = QStringLiteral("draw");
     DrawRequest request;
-    bool hasOutput = false;
     while (!args.AtEnd()) {
         bool isOption = false;
         const QString arg = args.Next(&isOption);
         if (!isOption) {
-            if (request.hasData) {
+            if (request.data) {
                 return UsageError(QStringLiteral("draw: more than one DATA (%1 and %2); quote data "
                                                  "with spaces")
-                                      .arg(QuotedData(request.data), QuotedData(arg)));
+                                      .arg(QuotedData(*request.data), QuotedData(arg)));
             }
             request.data = arg;
-            request.hasData = true;
             continue;
         }
-        const bool flag = arg == u"--no-print-optimize" || arg == u"--no-text" ||
-                          arg == u"--check" || arg == u"--full-ascii" || arg == u"--vin-prefix";
-        if (flag && args.HasInlineValue()) return NoValueExpected(command, arg);
-        if (arg == u"--no-print-optimize") {
-            request.options.PrintOptimize = 0;
-        } else if (arg == u"--no-text") {
-            request.options.HumanReadable = 0;
-        } else if (arg == u"--check") {
-            request.options.CheckChar = 1;
-        } else if (arg == u"--full-ascii") {
-            request.fullAscii = true;
-        } else if (arg == u"--vin-prefix") {
-            request.vinPrefix = true;
-        } else if (arg == u"--variant") {
-            QString value;
-            if (!args.Value(arg, &value)) return kExitUsage;
-            const std::optional<Variant> variant = VariantFromName(value.toStdString());
-            if (!variant || *variant == Variant::Auto) {
-                return UsageError(QStringLiteral("draw: --variant %1: not code32, pzn, pzn7, "
-                                                 "hibc-lic, hibc-pas, logmars or vin")
-                                      .arg(QuotedData(value)));
-            }
-            request.variant = *variant;
-        } else if (arg == u"--scale") {
-            QString value;
-            if (!args.Value(arg, &value)) return kExitUsage;
-            qint64 scale = 0;
-            if (!ParseInt(value, kMinScale, kMaxScale, &scale)) {
-                return UsageError(
-                    QStringLiteral("draw: --scale %1: not a whole number from %2 to %3")
-                        .arg(QuotedData(value), QString::number(kMinScale),
-                             QString::number(kMaxScale)));
-            }
-            request.scale = int(scale);
-        } else if (arg == u"-o" || arg == u"--output") {
-            if (!args.Value(arg, &request.output)) return kExitUsage;
-            if (request.output.isEmpty())
-                return UsageError(QStringLiteral("draw: %1 is empty").arg(arg));
-            hasOutput = true;
-        } else if (arg == u"--batch") {
-            if (!args.Value(arg, &request.batchList)) return kExitUsage;
-            if (request.batchList.isEmpty())
-                return UsageError(QStringLiteral("draw: --batch is empty"));
-            request.batch = true;
-        } else if (arg == u"--format") {
-            QString value;
-            if (!args.Value(arg, &value)) return kExitUsage;
-            SymbolFormat format;
-            PrintFormat printFormat;
-            if (FormatFromName(value, false, &format)) {
-                request.format = format;
-            } else if (PrintFormatFromName(value, false, &printFormat)) {
-                request.print.format = printFormat;
-            } else {
-                return UsageError(QStringLiteral("draw: --format %1: not png, bmp, svg, pdf or eps")
-                                      .arg(QuotedData(value)));
-            }
-        } else if (int status = -1; ParsePrintOption(arg, args, &request.print, &status)) {
-            if (status >= 0) return status;
+        std::optional<int> status = ApplyOption(
+            std::span<const OptionSpec<DrawRequest>>(kDrawOptions), command, arg, args, request);
+        if (!status) status = ApplyOption(PrintOptions(), command, arg, args, request.print);
+        if (status) {
+            if (*status != kExitOk) return *status;
         } else if (arg == u"-h" || arg == u"--help") {
             PrintHelp();
             return kExitOk;
@@ -569,33 +664,29 @@ int RunDraw(Arguments args) {
             return UnknownOption(command, arg);
         }
     }
-    if (!hasOutput) return UsageError(QStringLiteral("draw: no output given (-o FILE or -o DIR)"));
+    if (!request.output)
+        return UsageError(QStringLiteral("draw: no output given (-o FILE or -o DIR)"));
+    if (const int status = CheckDataAndBatch(request); status != kExitOk) return status;
     if (request.vinPrefix && request.variant != Variant::Vin)
         return UsageError(QStringLiteral("draw: --vin-prefix goes with --variant vin"));
-    if (PrintFormat vector; request.print.active || request.variant != Variant::None ||
-                            request.print.format ||
-                            (!request.batch && PrintFormatFromName(request.output, true, &vector) &&
-                             (vector == PrintFormat::Pdf || vector == PrintFormat::Eps))) {
+    const std::optional<PrintFormat> vector =
+        PrintFormatOf(FileFormatOfPath(request.Output().toStdString()));
+    if (request.print.active || request.variant != Variant::None || request.print.format ||
+        (!request.Batch() && vector &&
+         (*vector == PrintFormat::Pdf || *vector == PrintFormat::Eps))) {
         return DrawPrint(request);
     }
-    if (request.batch) {
-        if (request.hasData) {
-            return UsageError(
-                QStringLiteral("draw: DATA %1 given with --batch; the data comes from the list")
-                    .arg(QuotedData(request.data)));
-        }
-        if (request.output == u"-") {
+    if (request.Batch()) {
+        if (request.Output() == u"-") {
             return UsageError(
                 QStringLiteral("draw: --batch writes into a directory, not to standard output"));
         }
         return DrawBatch(request);
     }
-    if (request.format) {
-        return UsageError(
-            QStringLiteral("draw: --format goes with --batch; FILE's extension sets the format"));
+    if (request.format && request.Output() != u"-") {
+        return UsageError(QStringLiteral(
+            "draw: --format goes with --batch or -o -; FILE's extension sets the format"));
     }
-    if (!request.hasData) return UsageError(QStringLiteral("draw: no DATA given"));
-    if (request.data.isEmpty()) return UsageError(QStringLiteral("draw: DATA is empty"));
     return DrawOne(request);
 }
 

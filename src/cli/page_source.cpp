@@ -59,11 +59,13 @@ PagedKind SniffPaged(const QByteArray& head) {
     return PagedKind::None;
 }
 
-OpenedPages OpenPages(const QByteArray& bytes, PagedKind kind, int dpi) {
+OpenedPages OpenPages(const QByteArray& bytes, PagedKind kind, int dpi,
+                      const std::string& password) {
     const std::span<const std::uint8_t> data = Bytes(bytes);
     auto shared = std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end());
     OpenedDocument document = OpenDocument(
-        std::move(shared), kind == PagedKind::Tiff ? DocumentKind::Tiff : DocumentKind::Pdf, dpi);
+        std::move(shared), kind == PagedKind::Tiff ? DocumentKind::Tiff : DocumentKind::Pdf, dpi,
+        password);
     OpenedPages opened;
     if (!document.document) {
         opened.error = QString::fromStdString(document.error);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "canvas/picture_loader.h"
@@ -39,8 +40,10 @@ struct OpenedPages {
     bool encrypted = false;              ///< a PDF that needs a password
 };
 
-/// Opens the pages of a file of kind (not None); a PDF's pages are rendered at dpi.
-OpenedPages OpenPages(const QByteArray& bytes, PagedKind kind, int dpi);
+/// Opens the pages of a file of kind (not None); a PDF's pages are rendered at dpi, an
+/// encrypted one opened with password.
+OpenedPages OpenPages(const QByteArray& bytes, PagedKind kind, int dpi,
+                      const std::string& password = {});
 
 /// Parses a --pages value with the rules of ParsePageRanges in page_ranges.h.
 bool ParsePageRanges(const QString& text, PageRanges* ranges);

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "files/atomic_write.h"
 
 namespace tarvelon {
+
+std::string PdfPassword() {
+    const char* password = std::getenv("TARVELON_PDF_PASSWORD");
+    return password ? password : "";
+}
 namespace {
 
 // The first failure to write standard output; later writes may fail with another errno or,

@@ -33,6 +33,10 @@ void PrintErrorU16(std::u16string_view message);
 /// least kExitUsage, otherwise status.
 int FinishStandardOutput(int status);
 
+/// The password for encrypted PDFs from the environment (TARVELON_PDF_PASSWORD); empty
+/// when it is not set. --password takes the place of it.
+std::string PdfPassword();
+
 /// "tarvelon VERSION" on standard output, then FinishStandardOutput(kExitOk).
 int PrintVersion();
 

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <vector>
 
-#include "canvas/qt_text.h"
 #include "canvas/atomic_file.h"
-#include "cli/print_options.h"
+#include "canvas/qt_text.h"
 #include "canvas/sheet_writer.h"
+#include "cli/draw_request.h"
 #include "cli/usable_cores.h"
 #include "lang/qt_catalogue.h"
 
@@ -25,6 +25,7 @@ QString Mm(double value) { return QString::number(value, 'f', 1); }
 struct ListLine {
     qsizetype number;  // 1-based
     QString data;
+    QString file;  // in a batch of files, the name of its file
 };
 
 // LF and CR LF end a line; an empty line is left out but keeps its number.
@@ -38,7 +39,8 @@ std::vector<ListLine> SplitList(const QByteArray& bytes) {
         qsizetype length = end - start;
         if (length > 0 && bytes[end - 1] == '\r') --length;
         if (length > 0)
-            lines.push_back({number, QString::fromUtf8(bytes.constData() + start, length)});
+            lines.push_back(
+                {number, QString::fromUtf8(bytes.constData() + start, length), QString()});
         start = end + 1;
     }
     return lines;
@@ -55,13 +57,9 @@ bool ReadList(const QString& name, std::vector<ListLine>* lines) {
     return true;
 }
 
-QString ListName(const QString& name) {
-    return name == u"-" ? QStringLiteral("standard input") : name;
-}
-
-void ReportRefusal(const QString& list, const ListLine& line, const QString& reason) {
+void ReportRefusal(const DrawRequest& request, const ListLine& line, const QString& reason) {
     PrintError(QStringLiteral("%1:%2: cannot draw %3: %4")
-                   .arg(ListName(list))
+                   .arg(request.ListName())
                    .arg(line.number)
                    .arg(Quoted(line.data), RendererMessage(reason)));
 }
@@ -69,8 +67,8 @@ void ReportRefusal(const QString& list, const ListLine& line, const QString& rea
 // The symbol characters of one label: the data itself, its Full ASCII spelling, or the
 // variant's symbol with the line its standard prints in *line; false with the reason when
 // Full ASCII cannot spell it or the variant refuses it.
-bool LabelSymbols(const PrintJob& job, const QString& data, std::u16string* symbol, QString* error,
-                  std::u16string* line) {
+bool LabelSymbols(const DrawRequest& job, const QString& data, std::u16string* symbol,
+                  QString* error, std::u16string* line) {
     if (job.variant != Variant::None) {
         VariantSymbol variant = EncodeVariant(job.variant, ToU16(data), job.vinPrefix);
         if (!variant.ok()) {
@@ -101,23 +99,30 @@ bool CheckFileTarget(const QString& path) {
     return true;
 }
 
-int DrawPrintOne(const PrintJob& job) {
-    PrintFormat format = PrintFormat::Png;
-    const bool toStdout = job.output == u"-";
-    if (!toStdout && !PrintFormatFromName(job.output, true, &format)) {
-        return UsageError(QStringLiteral("draw: cannot tell the print format of %1: use .png, "
-                                         ".svg, .pdf or .eps")
-                              .arg(Quoted(job.output)));
+int DrawPrintOne(const DrawRequest& job) {
+    const QString& output = job.Output();
+    const bool toStdout = output == u"-";
+    // Standard output takes --format; a file's extension names its format.
+    PrintFormat format = job.print.format.value_or(PrintFormat::Png);
+    if (!toStdout) {
+        const std::optional<PrintFormat> named =
+            PrintFormatOf(FileFormatOfPath(output.toStdString()));
+        if (!named) {
+            return UsageError(QStringLiteral("draw: cannot tell the print format of %1: use .png, "
+                                             ".svg, .pdf or .eps")
+                                  .arg(Quoted(output)));
+        }
+        format = *named;
+        if (!CheckFileTarget(output)) return kExitUsage;
     }
-    if (!toStdout && !CheckFileTarget(job.output)) return kExitUsage;
     HeadlessApp app;
     const PrintEncoder encoder(job.print.settings, job.print.dpi, format);
     std::u16string data, line;
     EncodedSymbol symbol;
-    if (LabelSymbols(job, job.data, &data, &symbol.error, &line))
+    if (LabelSymbols(job, *job.data, &data, &symbol.error, &line))
         symbol = encoder.Encode(data, line);
     if (!symbol.ok()) {
-        PrintError(QStringLiteral("cannot draw %1: %2").arg(Quoted(job.data), RendererMessage(symbol.error)));
+        PrintError(QStringLiteral("cannot draw %1: %2").arg(Quoted(*job.data), RendererMessage(symbol.error)));
         return kExitUsage;
     }
     if (toStdout) {
@@ -129,35 +134,40 @@ int DrawPrintOne(const PrintJob& job) {
         }
         return kExitOk;
     }
-    if (const QString error = WriteFileAtomically(job.output, symbol.bytes, true);
-        !error.isEmpty()) {
-        PrintError(QStringLiteral("cannot write %1: %2").arg(Quoted(job.output), error));
+    if (const QString error = WriteFileAtomically(output, symbol.bytes, true); !error.isEmpty()) {
+        PrintError(QStringLiteral("cannot write %1: %2").arg(Quoted(output), error));
         return kExitUsage;
     }
     return kExitOk;
 }
 
-int DrawPrintBatch(const PrintJob& job) {
+int DrawPrintBatch(const DrawRequest& job) {
     const PrintFormat format = job.print.format.value_or(PrintFormat::Png);
-    const QFileInfo info(job.output);
+    const QString& output = job.Output();
+    const QFileInfo info(output);
     QString dirError;
     if (!info.exists()) {
         dirError = QStringLiteral("no such directory");
     } else if (!info.isDir()) {
         dirError = QStringLiteral("not a directory");
     } else {
-        QTemporaryFile probe(QDir(job.output).filePath(QStringLiteral(".tarvelon-probe-XXXXXX")));
+        QTemporaryFile probe(QDir(output).filePath(QStringLiteral(".tarvelon-probe-XXXXXX")));
         if (!probe.open())
             dirError = QStringLiteral("directory not writable (%1)").arg(probe.errorString());
     }
     if (!dirError.isEmpty()) {
-        PrintError(QStringLiteral("cannot write to %1: %2").arg(Quoted(job.output), dirError));
+        PrintError(QStringLiteral("cannot write to %1: %2").arg(Quoted(output), dirError));
         return kExitUsage;
     }
+    std::vector<std::string> earlier;
+    if (const int status = CheckEarlierBatch(job, &earlier); status != kExitOk) return status;
     std::vector<ListLine> lines;
-    if (!ReadList(job.batchList, &lines)) return kExitUsage;
-    const QDir dir(job.output);
+    if (!ReadList(*job.batchList, &lines)) return kExitUsage;
+    const QDir dir(output);
     const QString extension = PrintFormatExtension(format);
+    BatchNamer namer(job.names.value_or(BatchNaming::Numbers), extension.toStdString());
+    for (ListLine& line : lines)
+        line.file = QString::fromStdString(namer.NameFor(line.number, line.data.toStdString()));
 
     HeadlessApp app;
     const PrintEncoder encoder(job.print.settings, job.print.dpi, format);
@@ -177,8 +187,7 @@ int DrawPrintBatch(const PrintJob& job) {
             refusals[i] = symbol.error;
             return;
         }
-        const QString path = dir.filePath(
-            QStringLiteral("%1.%2").arg(lines[i].number, 5, 10, QChar(u'0')).arg(extension));
+        const QString path = dir.filePath(lines[i].file);
         if (const QString error = WriteFileAtomically(path, symbol.bytes, false); error.isEmpty()) {
             written[i] = true;
         } else {
@@ -190,22 +199,30 @@ int DrawPrintBatch(const PrintJob& job) {
     });
 
     bool anyRefused = false;
+    BatchIndex index;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        index.Add(lines[i].number, lines[i].file.toStdString(), lines[i].data.toStdString(),
+                  written[i]               ? BatchStatus::Written
+                  : !refusals[i].isEmpty() ? BatchStatus::Refused
+                                           : BatchStatus::NotWritten);
         if (refusals[i].isEmpty()) continue;
         anyRefused = true;
-        ReportRefusal(job.batchList, lines[i], refusals[i]);
+        ReportRefusal(job, lines[i], refusals[i]);
     }
+    // The index says what became of every line, also after a failure; only a batch written
+    // whole replaces an earlier one.
+    const QString finished = FinishBatchFiles(job, index, earlier, writeError.isEmpty());
+    if (writeError.isEmpty()) writeError = finished;
     if (writeError.isEmpty()) {
-        if (const QString error = FlushToDisk(job.output); !error.isEmpty())
-            writeError =
-                QStringLiteral("cannot flush %1 to disk: %2").arg(Quoted(job.output), error);
+        if (const QString error = FlushToDisk(output); !error.isEmpty())
+            writeError = QStringLiteral("cannot flush %1 to disk: %2").arg(Quoted(output), error);
     }
     if (!writeError.isEmpty()) {
         PrintError(writeError);
         // Other threads went on until they saw the stop: each line not written is named.
         if (stop) {
             const QString notWritten =
-                NotWrittenOfBatch(ListName(job.batchList), lines, written, refusals, 0);
+                NotWrittenOfBatch(job.ListName(), lines, written, refusals, 0);
             if (!notWritten.isEmpty()) PrintError(notWritten);
         }
         return kExitUsage;
@@ -215,38 +232,42 @@ int DrawPrintBatch(const PrintJob& job) {
 
 // The sheet is written into a file without a name beside the target as the labels are
 // drawn, and takes its name only once the whole document is out; a write that fails (a full
-// disk) stops the drawing at the label it happened at.
-int DrawSheet(const PrintJob& job) {
+// disk) stops the drawing at the label it happened at. A sheet on which no label could be
+// drawn is not written at all: printed, it would waste a sheet of labels.
+int DrawSheet(const DrawRequest& job) {
     const PrintRequest& print = job.print;
-    if (!CheckFileTarget(job.output)) return kExitUsage;
+    const QString& output = job.Output();
+    if (!CheckFileTarget(output)) return kExitUsage;
     std::vector<ListLine> lines;
-    if (!ReadList(job.batchList, &lines)) return kExitUsage;
+    if (!ReadList(*job.batchList, &lines)) return kExitUsage;
 
     HeadlessApp app;
-    AtomicFileDevice file(job.output);
-    const SheetLayout layout{print.pageMm, print.columns, print.rows, print.marginsMm, print.gapMm};
+    AtomicFileDevice file(output);
+    const SheetLayout layout = print.Layout();
     const QSizeF cell = SheetCellMm(layout);
     const PrintEncoder encoder(print.settings, print.dpi, PrintFormat::Pdf);
     bool anyRefused = false;
     bool failed = false;
+    int labels = 0;
     {
         SheetWriter sheet(&file, layout);
+        sheet.Skip(print.skip);
         for (const ListLine& line : lines) {
             std::u16string data, humanReadable;
             if (QString refusal; !LabelSymbols(job, line.data, &data, &refusal, &humanReadable)) {
                 anyRefused = true;
-                ReportRefusal(job.batchList, line, refusal);
+                ReportRefusal(job, line, refusal);
                 continue;
             }
             const PrintLayout layout = encoder.Layout(data, humanReadable);
             if (!layout.ok()) {
                 anyRefused = true;
-                ReportRefusal(job.batchList, line, ToQString(layout.error));
+                ReportRefusal(job, line, ToQString(layout.error));
                 continue;
             }
             if (!sheet.Fits(layout)) {
                 anyRefused = true;
-                ReportRefusal(job.batchList, line,
+                ReportRefusal(job, line,
                               QStringLiteral("the label is %1 x %2 mm, larger than a cell of the "
                                              "%3x%4 grid, %5 x %6 mm")
                                   .arg(Mm(layout.labelWidth), Mm(layout.labelHeight))
@@ -255,18 +276,23 @@ int DrawSheet(const PrintJob& job) {
                                   .arg(Mm(cell.width()), Mm(cell.height())));
                 continue;
             }
-            if (!sheet.Add(layout) || !file.Failure().isEmpty()) {
-                failed = true;
-                break;
-            }
+            for (int copy = 0; copy < print.copies && !failed; ++copy)
+                failed = !sheet.Add(layout) || !file.Failure().isEmpty();
+            if (failed) break;
+            ++labels;
         }
-        if (!failed && !sheet.Finish()) failed = true;
+        if (!failed && labels > 0 && !sheet.Finish()) failed = true;
     }
     QString error = file.Failure();
     if (error.isEmpty() && failed) error = QStringLiteral("the PDF writer failed");
+    if (error.isEmpty() && labels == 0) {
+        PrintError(QStringLiteral("%1: no label could be drawn; nothing written to %2")
+                       .arg(job.ListName(), Quoted(output)));
+        return anyRefused ? kExitSomeFailed : kExitOk;
+    }
     if (error.isEmpty()) error = file.Commit();
     if (!error.isEmpty()) {
-        PrintError(QStringLiteral("cannot write %1: %2").arg(Quoted(job.output), error));
+        PrintError(QStringLiteral("cannot write %1: %2").arg(Quoted(output), error));
         return kExitUsage;
     }
     return anyRefused ? kExitSomeFailed : kExitOk;
@@ -274,31 +300,46 @@ int DrawSheet(const PrintJob& job) {
 
 }  // namespace
 
-int RunPrintDraw(const PrintJob& job) {
+int RunPrintDraw(const DrawRequest& job) {
     const PrintRequest& print = job.print;
     if (const int status = CheckPrintRequest(print); status != kExitOk) return status;
     if (print.sheetLayoutGiven && !print.sheet)
         return UsageError(QStringLiteral("draw: --grid, --margins and --gap go with --sheet"));
+    if (!print.sheetOnlyOption.isEmpty() && !print.sheet)
+        return UsageError(QStringLiteral("draw: %1 goes with --sheet").arg(print.sheetOnlyOption));
     if (print.sheet) {
-        if (!job.batch) return UsageError(QStringLiteral("draw: --sheet goes with --batch LIST"));
+        if (!job.Batch()) return UsageError(QStringLiteral("draw: --sheet goes with --batch LIST"));
         if (print.format && *print.format != PrintFormat::Pdf) {
             return UsageError(QStringLiteral("draw: --sheet writes one PDF file: --format %1 is "
                                              "not pdf (give --format pdf, or leave it out)")
                                   .arg(PrintFormatExtension(*print.format)));
         }
-        PrintFormat format = PrintFormat::Png;
-        if (job.output == u"-" || !PrintFormatFromName(job.output, true, &format) ||
+        const std::optional<PrintFormat> format =
+            PrintFormatOf(FileFormatOfPath(job.Output().toStdString()));
+        if (job.Output() == u"-" ||
             format != PrintFormat::Pdf) {
             return UsageError(
                 QStringLiteral("draw: --sheet writes one PDF file: give -o FILE.pdf (not %1)")
-                    .arg(Quoted(job.output)));
+                    .arg(Quoted(job.Output())));
+        }
+        if (job.names || job.replace) {
+            return UsageError(
+                QStringLiteral("draw: %1 names the files of a batch in a "
+                               "directory; --sheet writes one PDF file")
+                    .arg(job.names ? QStringLiteral("--names") : QStringLiteral("--replace")));
         }
         return DrawSheet(job);
     }
-    if (job.batch) return DrawPrintBatch(job);
-    if (print.format) {
-        return UsageError(
-            QStringLiteral("draw: --format goes with --batch; FILE's extension sets the format"));
+    if (job.Batch()) {
+        if (job.Output() == u"-") {
+            return UsageError(
+                QStringLiteral("draw: --batch writes into a directory, not to standard output"));
+        }
+        return DrawPrintBatch(job);
+    }
+    if (print.format && job.Output() != u"-") {
+        return UsageError(QStringLiteral(
+            "draw: --format goes with --batch or -o -; FILE's extension sets the format"));
     }
     return DrawPrintOne(job);
 }

@@ -3,9 +3,12 @@
 #include <QSizeF>
 #include <QString>
 #include <optional>
+#include <span>
 
-#include "cli/cli_support.h"
 #include "canvas/print_file.h"
+#include "canvas/sheet_writer.h"
+#include "cli/cli_support.h"
+#include "cli/option_table.h"
 #include "render/print_geometry.h"
 #include "symbology/code39_variants.h"
 
@@ -24,35 +27,24 @@ struct PrintRequest {
     QSizeF pageMm;
     int columns = 3;
     int rows = 8;
-    double marginsMm = 10.0;
+    SheetMargins marginsMm;
     double gapMm = 2.0;
+    std::optional<QSizeF> pitchMm;  ///< --pitch
     bool sheetLayoutGiven = false;  ///< --grid, --margins or --gap
+    int copies = 1;                 ///< --copies: cells each label takes
+    int skip = 0;                   ///< --skip: cells left empty at the start of the sheet
+    QString sheetOnlyOption;        ///< the first of --pitch, --copies, --skip given
+
+    SheetLayout Layout() const;
 };
 
-/// One draw in print geometry, as RunDraw read it.
-struct PrintJob {
-    PrintRequest print;
-    QString output;
-    QString batchList;
-    bool batch = false;
-    QString data;
-    bool hasData = false;
-    bool fullAscii = false;  ///< the data spelt in Full ASCII before it is laid out
-    Variant variant = Variant::None;  ///< the application standard the data is drawn as
-    bool vinPrefix = false;           ///< a VIN's symbol with the "I" vehicles often carry
-};
-
-/// When arg is a print option, reads its value into request and returns true, with
-/// *status kExitUsage (the message printed) when the value is refused and -1 otherwise.
-bool ParsePrintOption(const QString& arg, Arguments& args, PrintRequest* request, int* status);
+/// The print options of draw, each with what it sets.
+std::span<const OptionSpec<PrintRequest>> PrintOptions();
 
 /// Checks what only the whole set of options shows (the ratio against the module, the bar
 /// reduction against the module, a grid that fits its page); kExitOk, or kExitUsage with the
 /// message printed. Nothing is written before this passes.
 int CheckPrintRequest(const PrintRequest& request);
-
-/// Draws in print geometry: one file, a directory of files, or a sheet PDF.
-int RunPrintDraw(const PrintJob& job);
 
 extern const char kPrintHelp[];
 

@@ -67,6 +67,9 @@ bool ParseDraw(int argc, char** argv, DrawRequest* request) {
                 name = arg.substr(0, eq);
                 inlineValue = argv[i] + eq + 1;
             }
+        } else if (arg.size() > 2 && arg.starts_with("-o")) {  // -oFILE, -o=FILE
+            name = "-o";
+            inlineValue = argv[i] + (arg[2] == '=' ? 3 : 2);
         }
         const auto value = [&]() -> const char* {
             if (inlineValue) return inlineValue;

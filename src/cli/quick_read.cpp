@@ -8,17 +8,15 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "cli/json_line.h"
 #include "cli/page_ranges.h"
 #include "cli/plain_output.h"
-#include "cli/symbol_lines.h"
+#include "cli/read_report.h"
 #include "cli/usable_cores.h"
 #include "lang/error_kinds.h"
 #include "picture/page_document.h"
@@ -46,33 +44,10 @@ struct Settings {
     bool json = false;
     int dpi = 300;
     std::optional<PageRanges> pages;
+    std::optional<std::string> password;
     std::vector<std::string> files;
     std::optional<Variant> variant;  // under --json only: a field of each symbol
 };
-
-// What reading one picture, or one page, came to.
-struct Report {
-    std::string file;  // as given; "-" for standard input
-    int page = 0;      // 1-based; 0 when the file itself could not be read
-    bool paged = false;
-    std::vector<SymbolReport> symbols;
-    std::string error;  // the whole message for a file that did not load, else the reader's
-    ErrorKind kind = ErrorKind::None;
-    int status = kExitOk;
-};
-
-std::string InputName(const std::string& file) {
-    return file == "-" ? std::string(Tr("read", "standard input")) : "'" + file + "'";
-}
-std::string Label(const Report& report) {
-    if (!report.paged || report.page <= 0) return report.file;
-    return report.file + ":" + std::to_string(report.page);
-}
-std::string Name(const Report& report) {
-    Report named = report;
-    if (named.file == "-") named.file = Tr("read", "standard input");
-    return Label(named);
-}
 
 // The options this program takes as the full command line does; nullopt for anything it
 // would answer otherwise (--at, --help, an unknown option, a value it would refuse), with
@@ -109,9 +84,11 @@ std::optional<Settings> ParseRead(int argc, char** argv) {
             }
             settings.variant = VariantFromName(value);
             if (!settings.variant) return std::nullopt;
-        } else if (arg.starts_with("--dpi") || arg.starts_with("--pages")) {
+        } else if (arg.starts_with("--dpi") || arg.starts_with("--pages") ||
+                   arg.starts_with("--password")) {
             const bool dpi = arg.starts_with("--dpi");
-            const std::string_view name = dpi ? "--dpi" : "--pages";
+            const bool password = arg.starts_with("--password");
+            const std::string_view name = dpi ? "--dpi" : password ? "--password" : "--pages";
             std::string_view value;
             if (arg.size() > name.size()) {
                 if (arg[name.size()] != '=') return std::nullopt;
@@ -120,7 +97,9 @@ std::optional<Settings> ParseRead(int argc, char** argv) {
                 if (i + 1 >= argc) return std::nullopt;
                 value = argv[++i];
             }
-            if (dpi) {
+            if (password) {
+                settings.password = std::string(value);
+            } else if (dpi) {
                 int parsed = 0;
                 const auto [end, error] =
                     std::from_chars(value.data(), value.data() + value.size(), parsed);
@@ -220,19 +199,7 @@ std::string Reason(const DecodedPicture& picture) {
     return reason;
 }
 
-std::string CannotRead(const std::string& name, const std::string& reason) {
-    return FormatMessage(Tr("read", "cannot read %1: %2"), {name, reason});
-}
-
-std::string NoPageMessage(const std::string& file, int page, int pageCount) {
-    const std::string pages =
-        FormatMessage(pageCount == 1 ? Tr("read", "no page %1 (it has 1 page)")
-                                     : Tr("read", "no page %1 (it has %2 pages)"),
-                      {std::to_string(page), std::to_string(pageCount)});
-    return CannotRead(InputName(file), pages);
-}
-
-void ReadInto(Report& report, const DecodedPicture& picture, const Settings& settings) {
+void ReadInto(PictureReport& report, const DecodedPicture& picture, const Settings& settings) {
     const PixelRows rows =
         picture.grey
             ? GreyRows(picture.grey.get(), picture.widthPx, picture.heightPx, picture.widthPx)
@@ -248,9 +215,9 @@ void ReadInto(Report& report, const DecodedPicture& picture, const Settings& set
 }
 
 // A picture of one page, loaded or not: its report.
-void ReadSingle(Report& report, const DecodedPicture& picture, const Settings& settings) {
+void ReadSingle(PictureReport& report, const DecodedPicture& picture, const Settings& settings) {
     if (!picture.ok()) {
-        report.error = CannotRead(InputName(report.file), Reason(picture));
+        report.error = CannotRead(InputNameUtf8(report.file), Reason(picture));
         report.kind = KindOf(picture.error);
         report.status = kExitUsage;
     } else if (settings.pages && !settings.pages->Contains(1)) {
@@ -263,60 +230,14 @@ void ReadSingle(Report& report, const DecodedPicture& picture, const Settings& s
     }
 }
 
-int Print(const Report& report, const Settings& settings, bool named) {
-    if (!report.error.empty()) {
-        const std::optional<std::u16string> message = FromUtf8(
-            report.status == kExitUsage ? report.error : Name(report) + ": " + report.error);
-        PrintErrorU16(message.value_or(u"cannot read a picture"));
-    }
-    if (settings.json) {
-        std::vector<VariantReading> readings;
-        if (settings.variant)
-            for (const SymbolReport& symbol : report.symbols)
-                readings.push_back(InterpretRequested(*settings.variant, symbol.found.text));
-        const std::string line =
-            JsonLineUtf8(report.file, report.page, report.symbols, report.error, settings.fullAscii,
-                         settings.variant ? &readings : nullptr, ErrorKindCode(report.kind));
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        return report.status;
-    }
-    PrintSymbols(report.symbols, named ? FromUtf8(Label(report)).value_or(u"") : u"",
-                 settings.fullAscii);
-    return report.status;
-}
-
-// Memory that pictures read at the same time may hold between them; one picture alone may
-// always go ahead, however large.
-class Budget {
-  public:
-    explicit Budget(std::int64_t bytes) : m_free(bytes), m_total(bytes) {}
-    void Take(std::int64_t bytes) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return bytes <= m_free || m_free == m_total; });
-        m_free -= bytes;
-    }
-    void Give(std::int64_t bytes) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_free += bytes;
-        }
-        m_changed.notify_all();
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::int64_t m_free, m_total;
-};
-
 // What the files of one call share while they are read.
 struct Reading {
     const Settings& settings;
-    Budget budget{kPictureMemoryBytes};
+    PictureBudget budget{kPictureMemoryBytes};
 };
 
 // A picture of one page, whole in bytes: decoded and read within the memory budget.
-void ReadPictureBytes(Report& report, std::span<const std::uint8_t> bytes, Reading& reading) {
+void ReadPictureBytes(PictureReport& report, std::span<const std::uint8_t> bytes, Reading& reading) {
     DecodedPicture picture = DecodePicture(bytes, PictureLayout::GreyWhereGrey);
     // Reading a picture takes its luminance beside its pixels; grey levels are their own.
     const std::int64_t memory = std::max<std::int64_t>(
@@ -328,16 +249,17 @@ void ReadPictureBytes(Report& report, std::span<const std::uint8_t> bytes, Readi
 }
 
 // Every chosen page of a PDF or TIFF file, across the worker pool, in page order.
-std::vector<Report> ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
+std::vector<PictureReport> ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
                               Reading& reading) {
     const Settings& settings = reading.settings;
-    std::vector<Report> reports;
+    std::vector<PictureReport> reports;
     int pageCount = 0;
-    OpenedDocument opened = OpenDocument(std::move(bytes), kind, settings.dpi);
+    OpenedDocument opened = OpenDocument(std::move(bytes), kind, settings.dpi,
+                                         settings.password.value_or(PdfPassword()));
     if (!opened.document) {
-        Report& report = reports.emplace_back();
+        PictureReport& report = reports.emplace_back();
         report.file = file;
-        report.error = CannotRead(InputName(file), opened.error);
+        report.error = CannotRead(InputNameUtf8(file), opened.error);
         report.kind = opened.encrypted ? ErrorKind::Encrypted : ErrorKind::UnreadableDocument;
         report.status = kExitUsage;
         return reports;
@@ -360,13 +282,13 @@ std::vector<Report> ReadPages(const std::string& file, DocumentBytes bytes, Docu
     }
     RunOnDocuments(pool, document, pages.size(), threads,
                    [&](const PageDocument& own, std::size_t i) {
-                       Report& report = reports[i];
+                       PictureReport& report = reports[i];
                        report.file = file;
                        report.page = pages[i];
                        report.paged = true;
                        const DecodedPicture picture = own.LoadPage(pages[i] - 1);
                        if (!picture.ok()) {
-                           report.error = CannotRead(InputName(Label(report)), Reason(picture));
+                           report.error = CannotRead(InputNameUtf8(PictureLabel(report)), Reason(picture));
                            report.kind = KindOf(picture.error);
                            report.status = kExitUsage;
                        } else {
@@ -375,7 +297,7 @@ std::vector<Report> ReadPages(const std::string& file, DocumentBytes bytes, Docu
                    });
     if (settings.pages && pageCount > 0) {
         if (const int missing = settings.pages->FirstMissing(pageCount)) {
-            Report& report = reports.emplace_back();
+            PictureReport& report = reports.emplace_back();
             report.file = file;
             report.error = NoPageMessage(file, missing, pageCount);
             report.kind = ErrorKind::NoSuchPage;
@@ -398,12 +320,12 @@ constexpr std::int64_t kKeptBytes = std::int64_t{256} << 20;
 // How far the files' reading may run ahead of their printing, per thread.
 constexpr std::size_t kFilesAheadPerThread = 8;
 
-std::vector<Report> ReadOneFile(const std::string& file, Probe& probe, Reading& reading) {
-    std::vector<Report> reports;
+std::vector<PictureReport> ReadOneFile(const std::string& file, Probe& probe, Reading& reading) {
+    std::vector<PictureReport> reports;
     auto failed = [&](ErrorKind kind, std::string reason) {
-        Report& report = reports.emplace_back();
+        PictureReport& report = reports.emplace_back();
         report.file = file;
-        report.error = CannotRead(InputName(file), reason);
+        report.error = CannotRead(InputNameUtf8(file), reason);
         report.kind = kind;
         report.status = kExitUsage;
         return reports;
@@ -424,7 +346,7 @@ std::vector<Report> ReadOneFile(const std::string& file, Probe& probe, Reading& 
         return ReadPages(file, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)),
                          kind, reading);
     }
-    Report& report = reports.emplace_back();
+    PictureReport& report = reports.emplace_back();
     report.file = file;
     ReadPictureBytes(report, bytes, reading);
     return reports;
@@ -473,7 +395,7 @@ std::optional<int> QuickRead(int argc, char** argv) {
         if (!input.empty() && FormatOf(input) == PictureFormat::Other &&
             DocumentKindOf(input) == DocumentKind::None) {
             if (!PutBackStandardInput(input)) {
-                PrintErrorU16(FromUtf8(CannotRead(InputName("-"), std::strerror(errno)))
+                PrintErrorU16(FromUtf8(CannotRead(InputNameUtf8("-"), std::strerror(errno)))
                                   .value_or(u"cannot read standard input"));
                 return kExitUsage;
             }
@@ -487,20 +409,20 @@ std::optional<int> QuickRead(int argc, char** argv) {
     const bool several = files.size() > 1;
     Reading reading{settings};
     const std::size_t ahead = std::max<std::size_t>(pool.Threads() * kFilesAheadPerThread, 16);
-    std::vector<std::vector<Report>> slots(std::min(ahead, files.size()));
+    std::vector<std::vector<PictureReport>> slots(std::min(ahead, files.size()));
     pool.RunInOrder(
         files.size(), 0, slots.size(),
         [&](std::size_t index) {
-            std::vector<Report>& reports = slots[index % slots.size()];
+            std::vector<PictureReport>& reports = slots[index % slots.size()];
             const std::string& file = files[index];
             if (file != "-") {
                 reports = ReadOneFile(file, probes[index], reading);
                 return;
             }
-            Report report;
+            PictureReport report;
             report.file = file;
             if (input.empty()) {
-                report.error = CannotRead(InputName(file), inputError);
+                report.error = CannotRead(InputNameUtf8(file), inputError);
                 report.kind = inputKind;
                 report.status = kExitUsage;
             } else if (const DocumentKind kind = DocumentKindOf(input); kind != DocumentKind::None) {
@@ -514,13 +436,13 @@ std::optional<int> QuickRead(int argc, char** argv) {
             reports.assign(1, std::move(report));
         },
         [&](std::size_t index) {
-            std::vector<Report>& reports = slots[index % slots.size()];
+            std::vector<PictureReport>& reports = slots[index % slots.size()];
             // The pages of a document are named even when it is the only file.
             const bool named =
                 several || std::any_of(reports.begin(), reports.end(),
-                                       [](const Report& report) { return report.paged; });
-            for (const Report& report : reports)
-                status = std::max(status, Print(report, settings, named));
+                                       [](const PictureReport& report) { return report.paged; });
+            for (const PictureReport& report : reports)
+                status = std::max(status, PrintReport(report, settings.json, settings.fullAscii, named, settings.variant));
             reports.clear();
         });
     return FinishStandardOutput(status);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -17,7 +16,8 @@
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
 #include "cli/help_text.h"
-#include "cli/json_output.h"
+#include "cli/json_line.h"
+#include "cli/option_table.h"
 #include "cli/page_source.h"
 #include "cli/plain_output.h"
 #include "cli/read_report.h"
@@ -66,6 +66,10 @@ Reading:
                          tarvelon read --pages 1-3,7 scan.pdf
       --dpi D          render PDF pages at D dots per inch, 72 to 1200 (default 300)
                          tarvelon read --dpi 600 fine-print.pdf
+      --password PASS  open encrypted PDFs with PASS (either of their passwords); the
+                       environment's TARVELON_PDF_PASSWORD is read when it is not given,
+                       and keeps the password out of the process list
+                         TARVELON_PDF_PASSWORD=secret tarvelon read locked.pdf
       --tries N        with --at: also try the rows below Y, N rows in all (1 to 12;
                        values outside are clamped; default 1)
                          tarvelon read --at 19,20 --tries 5 scan.bmp
@@ -95,34 +99,9 @@ struct ReadSettings {
     std::optional<PageRanges> pages;
     // --variant: the one named, Hibc or Auto.
     std::optional<Variant> variant;
+    std::optional<std::string> password;  ///< --password; never shown in a message
+    QStringList files;
 };
-
-// What one symbol's raw characters mean as the variant asked for.
-VariantReading VariantOf(const SymbolReport& symbol, const ReadSettings& settings) {
-    return InterpretRequested(*settings.variant, symbol.found.text);
-}
-
-// Under a named variant: prints the meaning of each symbol that validates as it, and on
-// standard error why each other does not; kExitSomeFailed when none does.
-int ReportVariants(const PictureReport& report, const std::vector<VariantReading>& readings,
-                   bool named) {
-    const QString label = named ? PictureLabel(report) + u'\t' : QString();
-    bool any = false;
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-        const VariantReading& reading = readings[i];
-        if (reading.ok()) {
-            any = true;
-            PrintLineUtf8(stdout, ToUtf8(ToU16(label) + reading.meaning));
-        } else {
-            PrintError(QStringLiteral("%1: %2: %3 (%4)")
-                           .arg(PictureName(report),
-                                QuotedData(ToQString(report.symbols[i].found.text)),
-                                ToQString(reading.reason),
-                                QString::fromLatin1(VariantErrorCode(reading.error))));
-        }
-    }
-    return any || !report.error.isEmpty() ? report.status : kExitSomeFailed;
-}
 
 QString DescribeKind(ErrorKind kind) {
     return QString::fromUtf8(ErrorKindText(kind, CurrentLanguage()));
@@ -189,51 +168,20 @@ void ReadInto(PictureReport& report, const QImage& picture, const ReadSettings& 
     PictureSymbols read = InterpretOutcome(std::move(outcome), settings.check, settings.fullAscii);
     if (!read.error.empty()) {
         report.kind = ReaderFailureKind(read.error, !read.symbols.empty());
-        report.error = QString::fromUtf8(ErrorKindText(report.kind, CurrentLanguage()));
+        report.error = std::string(ErrorKindText(report.kind, CurrentLanguage()));
         report.status = kExitSomeFailed;
     }
     report.symbols = std::move(read.symbols);
 }
 
 // Prints a picture's symbols (or its error) as text or as a JSON line; returns its status.
-// A picture that could not be loaded has its whole message in error; the reader's texts get
-// the picture's name.
+// Under --variant, what each symbol means as the variant.
 int Report(const PictureReport& report, const ReadSettings& settings, bool named) {
-    if (!report.error.isEmpty()) {
-        PrintError(report.status == kExitUsage
-                       ? report.error
-                       : QStringLiteral("%1: %2").arg(PictureName(report), report.error));
-    }
-    if (settings.variant) {
-        std::vector<VariantReading> readings;
-        for (const SymbolReport& symbol : report.symbols)
-            readings.push_back(VariantOf(symbol, settings));
-        if (settings.json) {
-            const QByteArray line = JsonLine(report, settings.fullAscii, &readings);
-            std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
-            return report.status;
-        }
-        return ReportVariants(report, readings, named);
-    }
-    if (settings.json) {
-        const QByteArray line = JsonLine(report, settings.fullAscii);
-        std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
-        return report.status;
-    }
-    PrintSymbols(report.symbols, named ? ToU16(PictureLabel(report)) : std::u16string(),
-                 settings.fullAscii);
-    return report.status;
+    return PrintReport(report, settings.json, settings.fullAscii, named, settings.variant);
 }
 
 QString CannotRead(const QString& name, const QString& reason) {
     return QTr("read", "cannot read %1: %2").arg(name, reason);
-}
-
-QString NoPageMessage(const QString& file, int page, int pageCount) {
-    const QString pages =
-        pageCount == 1 ? QTr("read", "no page %1 (it has 1 page)").arg(page)
-                       : QTr("read", "no page %1 (it has %2 pages)").arg(page).arg(pageCount);
-    return CannotRead(InputName(file), pages);
 }
 
 // Reads the chosen pages of source into reports, in page order, on as many threads as there
@@ -260,7 +208,7 @@ int ReadEveryPage(const QString& file, const PageSource& source, const ReadSetti
     RunOnDocuments(pool, source, pages.size(), threadCount,
                    [&](const PageSource& pagesOfThread, std::size_t i) {
                        PictureReport& report = (*reports)[first + i];
-                       report.file = file;
+                       report.file = file.toStdString();
                        report.page = pages[i];
                        report.paged = true;
                        const LoadedPicture loaded = pagesOfThread.LoadPage(pages[i] - 1);
@@ -268,7 +216,10 @@ int ReadEveryPage(const QString& file, const PageSource& source, const ReadSetti
                            QString reason = DescribeEnglish(loaded.error);
                            if (!loaded.detail.isEmpty())
                                reason += QStringLiteral(" (") + loaded.detail + u')';
-                           report.error = CannotRead(InputName(PictureLabel(report)), reason);
+                           report.error =
+                               CannotRead(InputName(QString::fromStdString(PictureLabel(report))),
+                                          reason)
+                                   .toStdString();
                            report.kind = KindOfPictureError(loaded.error);
                            report.status = kExitUsage;
                        } else {
@@ -287,11 +238,12 @@ int ReadPages(const QString& file, const QByteArray& bytes, PagedKind kind,
         // libtiff reports a broken directory straight to standard error; the reports below
         // say what is wrong with a page, so they are printed once standard error is back.
         const StderrSilenced quiet;
-        OpenedPages opened = OpenPages(bytes, kind, settings.dpi);
+        OpenedPages opened =
+            OpenPages(bytes, kind, settings.dpi, settings.password.value_or(PdfPassword()));
         if (!opened.source) {
             PictureReport& report = reports.emplace_back();
-            report.file = file;
-            report.error = CannotRead(InputName(file), opened.error);
+            report.file = file.toStdString();
+            report.error = CannotRead(InputName(file), opened.error).toStdString();
             report.kind = opened.encrypted ? ErrorKind::Encrypted : ErrorKind::UnreadableDocument;
             report.status = kExitUsage;
         } else {
@@ -304,8 +256,8 @@ int ReadPages(const QString& file, const QByteArray& bytes, PagedKind kind,
     if (settings.pages && pageCount > 0) {
         if (const int missing = settings.pages->FirstMissing(pageCount)) {
             PictureReport report;
-            report.file = file;
-            report.error = NoPageMessage(file, missing, pageCount);
+            report.file = file.toStdString();
+            report.error = NoPageMessage(report.file, missing, pageCount);
             report.kind = ErrorKind::NoSuchPage;
             report.status = kExitUsage;
             status = std::max(status, Report(report, settings, true));
@@ -325,7 +277,7 @@ PagedKind SniffFile(const QString& path) {
 void ReadSinglePicture(PictureReport& report, const QString& error, ErrorKind kind,
                        const QImage& picture, const ReadSettings& settings) {
     if (!error.isEmpty()) {
-        report.error = CannotRead(InputName(report.file), error);
+        report.error = CannotRead(InputName(QString::fromStdString(report.file)), error).toStdString();
         report.kind = kind;
         report.status = kExitUsage;
     } else if (settings.pages && !settings.pages->Contains(1)) {
@@ -345,30 +297,6 @@ bool IsPlainPictureFile(const QString& file) {
     const QFileInfo info(file);
     return info.isFile() && info.size() > 0 && SniffFile(file) == PagedKind::None;
 }
-
-// Memory that pictures read at the same time may hold between them; one picture alone may
-// always go ahead, however large.
-class PictureBudget {
-  public:
-    explicit PictureBudget(qint64 bytes) : m_free(bytes), m_total(bytes) {}
-    void Take(qint64 bytes) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return bytes <= m_free || m_free == m_total; });
-        m_free -= bytes;
-    }
-    void Give(qint64 bytes) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_free += bytes;
-        }
-        m_changed.notify_all();
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    qint64 m_free, m_total;
-};
 
 // Reads ordinary picture files across the worker pool and reports them in the order given,
 // each as soon as it and those before it are read. PNG and JPEG decode through libpng and
@@ -390,7 +318,7 @@ int ReadPlainFiles(const QStringList& files, const ReadSettings& settings, bool 
             const QString& file = files[qsizetype(i)];
             PictureReport& report = reports[i % reports.size()];
             report = PictureReport();
-            report.file = file;
+            report.file = file.toStdString();
             LoadedPicture loaded = LoadPicture(file);
             QString error;
             if (!loaded.ok()) {
@@ -414,87 +342,110 @@ int ReadPlainFiles(const QStringList& files, const ReadSettings& settings, bool 
     return status;
 }
 
+constexpr qint64 kIntMin = std::numeric_limits<std::int32_t>::min();
+constexpr qint64 kIntMax = std::numeric_limits<std::int32_t>::max();
+
+int SetAt(ReadSettings& settings, const QString&, const QString& value) {
+    const QStringList parts = value.split(u',');
+    qint64 x = 0, y = 0;
+    if (parts.size() != 2 || !ParseInt(parts[0], kIntMin, kIntMax, &x) ||
+        !ParseInt(parts[1], kIntMin, kIntMax, &y)) {
+        return UsageError(QStringLiteral("read: --at %1: not two whole numbers X,Y (like 19,25)")
+                              .arg(QuotedData(value)));
+    }
+    settings.at = {std::int32_t(x), std::int32_t(y)};
+    return kExitOk;
+}
+
+int SetTries(ReadSettings& settings, const QString&, const QString& value) {
+    qint64 n = 0;
+    // The reader clamps to 1..12 itself; this only keeps the number in its range.
+    if (!ParseClampedInt(value, kIntMin, kIntMax, &n)) {
+        return UsageError(
+            QStringLiteral("read: --tries %1: not a whole number").arg(QuotedData(value)));
+    }
+    settings.tries = std::int32_t(n);
+    return kExitOk;
+}
+
+int SetFlag(ReadSettings& settings, const QString& option, const QString&) {
+    if (option == u"--all")
+        settings.all = true;
+    else if (option == u"--check")
+        settings.check = true;
+    else if (option == u"--json")
+        settings.json = true;
+    else
+        settings.fullAscii = true;
+    return kExitOk;
+}
+
+int SetDpi(ReadSettings& settings, const QString&, const QString& value) {
+    qint64 dpi = 0;
+    if (!ParseInt(value, kMinDpi, kMaxDpi, &dpi)) {
+        return UsageError(QStringLiteral("read: --dpi %1: not a whole number from %2 to %3")
+                              .arg(Quoted(value))
+                              .arg(kMinDpi)
+                              .arg(kMaxDpi));
+    }
+    settings.dpi = int(dpi);
+    return kExitOk;
+}
+
+int SetPages(ReadSettings& settings, const QString&, const QString& value) {
+    PageRanges ranges;
+    if (!ParsePageRanges(value, &ranges)) {
+        return UsageError(QStringLiteral("read: --pages %1: not page numbers and ranges from 1 up "
+                                         "(like 1-3,7 or 5-)")
+                              .arg(Quoted(value)));
+    }
+    settings.pages = std::move(ranges);
+    return kExitOk;
+}
+
+int SetVariant(ReadSettings& settings, const QString&, const QString& value) {
+    if (const std::optional<Variant> variant = VariantFromName(value.toStdString())) {
+        settings.variant = *variant;
+    } else {
+        return UsageError(QStringLiteral("read: --variant %1: not auto, code32, pzn, pzn7, "
+                                         "hibc, hibc-lic, hibc-pas, logmars or vin")
+                              .arg(QuotedData(value)));
+    }
+    return kExitOk;
+}
+
+int SetPassword(ReadSettings& settings, const QString&, const QString& value) {
+    settings.password = value.toStdString();
+    return kExitOk;
+}
+
+constexpr OptionSpec<ReadSettings> kReadOptions[] = {
+    {u"--at", {}, true, SetAt},
+    {u"--tries", {}, true, SetTries},
+    {u"--all", {}, false, SetFlag},
+    {u"--dpi", {}, true, SetDpi},
+    {u"--pages", {}, true, SetPages},
+    {u"--check", {}, false, SetFlag},
+    {u"--full-ascii", {}, false, SetFlag},
+    {u"--json", {}, false, SetFlag},
+    {u"--variant", {}, true, SetVariant},
+    {u"--password", {}, true, SetPassword},
+};
+
 }  // namespace
 
 int RunRead(Arguments args) {
     const QString command = QStringLiteral("read");
     ReadSettings settings;
-    auto& at = settings.at;
-    auto& tries = settings.tries;
-    bool& all = settings.all;
-    QStringList files;
-    constexpr qint64 kIntMin = std::numeric_limits<std::int32_t>::min();
-    constexpr qint64 kIntMax = std::numeric_limits<std::int32_t>::max();
     while (!args.AtEnd()) {
         bool isOption = false;
         const QString arg = args.Next(&isOption);
         if (!isOption) {
-            files << arg;
-        } else if (arg == u"--at") {
-            QString value;
-            if (!args.Value(arg, &value)) return kExitUsage;
-            const QStringList parts = value.split(u',');
-            qint64 x = 0, y = 0;
-            if (parts.size() != 2 || !ParseInt(parts[0], kIntMin, kIntMax, &x) ||
-                !ParseInt(parts[1], kIntMin, kIntMax, &y)) {
-                return UsageError(
-                    QStringLiteral("read: --at %1: not two whole numbers X,Y (like 19,25)")
-                        .arg(QuotedData(value)));
-            }
-            at = {std::int32_t(x), std::int32_t(y)};
-        } else if (arg == u"--tries") {
-            QString value;
-            if (!args.Value(arg, &value)) return kExitUsage;
-            qint64 n = 0;
-            // The reader clamps to 1..12 itself; this only keeps the number in its range.
-            if (!ParseClampedInt(value, kIntMin, kIntMax, &n)) {
-                return UsageError(
-                    QStringLiteral("read: --tries %1: not a whole number").arg(QuotedData(value)));
-            }
-            tries = std::int32_t(n);
-        } else if (arg == u"--all") {
-            if (args.HasInlineValue()) return NoValueExpected(command, arg);
-            all = true;
-        } else if (arg == u"--dpi") {
-            QString value;
-            if (!args.Value(arg, &value)) return kExitUsage;
-            qint64 dpi = 0;
-            if (!ParseInt(value, kMinDpi, kMaxDpi, &dpi)) {
-                return UsageError(QStringLiteral("read: --dpi %1: not a whole number from %2 to %3")
-                                      .arg(Quoted(value))
-                                      .arg(kMinDpi)
-                                      .arg(kMaxDpi));
-            }
-            settings.dpi = int(dpi);
-        } else if (arg == u"--pages") {
-            QString value;
-            if (!args.Value(arg, &value)) return kExitUsage;
-            PageRanges ranges;
-            if (!ParsePageRanges(value, &ranges)) {
-                return UsageError(
-                    QStringLiteral("read: --pages %1: not page numbers and ranges from 1 up "
-                                   "(like 1-3,7 or 5-)")
-                        .arg(Quoted(value)));
-            }
-            settings.pages = std::move(ranges);
-        } else if (arg == u"--check" || arg == u"--full-ascii" || arg == u"--json") {
-            if (args.HasInlineValue()) return NoValueExpected(command, arg);
-            if (arg == u"--check")
-                settings.check = true;
-            else if (arg == u"--json")
-                settings.json = true;
-            else
-                settings.fullAscii = true;
-        } else if (arg == u"--variant") {
-            QString value;
-            if (!args.Value(arg, &value)) return kExitUsage;
-            if (const std::optional<Variant> variant = VariantFromName(value.toStdString())) {
-                settings.variant = *variant;
-            } else {
-                return UsageError(QStringLiteral("read: --variant %1: not auto, code32, pzn, pzn7, "
-                                                 "hibc, hibc-lic, hibc-pas, logmars or vin")
-                                      .arg(QuotedData(value)));
-            }
+            settings.files << arg;
+        } else if (const std::optional<int> status =
+                       ApplyOption(std::span<const OptionSpec<ReadSettings>>(kReadOptions), command,
+                                   arg, args, settings)) {
+            if (*status != kExitOk) return *status;
         } else if (arg == u"-h" || arg == u"--help") {
             PrintHelp();
             return kExitOk;
@@ -502,6 +453,10 @@ int RunRead(Arguments args) {
             return UnknownOption(command, arg);
         }
     }
+    const QStringList& files = settings.files;
+    const auto& at = settings.at;
+    const auto& tries = settings.tries;
+    const bool all = settings.all;
     if (files.isEmpty()) return UsageError(QStringLiteral("read: no FILE given"));
     if (settings.variant && (settings.check || settings.fullAscii)) {
         return UsageError(QStringLiteral(
@@ -573,7 +528,7 @@ int RunRead(Arguments args) {
             if (!loaded.detail.isEmpty()) error += QStringLiteral(" (") + loaded.detail + u')';
         }
         PictureReport report;
-        report.file = file;
+        report.file = file.toStdString();
         ReadSinglePicture(report, error, failure, loaded.picture, settings);
         status = std::max(status, Report(report, settings, several));
     }

@@ -61,12 +61,15 @@ struct OpenedDocument {
 /// Opens the pages of a file of kind (not None). A PDF's pages are rendered at dpi dots per
 /// inch by a renderer process of its own (tarvelon-pdf, beside the program), so that reading
 /// any other file never loads poppler, and a page that takes more than 1.5 s of processor time
-/// or more memory than PdfPageMemoryBytes (pdf_protocol.h) is refused as too complex.
-OpenedDocument OpenDocument(DocumentBytes bytes, DocumentKind kind, int dpi);
+/// or more memory than PdfPageMemoryBytes (pdf_protocol.h) is refused as too complex. An
+/// encrypted PDF opens with its password (either of its two), handed to the renderer over
+/// its socket; without one, or with a wrong one, it is refused as encrypted.
+OpenedDocument OpenDocument(DocumentBytes bytes, DocumentKind kind, int dpi,
+                            const std::string& password = {});
 
 namespace picture_detail {
 OpenedDocument OpenTiff(DocumentBytes bytes);
-OpenedDocument OpenPdf(DocumentBytes bytes, int dpi);
+OpenedDocument OpenPdf(DocumentBytes bytes, int dpi, const std::string& password);
 }  // namespace picture_detail
 
 }  // namespace tarvelon

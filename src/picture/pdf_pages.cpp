@@ -53,6 +53,8 @@ std::string Describe(PdfError error) {
             return "encrypted PDF: it needs a password";
         case PdfError::NoPages:
             return "PDF without pages";
+        case PdfError::WrongPassword:
+            return "encrypted PDF: the password is wrong";
     }
     return {};
 }
@@ -63,7 +65,8 @@ class Renderer {
     ~Renderer() { Stop(); }
 
     // Starts the renderer on the document; its error, or None with the page count.
-    PdfError Start(const std::vector<std::uint8_t>& bytes, int dpi, int* pages) {
+    PdfError Start(const std::vector<std::uint8_t>& bytes, int dpi, const std::string& password,
+                   int* pages) {
         const std::string path = RendererPath();
         if (path.empty()) return PdfError::NoRenderer;
         int ends[2];
@@ -85,10 +88,12 @@ class Renderer {
         }
         const std::uint64_t size = bytes.size();
         const std::int32_t dpiValue = dpi;
+        const auto passwordBytes = std::int32_t(password.size());
         PdfError error = PdfError::Damaged;
         std::int32_t count = 0;
         if (!Send(&size, sizeof size) || !Send(bytes.data(), bytes.size()) ||
-            !Send(&dpiValue, sizeof dpiValue) || !Receive(&error, sizeof error) ||
+            !Send(&dpiValue, sizeof dpiValue) || !Send(&passwordBytes, sizeof passwordBytes) ||
+            !Send(password.data(), password.size()) || !Receive(&error, sizeof error) ||
             !Receive(&count, sizeof count)) {
             Stop();
             return PdfError::Damaged;
@@ -152,8 +157,13 @@ class Renderer {
 
 class PdfPages final : public PageDocument {
   public:
-    PdfPages(DocumentBytes bytes, int dpi, int pages, std::unique_ptr<Renderer> renderer)
-        : m_bytes(std::move(bytes)), m_dpi(dpi), m_pages(pages), m_renderer(std::move(renderer)) {}
+    PdfPages(DocumentBytes bytes, int dpi, std::string password, int pages,
+             std::unique_ptr<Renderer> renderer)
+        : m_bytes(std::move(bytes)),
+          m_dpi(dpi),
+          m_password(std::move(password)),
+          m_pages(pages),
+          m_renderer(std::move(renderer)) {}
 
     int PageCount() const override { return m_pages; }
 
@@ -205,8 +215,8 @@ class PdfPages final : public PageDocument {
     std::unique_ptr<PageDocument> Reopen() const override {
         auto renderer = std::make_unique<Renderer>();
         int pages = 0;
-        if (renderer->Start(*m_bytes, m_dpi, &pages) != PdfError::None) return nullptr;
-        return std::make_unique<PdfPages>(m_bytes, m_dpi, pages, std::move(renderer));
+        if (renderer->Start(*m_bytes, m_dpi, m_password, &pages) != PdfError::None) return nullptr;
+        return std::make_unique<PdfPages>(m_bytes, m_dpi, m_password, pages, std::move(renderer));
     }
 
   private:
@@ -226,20 +236,21 @@ class PdfPages final : public PageDocument {
         if (m_renderer->Running()) return true;
         auto renderer = std::make_unique<Renderer>();
         int pages = 0;
-        if (renderer->Start(*m_bytes, m_dpi, &pages) != PdfError::None) return false;
+        if (renderer->Start(*m_bytes, m_dpi, m_password, &pages) != PdfError::None) return false;
         m_renderer = std::move(renderer);
         return true;
     }
 
     DocumentBytes m_bytes;
     int m_dpi;
+    std::string m_password;
     int m_pages;
     mutable std::unique_ptr<Renderer> m_renderer;
 };
 
 }  // namespace
 
-OpenedDocument OpenPdf(DocumentBytes bytes, int dpi) {
+OpenedDocument OpenPdf(DocumentBytes bytes, int dpi, const std::string& password) {
     OpenedDocument opened;
     const std::size_t tail = std::min(bytes->size(), kTrailerWindow);
     const std::string_view end(reinterpret_cast<const char*>(bytes->data() + bytes->size() - tail),
@@ -250,7 +261,12 @@ OpenedDocument OpenPdf(DocumentBytes bytes, int dpi) {
     }
     auto renderer = std::make_unique<Renderer>();
     int pages = 0;
-    const PdfError error = renderer->Start(*bytes, dpi, &pages);
+    if (password.size() > std::size_t(kMaxPdfPasswordBytes)) {
+        opened.error =
+            "the password is longer than " + std::to_string(kMaxPdfPasswordBytes) + " bytes";
+        return opened;
+    }
+    const PdfError error = renderer->Start(*bytes, dpi, password, &pages);
     if (error == PdfError::NoRenderer) {
         opened.error = Describe(error) + " (" + kRendererName + " not found)";
     } else if (error != PdfError::None) {
@@ -258,7 +274,7 @@ OpenedDocument OpenPdf(DocumentBytes bytes, int dpi) {
         opened.encrypted = error == PdfError::Encrypted;
     } else {
         opened.document =
-            std::make_unique<PdfPages>(std::move(bytes), dpi, pages, std::move(renderer));
+            std::make_unique<PdfPages>(std::move(bytes), dpi, password, pages, std::move(renderer));
     }
     return opened;
 }
@@ -283,9 +299,10 @@ DocumentKind DocumentKindOf(std::span<const std::uint8_t> head) {
     return DocumentKind::None;
 }
 
-OpenedDocument OpenDocument(DocumentBytes bytes, DocumentKind kind, int dpi) {
+OpenedDocument OpenDocument(DocumentBytes bytes, DocumentKind kind, int dpi,
+                            const std::string& password) {
     if (kind == DocumentKind::Tiff) return picture_detail::OpenTiff(std::move(bytes));
-    return picture_detail::OpenPdf(std::move(bytes), dpi);
+    return picture_detail::OpenPdf(std::move(bytes), dpi, password);
 }
 
 }  // namespace tarvelon

@@ -4,7 +4,9 @@
 
 // Between the program and its PDF renderer, tarvelon-pdf, a process of its own started at
 // the first PDF over a socket that is its standard input and output. The program sends the
-// file's length (8 bytes), the file and the dpi (4 bytes); the renderer answers a PdfError
+// file's length (8 bytes), the file, the dpi (4 bytes), the password's length (4 bytes) and
+// the password (so that it never shows among the process's arguments, which every user of
+// the machine may read); the renderer answers a PdfError
 // and the page count (4 bytes each). Then, for each request of an op byte and a page index
 // (4 bytes): kSizeOp answers the page's width and height in pixels (8 bytes each); kRenderOp,
 // followed by the memory the page may take (8 bytes), answers 0, the width and height (4
@@ -14,7 +16,10 @@
 namespace tarvelon {
 
 /// Why a PDF could not be opened.
-enum class PdfError : std::int32_t { None, NoRenderer, Damaged, Encrypted, NoPages };
+enum class PdfError : std::int32_t { None, NoRenderer, Damaged, Encrypted, NoPages, WrongPassword };
+
+/// The longest password sent to the renderer, in bytes.
+inline constexpr std::int32_t kMaxPdfPasswordBytes = 4096;
 
 inline constexpr char kSizeOp = 'S';
 inline constexpr char kRenderOp = 'R';

@@ -1,13 +1,13 @@
 // tarvelon-pdf: the PDF renderer, poppler's C++ library in a process of its own, so that only
 // a PDF loads poppler and its libraries, and a page that takes more time or memory than it
 // may ends with this process, not the program that reads it (pdf_protocol.h).
+#include <fcntl.h>
 #include <poppler-document.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 #include <sys/resource.h>
-#include <sys/time.h>
 #include <sys/socket.h>
-#include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "picture/pdf_protocol.h"
@@ -112,12 +113,21 @@ int main() {
     std::int32_t dpi = 0;
     if (!ReadAll(&size, sizeof size) || size > (std::uint64_t{1} << 31)) return 1;
     std::vector<char> bytes(size);
-    if (!ReadAll(bytes.data(), size) || !ReadAll(&dpi, sizeof dpi)) return 1;
+    std::int32_t passwordBytes = 0;
+    if (!ReadAll(bytes.data(), size) || !ReadAll(&dpi, sizeof dpi) ||
+        !ReadAll(&passwordBytes, sizeof passwordBytes) || passwordBytes < 0 ||
+        passwordBytes > kMaxPdfPasswordBytes)
+        return 1;
+    std::string password(std::size_t(passwordBytes), '\0');
+    if (!ReadAll(password.data(), password.size())) return 1;
+    // The one password opens a document locked with either of its two.
     const std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(bytes.data(), int(bytes.size())));
+        poppler::document::load_from_raw_data(bytes.data(), int(bytes.size()), password, password));
     PdfError error = PdfError::None;
-    if (!document) error = PdfError::Damaged;
-    else if (document->is_locked()) error = PdfError::Encrypted;
+    if (!document)
+        error = password.empty() ? PdfError::Damaged : PdfError::WrongPassword;
+    else if (document->is_locked())
+        error = password.empty() ? PdfError::Encrypted : PdfError::WrongPassword;
     else if (document->pages() <= 0) error = PdfError::NoPages;
     if (!Put(error) || !Put(std::int32_t(error == PdfError::None ? document->pages() : 0)) ||
         error != PdfError::None)

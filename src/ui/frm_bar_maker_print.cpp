@@ -124,14 +124,14 @@ bool FrmBarMaker::SaveSymbolAs(const QString& path, const PrintChoice& choice) {
             kCaption);
         return false;
     };
-    PrintFormat format;
-    if (!PrintFormatFromName(path, true, &format) || format == PrintFormat::Eps)
+    const std::optional<PrintFormat> format = PrintFormatOf(FileFormatOfPath(path.toStdString()));
+    if (!format || *format == PrintFormat::Eps)
         return fail(QCoreApplication::translate("window", "请使用 .png、.svg 或 .pdf 文件"));
     std::u16string data, line;
     QString refusal;
     if (!DrawnSymbol(&data, &line, &refusal) || !VariantGeometryFits(choice, &refusal))
         return fail(refusal);
-    const PrintEncoder encoder(PrintGeometry(choice), choice.dpi, format);
+    const PrintEncoder encoder(PrintGeometry(choice), choice.dpi, *format);
     const EncodedSymbol symbol = encoder.Encode(data, line);
     if (!symbol.ok()) return fail(symbol.error);
     if (const QString error = WriteFileAtomically(path, symbol.bytes, true); !error.isEmpty())

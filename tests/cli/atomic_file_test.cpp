@@ -102,8 +102,9 @@ TEST_F(ReplaceFiles, ReplacementKeepsModeAndOwner) {
         if (root) {
             ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
         }
-        const int status = c.batch ? Run({"draw", "-o", dir.toStdString(), "--batch", "list.txt"})
-                                   : Run({"draw", "-o", file, "A1"});
+        const int status =
+            c.batch ? Run({"draw", "-o", dir.toStdString(), "--batch", "list.txt", "--replace"})
+                    : Run({"draw", "-o", file, "A1"});
         ASSERT_EQ(status, 0) << Stderr();
         EXPECT_TRUE(IsPicture(file));
         const struct stat info = StatOf(file);
@@ -280,7 +281,7 @@ TEST_F(ReplaceFiles, InterruptedBatchLeavesNoTemporaryFile) {
     for (int sig : {SIGTERM, SIGINT, SIGTERM, SIGINT, SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
         const ino_t oldInode = StatOf(firstFile).st_ino;
-        const pid_t pid = Start({"draw", "-o", "out", "--batch", "list.txt"});
+        const pid_t pid = Start({"draw", "-o", "out", "--batch", "list.txt", "--replace"});
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(WaitUntilReplacing(pid, firstFile, oldInode))
             << "the batch ended before it could be interrupted";
@@ -309,7 +310,7 @@ TEST_F(ReplaceFiles, NextBatchRemovesStaleTemporaries) {
     ASSERT_TRUE(QDir(m_dir).mkpath(QStringLiteral("out")));
     ASSERT_EQ(Run({"draw", "-o", "out", "--batch", "list.txt"}), 0) << Stderr();
     const std::string firstFile = Path(QStringLiteral("out/00001.png"));
-    const pid_t pid = Start({"draw", "-o", "out", "--batch", "list.txt"});
+    const pid_t pid = Start({"draw", "-o", "out", "--batch", "list.txt", "--replace"});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitUntilReplacing(pid, firstFile, StatOf(firstFile).st_ino));
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
@@ -339,7 +340,7 @@ TEST_F(ReplaceFiles, NextBatchRemovesStaleTemporaries) {
         Backdate(Path(name), p.age);
     }
     WriteText(QStringLiteral("one.txt"), "A1\n");
-    ASSERT_EQ(Run({"draw", "-o", "out", "--batch", "one.txt"}), 0) << Stderr();
+    ASSERT_EQ(Run({"draw", "-o", "out", "--batch", "one.txt", "--replace"}), 0) << Stderr();
     const std::string err = Stderr();
     const std::size_t expectedRemoved = killedLeft.size() + 3;
     EXPECT_NE(err.find("removed " + std::to_string(expectedRemoved) + " stale temporary file"),
@@ -356,7 +357,7 @@ TEST_F(ReplaceFiles, NextBatchRemovesStaleTemporaries) {
         EXPECT_FALSE(QFile::exists(
             QString::fromStdString(Path(QStringLiteral("out/") + QString::fromStdString(name)))));
     // With nothing stale left, the next batch says nothing.
-    ASSERT_EQ(Run({"draw", "-o", "out", "--batch", "one.txt"}), 0);
+    ASSERT_EQ(Run({"draw", "-o", "out", "--batch", "one.txt", "--replace"}), 0);
     EXPECT_EQ(Stderr(), "");
 }
 
@@ -463,7 +464,7 @@ TEST_F(ReplaceFiles, HardLinksRefusedAndSetuidNotKept) {
     const std::vector<std::string> writes[] = {
         {"draw", "-o", a, "A1"},
         {"draw", "--module", "0.5", "-o", a, "A1"},
-        {"draw", "-o", Path(QStringLiteral("links")), "--batch", "list.txt"},
+        {"draw", "-o", Path(QStringLiteral("links")), "--batch", "list.txt", "--replace"},
     };
     ASSERT_EQ(::link(a.c_str(), Path(QStringLiteral("links/00001.png")).c_str()), 0);
     for (const std::vector<std::string>& args : writes) {

@@ -221,13 +221,14 @@ TEST_F(CommandLine, DrawReplacesAnExistingFileWhole) {
     QDir().mkpath(Path(QStringLiteral("out")));
     for (const QByteArray& list : {QByteArray("OLD\n"), QByteArray("NEW\n")}) {
         ASSERT_EQ(Run({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("out"),
-                       QStringLiteral("--batch"), QStringLiteral("-")},
+                       QStringLiteral("--batch"), QStringLiteral("-"), QStringLiteral("--replace")},
                       list)
                       .status,
                   0);
     }
     EXPECT_EQ(Run({QStringLiteral("read"), QStringLiteral("out/00001.png")}).out, "NEW\n");
-    EXPECT_EQ(Files(QStringLiteral("out")), (std::set<QString>{QStringLiteral("00001.png")}));
+    EXPECT_EQ(Files(QStringLiteral("out")),
+              (std::set<QString>{QStringLiteral("00001.png"), QStringLiteral("index.tsv")}));
 }
 
 // Symbols wider than 32767 columns used to be refused, as if the pen were still 16-bit.
@@ -279,7 +280,7 @@ TEST_F(CommandLine, BatchWritesOneFilePerLineAndReportsRefusedLines) {
     EXPECT_EQ(batch.err.count(u'\n'), 1) << batch.err.toStdString();
     EXPECT_EQ(Files(QStringLiteral("out")),
               (std::set<QString>{QStringLiteral("00001.png"), QStringLiteral("00003.png"),
-                                 QStringLiteral("00005.png")}));
+                                 QStringLiteral("00005.png"), QStringLiteral("index.tsv")}));
     const std::pair<const char*, const char*> lines[] = {
         {"00001.png", "A1"}, {"00003.png", "b-2"}, {"00005.png", "LAST"}};
     for (const auto& [file, data] : lines) {
@@ -308,7 +309,7 @@ TEST_F(CommandLine, LargeBatchFromStandardInputMatchesItsLines) {
                               QStringLiteral("--format"), QStringLiteral("bmp")},
                              list);
     ASSERT_EQ(batch.status, 0) << batch.err.toStdString();
-    ASSERT_EQ(Files(QStringLiteral("out")).size(), 700u);
+    ASSERT_EQ(Files(QStringLiteral("out")).size(), 701u);  // and the index
     QStringList files;
     for (int i = 1; i <= 700; i += 99)
         files << QStringLiteral("out/%1.bmp").arg(i, 5, 10, QChar(u'0'));
@@ -356,7 +357,8 @@ TEST_F(CommandLine, BatchLongerThanOnePartKeepsItsLineNumbers) {
             QStringLiteral("tarvelon: standard input:%1: cannot draw 'R*%1': * 字符无效\n").arg(i);
     }
     EXPECT_EQ(batch.err, expectedErr);
-    EXPECT_EQ(Files(QStringLiteral("out")).size(), std::size_t(kLines - 17 - refused.size()));
+    // The files of the lines drawn, and the index.
+    EXPECT_EQ(Files(QStringLiteral("out")).size(), std::size_t(kLines - 17 - refused.size() + 1));
     for (int i : {2, 16383, 16386, 16499}) {
         SCOPED_TRACE(i);
         const QString file = QStringLiteral("out/%1.png").arg(i, 5, 10, QChar(u'0'));
@@ -372,7 +374,8 @@ TEST_F(CommandLine, BatchSvg) {
             "A\nB\n");
     ASSERT_EQ(batch.status, 0) << batch.err.toStdString();
     EXPECT_EQ(Files(QStringLiteral("out")),
-              (std::set<QString>{QStringLiteral("00001.svg"), QStringLiteral("00002.svg")}));
+              (std::set<QString>{QStringLiteral("00001.svg"), QStringLiteral("00002.svg"),
+                                 QStringLiteral("index.tsv")}));
     EXPECT_TRUE(ReadFile(QStringLiteral("out/00002.svg")).contains(">B</text>"));
 }
 

@@ -91,6 +91,8 @@ TEST(FullDisk, EveryLineNotWrittenIsNamedAndTheReasonIsTheSystems) {
         EXPECT_FALSE(notWritten.empty()) << result.errBytes.toStdString();
         std::set<int> written;
         for (const QString& name : onDisk) {
+            // The index, when the disk still had room for it, says the same as the message.
+            if (name == u"index.tsv") continue;
             const QRegularExpressionMatch match =
                 QRegularExpression(QStringLiteral("^(\\d{5})\\.") + c.extension + u'$')
                     .match(name);

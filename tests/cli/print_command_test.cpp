@@ -491,7 +491,8 @@ TEST_F(PrintCommand, FullAsciiRefusesNonAscii) {
     EXPECT_EQ(batch.status, 1);
     EXPECT_TRUE(batch.err.contains("standard input:2: cannot draw 'n\u00e4': '\u00e4' (U+00E4)"))
         << batch.err.toStdString();
-    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files), (QStringList{"00001.png", "00003.png"}));
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files),
+              (QStringList{"00001.png", "00003.png", "index.tsv"}));
 
     const Result sheet =
         Run({"draw", "--full-ascii", "--batch", "-", "--sheet", "A4", "-o", "sheet.pdf"}, list);
@@ -514,7 +515,8 @@ TEST_F(PrintCommand, BatchMatchesSingleDraws) {
                                                  << "-",
                              "A1\n\nb-2\n");
     ASSERT_EQ(batch.status, 0) << batch.err.toStdString();
-    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files), (QStringList{"00001.png", "00003.png"}));
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files),
+              (QStringList{"00001.png", "00003.png", "index.tsv"}));
     ASSERT_EQ(Run(QStringList{"draw"} << options << "-o"
                                       << "single.png"
                                       << "b-2")
@@ -522,8 +524,8 @@ TEST_F(PrintCommand, BatchMatchesSingleDraws) {
               0);
     EXPECT_EQ(ReadFile("out/00003.png"), ReadFile("single.png"));
 
-    const Result eps =
-        Run(QStringList{"draw", "--format", "eps", "-o", "out", "--batch", "-"}, "C3\n");
+    const Result eps = Run(
+        QStringList{"draw", "--format", "eps", "-o", "out", "--batch", "-", "--replace"}, "C3\n");
     ASSERT_EQ(eps.status, 0) << eps.err.toStdString();
     EXPECT_TRUE(ReadFile("out/00001.eps").startsWith("%!PS-Adobe-3.0 EPSF-3.0"));
 }

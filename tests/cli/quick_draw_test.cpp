@@ -200,7 +200,10 @@ std::vector<Case> Cases() {
         {"no output", L({"--no-text", "A1"}), false},
         {"empty output", L({"--no-text", "-o", "", "A1"}), false},
         {"-o without its value", L({"--no-text", "A1", "-o"}), false},
-        {"-o=", L({"--no-text", "-o=t.png", "A1"}), false},
+        // The value joined to -o used to be refused.
+        {"-o=FILE", L({"--no-text", "-o=t.png", "A1"}), true},
+        {"-oFILE", L({"--no-text", "-ot.png", "A1"}), true},
+        {"-o= alone", L({"--no-text", "-o=", "A1"}), false},
         {"--no-text=1", L({"--no-text=1", "-o", "t.png", "A1"}), false},
         {"--scale 0", L({"--no-text", "--scale", "0", "-o", "t.png", "A1"}), false},
         {"--scale 21", L({"--no-text", "--scale", "21", "-o", "t.png", "A1"}), false},

@@ -129,7 +129,7 @@ TEST(TextFace, BatchWritesTheSameFilesWithAKeptFace) {
         }
         EXPECT_TRUE(
             QFile::exists(dir.filePath(QStringLiteral("cache/tarvelon/text-face-")) + scale));
-        EXPECT_EQ(files[0].size(), 121u);  // the random lines and the dotless i
+        EXPECT_EQ(files[0].size(), 122u);  // the random lines, the dotless i and the index
         EXPECT_TRUE(files[0] == files[1]);
         EXPECT_EQ(errors[0].toStdString(), errors[1].toStdString());
     }
