@@ -977,10 +977,13 @@ void FrmBarMaker::Picture1_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, flo
     ++m_presses;
     m_latestPress->store(m_presses);
     m_pressRead = kNoRead;
-    QString meaning = text;
-    if (!IsReadError(read)) text = VariantReadingText(read, &meaning);
-    ShowReading(text,
-                IsReadError(read) || meaning.isEmpty() ? QStringList() : QStringList{meaning});
+    QStringList data = IsReadError(read) ? QStringList() : QStringList{text};
+    if (!IsReadError(read) && m_variant != Variant::None) {
+        QString meaning;
+        text = VariantReadingText(read, &meaning);
+        data = meaning.isEmpty() ? QStringList() : QStringList{meaning};
+    }
+    ShowReading(text, data);
     // The exact reader wants pure black bars; on a photo the scan reader looks again.
     if (IsReadError(read) && Picture1->HasPicture() && m_pictureHasGreys)
         StartPressRead(column, row);

@@ -189,5 +189,31 @@ TEST(DrawBarcode, LongDataLaysOutWithoutWrapping) {
     }
 }
 
+// A variant's own line takes the data's place, moved by half the width the rule allows each
+// character (3 + p / 2 columns) for each character it has more or fewer; the bars stay.
+TEST(DrawBarcode, OwnLineIsPrintedInPlaceOfTheData) {
+    struct Case {
+        std::u16string_view data, line;
+        int printOptimize;
+        const char16_t* printed;
+    };
+    const Case cases[] = {
+        {u"VRWRHG", u"A931028462", 1, u"Print(A931028462,stay)@63,50"},
+        {u"VRWRHG", u"A931028462", 0, u"Print(A931028462,stay)@53,50"},
+        {u"ABC", u"A", 1, u"Print(A,stay)@63,50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line.begin(), c.line.end()));
+        const BarOptions options{c.printOptimize, 1, 0};
+        MemoryCanvas plain(405, 63), own(405, 63);
+        DrawBarcode(plain, c.data, options);
+        DrawBarcode(own, c.data, options, AsciiUpperCase, c.line);
+        EXPECT_EQ(own.log.back(), c.printed);
+        ASSERT_EQ(own.lines.size(), plain.lines.size());
+        for (std::size_t i = 0; i < own.lines.size(); ++i)
+            EXPECT_EQ(own.lines[i].x1, plain.lines[i].x1);
+    }
+}
+
 }  // namespace
 }  // namespace tarvelon
