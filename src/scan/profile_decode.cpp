@@ -37,6 +37,8 @@ constexpr double kQuietAfterModules = 5;
 // Patterns refined after the coarse pass, and how many characters a line may hold.
 constexpr int kRefined = 6;
 constexpr int kMaxCharacters = 80;
+// The characters the module and ratio are fitted to again after each one.
+constexpr std::size_t kRefitCharacters = 4;
 
 struct EdgeTable {
     std::array<std::array<float, kTableSize>, kBlurs.size()> rise;
@@ -200,16 +202,18 @@ Fit FitStart(const std::vector<float>& profile, int j) {
     return best;
 }
 
-// The module and ratio fitted again to the start and every character read so far, placed
-// from x0 one after the other with narrow gaps: a start alone leaves a neighbouring ratio
-// with the same width nearly as good, and each character tells them apart a little more.
-// narrow and wide get the best pair near them.
+// The module and ratio fitted again to the last few characters read (the start among them
+// while it is one of them), placed from x0 one after the other with narrow gaps: a start
+// alone leaves a neighbouring ratio with the same width nearly as good, and each character
+// tells them apart a little more; only the last few, since perspective changes the module
+// along the line. narrow and wide get the best pair near them.
 void RefitWidths(const std::vector<float>& profile, const float* table, double blur,
-                 const std::vector<int>& sequence, double x0, const Levels& levels, double* narrow,
-                 double* wide) {
+                 const std::vector<int>& sequence, double x0, bool fromStart, const Levels& levels,
+                 double* narrow, double* wide) {
     thread_local std::vector<Bar> bars;
     thread_local std::vector<double> model;
-    const int first = int(std::ceil(x0 - 4));
+    // From the start: its quiet zone too; else from the first bar on.
+    const int first = int(std::ceil(fromStart ? x0 - 4 : x0));
     auto misfit = [&](double dx, double n, double w) {
         bars.resize(5 * sequence.size());
         double x = x0 + dx;
@@ -314,6 +318,7 @@ ReadStage DecodeProfile(const std::vector<float>& profile, std::vector<LineRead>
         read.anchoredAtStart = true;
         read.startPos = start.x;
         std::vector<int> sequence{kStartStopValue};
+        std::vector<double> places{start.x};
         ReadStage stage = ReadStage::CharFailed;
         for (int count = 0; count <= kMaxCharacters; ++count) {
             // Each pattern at a few shifts, then the best few at finer shifts and scales.
@@ -359,7 +364,15 @@ ReadStage DecodeProfile(const std::vector<float>& profile, std::vector<LineRead>
             narrow = 0.5 * narrow + 0.5 * narrow * best.scale;
             wide = 0.5 * wide + 0.5 * wide * best.scale;
             sequence.push_back(best.value);
-            RefitWidths(profile, table, blur, sequence, start.x, start.levels, &narrow, &wide);
+            places.push_back(best.x);
+            {
+                const std::size_t from =
+                    sequence.size() > kRefitCharacters ? sequence.size() - kRefitCharacters : 0;
+                const std::vector<int> last(sequence.begin() + std::ptrdiff_t(from),
+                                            sequence.end());
+                RefitWidths(profile, table, blur, last, places[from], from == 0, start.levels,
+                            &narrow, &wide);
+            }
             const double end = CharacterBars(best.value, best.x, narrow, wide, bars);
             if (best.value == kStartStopValue) {
                 // A quiet zone after the stop, with no bar in it.

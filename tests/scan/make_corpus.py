@@ -782,7 +782,8 @@ def make_closeup(job):
 
 def tiny_jobs(rng, tarvelon, work, out_dir):
     """Narrow elements of 0.7 to 1.5 pixels, ratios 2, 2.5 and 3: clean (area-sampled, at a
-    random phase to the pixels), blurred by a third of a module, or JPEG."""
+    random phase to the pixels), blurred by a third of a module, or JPEG; and some of 0.8 to
+    1.2 pixels inverted (light bars on dark)."""
     jobs = []
     for module in (0.7, 0.8, 0.9, 1.0, 1.2, 1.5):
         for ratio in (2.0, 2.5, 3.0):
@@ -793,6 +794,17 @@ def tiny_jobs(rng, tarvelon, work, out_dir):
                     path = os.path.join(out_dir, f"tiny-{module}-r{ratio}-{finish}-{i}.{ext}")
                     jobs.append((f"tiny-{module}", (tarvelon, work, text, module, ratio, finish,
                                                     rng.random(), rng.randint(70, 90), path), [text]))
+    # Light bars on dark at 0.8 to 1.2 pixels, from a generator of their own so that the
+    # pictures above stay as they were.
+    light = random.Random(3941)
+    for module in (0.8, 0.9, 1.0, 1.2):
+        for finish in ("clean", "blur", "jpeg"):
+            text = random_data(light, 12, DATA_CHARS.replace(" ", ""))
+            ratio = light.choice([2.0, 2.5, 3.0])
+            ext = "jpg" if finish == "jpeg" else "png"
+            path = os.path.join(out_dir, f"tiny-inverted-{module}-r{ratio}-{finish}.{ext}")
+            jobs.append(("tiny-inverted", (tarvelon, work, text, module, ratio, finish + "+negate",
+                                           light.random(), light.randint(70, 90), path), [text]))
     return jobs
 
 
@@ -801,7 +813,9 @@ def make_tiny(job):
     row = symbol_row(element_pattern(tarvelon, text, work), module, ratio, 10, phase)
     pgm = path + ".pgm"
     write_pgm(pgm, len(row), 40, row * 40)
-    ops = ["-blur", f"0x{module / 3:.3f}"] if finish == "blur" else []
+    finish, _, negate = finish.partition("+")
+    ops = ["-negate"] if negate else []
+    ops += ["-blur", f"0x{module / 3:.3f}"] if finish == "blur" else []
     out = ["-quality", str(quality), path] if finish == "jpeg" else png_out(path)
     run(["convert", pgm] + ops + out)
     os.remove(pgm)
