@@ -21,6 +21,7 @@
 #include "cli/print_options.h"
 #include "cli/text_face_record.h"
 #include "cli/usable_cores.h"
+#include "files/atomic_write.h"
 #include "symbology/code39.h"
 #include "symbology/code39_variants.h"
 #include "lang/qt_catalogue.h"
@@ -341,7 +342,7 @@ int DrawBatch(const DrawRequest& request) {
     const QString extension = FormatExtension(format);
     const QString listName = request.ListName();
     BatchNamer namer(request.names.value_or(BatchNaming::Numbers), extension.toStdString());
-    BatchIndex index;
+    BatchIndex index(earlier);
 
     HeadlessApp app;
     // The line is printed from the font's kept face where it has one (keeping it first), on
@@ -407,7 +408,7 @@ int DrawBatch(const DrawRequest& request) {
     // The index says what became of every line read, also after a failure; only a batch
     // written whole replaces an earlier one.
     const QString finished =
-        FinishBatchFiles(request, index, earlier, writeError.isEmpty() && !listFailed);
+        FinishBatchFiles(request, index, writeError.isEmpty() && !listFailed);
     if (writeError.isEmpty()) writeError = finished;
     if (writeError.isEmpty()) {
         if (const QString error = FlushToDisk(output); !error.isEmpty()) {
@@ -615,21 +616,22 @@ int CheckEarlierBatch(const DrawRequest& request, std::vector<std::string>* earl
     return kExitUsage;
 }
 
-QString FinishBatchFiles(const DrawRequest& request, const BatchIndex& index,
-                         const std::vector<std::string>& earlier, bool whole) {
+QString FinishBatchFiles(const DrawRequest& request, const BatchIndex& index, bool whole) {
     // A batch that stopped before it wrote anything leaves the directory as it was.
-    if (!whole && index.Written().empty()) return {};
+    if (!whole && !index.AnyWritten()) return {};
     const QString indexPath = QDir(request.Output())
                                   .filePath(QString::fromLatin1(kBatchIndexName.data(),
                                                                 qsizetype(kBatchIndexName.size())));
-    if (const QString error =
-            WriteFileAtomically(indexPath, QByteArray::fromStdString(index.Text()), false);
-        !error.isEmpty()) {
-        return QStringLiteral("cannot write %1: %2").arg(Quoted(indexPath), error);
+    // Straight from the index's text, which may be large, without a copy of it.
+    if (const std::string error = WriteFileAtomically(
+            QFile::encodeName(indexPath).toStdString(), index.Text(), false);
+        !error.empty()) {
+        return QStringLiteral("cannot write %1: %2")
+            .arg(Quoted(indexPath), QString::fromLocal8Bit(error.c_str()));
     }
     if (!whole || !request.replace) return {};
     const std::string error = RemoveEarlierBatch(QFile::encodeName(request.Output()).toStdString(),
-                                                 earlier, index.Written());
+                                                 index.NotWrittenAgain());
     if (!error.empty()) {
         return QStringLiteral("cannot replace the earlier batch in %1: %2")
             .arg(Quoted(request.Output()), QString::fromStdString(error));

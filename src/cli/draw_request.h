@@ -42,8 +42,7 @@ int CheckEarlierBatch(const DrawRequest& request, std::vector<std::string>* earl
 /// Once a batch of files is done: its index written (atomically) into the directory, and
 /// when the batch is whole and --replace was given, the earlier batch's files that it did
 /// not write again removed. Empty on success, else the message to print.
-QString FinishBatchFiles(const DrawRequest& request, const BatchIndex& index,
-                         const std::vector<std::string>& earlier, bool whole);
+QString FinishBatchFiles(const DrawRequest& request, const BatchIndex& index, bool whole);
 
 /// Draws in print geometry: one file, a directory of files, or a sheet PDF.
 int RunPrintDraw(const DrawRequest& request);

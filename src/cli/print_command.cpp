@@ -199,7 +199,7 @@ int DrawPrintBatch(const DrawRequest& job) {
     });
 
     bool anyRefused = false;
-    BatchIndex index;
+    BatchIndex index(earlier);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         index.Add(lines[i].number, lines[i].file.toStdString(), lines[i].data.toStdString(),
                   written[i]               ? BatchStatus::Written
@@ -211,7 +211,7 @@ int DrawPrintBatch(const DrawRequest& job) {
     }
     // The index says what became of every line, also after a failure; only a batch written
     // whole replaces an earlier one.
-    const QString finished = FinishBatchFiles(job, index, earlier, writeError.isEmpty());
+    const QString finished = FinishBatchFiles(job, index, writeError.isEmpty());
     if (writeError.isEmpty()) writeError = finished;
     if (writeError.isEmpty()) {
         if (const QString error = FlushToDisk(output); !error.isEmpty())

@@ -126,7 +126,11 @@ std::string BatchNamer::NameFor(std::int64_t number, std::string_view data) {
     return name;
 }
 
-BatchIndex::BatchIndex() : m_text("line\tfile\tdata\tstatus\n") {}
+BatchIndex::BatchIndex(std::vector<std::string> earlier)
+    : m_text("line\tfile\tdata\tstatus\n"), m_earlier(std::move(earlier)) {
+    std::sort(m_earlier.begin(), m_earlier.end());
+    m_writtenAgain.assign(m_earlier.size(), false);
+}
 
 void BatchIndex::Add(std::int64_t line, std::string_view file, std::string_view data,
                      BatchStatus status) {
@@ -138,7 +142,18 @@ void BatchIndex::Add(std::int64_t line, std::string_view file, std::string_view 
     m_text += '\t';
     m_text += StatusWord(status);
     m_text += '\n';
-    if (status == BatchStatus::Written) m_written.emplace_back(file);
+    if (status != BatchStatus::Written) return;
+    m_anyWritten = true;
+    const auto found = std::lower_bound(m_earlier.begin(), m_earlier.end(), file);
+    if (found != m_earlier.end() && *found == file)
+        m_writtenAgain[std::size_t(found - m_earlier.begin())] = true;
+}
+
+std::vector<std::string> BatchIndex::NotWrittenAgain() const {
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < m_earlier.size(); ++i)
+        if (!m_writtenAgain[i] && m_earlier[i] != kBatchIndexName) files.push_back(m_earlier[i]);
+    return files;
 }
 
 std::vector<std::string> EarlierBatchFiles(const std::string& dir) {
@@ -173,12 +188,8 @@ std::vector<std::string> EarlierBatchFiles(const std::string& dir) {
     return files;
 }
 
-std::string RemoveEarlierBatch(const std::string& dir, const std::vector<std::string>& earlier,
-                               const std::vector<std::string>& keep) {
-    std::vector<std::string> kept = keep;
-    std::sort(kept.begin(), kept.end());
-    for (const std::string& name : earlier) {
-        if (name == kBatchIndexName || std::binary_search(kept.begin(), kept.end(), name)) continue;
+std::string RemoveEarlierBatch(const std::string& dir, const std::vector<std::string>& files) {
+    for (const std::string& name : files) {
         if (::unlink((dir + "/" + name).c_str()) != 0 && errno != ENOENT)
             return "cannot remove '" + name + "': " + std::strerror(errno);
     }

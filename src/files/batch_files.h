@@ -47,18 +47,25 @@ enum class BatchStatus { Written, Refused, NotWritten };
 /// The index file's text, built line by line: a header, then "line, file, data, status"
 /// separated by tabs, one row per line of the list. In the data a tab, a line end, a
 /// backslash and every other control character are escaped (\t, \n, \r, \\, \xHH), so that
-/// a row stays one line; a refused line has no file.
+/// a row stays one line; a refused line has no file. Of the earlier batch's files
+/// (EarlierBatchFiles) it keeps note of those written again, not of every file written, so
+/// that a batch holds no more than its index's text.
 class BatchIndex {
   public:
-    BatchIndex();
+    explicit BatchIndex(std::vector<std::string> earlier = {});
     void Add(std::int64_t line, std::string_view file, std::string_view data, BatchStatus status);
     const std::string& Text() const { return m_text; }
-    /// The files the rows name as written.
-    const std::vector<std::string>& Written() const { return m_written; }
+    /// Whether any row says written.
+    bool AnyWritten() const { return m_anyWritten; }
+    /// The earlier batch's files that no row says written, but its index: what --replace
+    /// removes once the batch is whole.
+    std::vector<std::string> NotWrittenAgain() const;
 
   private:
     std::string m_text;
-    std::vector<std::string> m_written;
+    bool m_anyWritten = false;
+    std::vector<std::string> m_earlier;  ///< sorted
+    std::vector<bool> m_writtenAgain;    ///< for each of m_earlier
 };
 
 /// The files in dir that an earlier batch wrote, sorted: its index, the files its index
@@ -66,9 +73,8 @@ class BatchIndex {
 /// extension). Empty when there are none or dir cannot be read.
 std::vector<std::string> EarlierBatchFiles(const std::string& dir);
 
-/// Removes from dir the files of EarlierBatchFiles that keep does not name, but the index.
-/// Returns an empty string on success, else the first failure's reason with the file's name.
-std::string RemoveEarlierBatch(const std::string& dir, const std::vector<std::string>& earlier,
-                               const std::vector<std::string>& keep);
+/// Removes the named files from dir. Returns an empty string on success, else the first
+/// failure's reason with the file's name.
+std::string RemoveEarlierBatch(const std::string& dir, const std::vector<std::string>& files);
 
 }  // namespace tarvelon
