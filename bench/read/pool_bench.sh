@@ -147,17 +147,24 @@ bad)
     "$tarvelon" draw -o one.png BAD-INPUT
     python3 - <<'PY'
 import os, shutil, socket
+# Hard links to a few copies (ext4 allows 65,000 links to one file).
+for copy in range(4):
+    shutil.copy("one.png", f"one-{copy}.png")
 for i in range(100000):
-    os.link("one.png", f"many/{i:06d}.png")
+    os.link(f"one-{i % 4}.png", f"many/{i:06d}.png")
 os.remove("many/050000.png")
+os.remove("many/050001.png")
 os.mkfifo("many/050001.png")
 os.remove("many/050002.png")
 socket.socket(socket.AF_UNIX).bind("many/050002.png")
 PY
     ls many >names.txt
     echo "== 100,000 files with a FIFO, a socket and a missing name among them =="
-    (cd many && /usr/bin/time -f "  %e s wall, %U s user, %S s sys, %M KB" \
-        sh -c 'xargs -n 200000 '"$tarvelon"' read 000000.png 050000.png <../names.txt 2>../errors.txt | wc -l')
+    # One call: the 100,000 names (1.1 MB of arguments) and a missing one among them.
+    (cd many && /usr/bin/time -o ../time.txt -f "  %e s wall, %U s user, %S s sys, %M KB" \
+        "$tarvelon" read 000000.png 050000.png $(cat ../names.txt) 2>../errors.txt >../out.txt ||
+        echo "  exit status $?")
+    echo "  $(wc -l <out.txt) lines read"; cat time.txt
     echo "  messages:"; sed 's/^/    /' errors.txt
     ;;
 esac

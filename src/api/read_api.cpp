@@ -122,6 +122,12 @@ ReadResult ReadDecoded(const DecodedPicture& picture, const ReadOptions& options
                           : RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx,
                                     picture.widthPx),
              LumaView{}, options, page, result);
+    // A picture reduced while it loaded: its places in the file's pixels.
+    for (Symbol& symbol : result.symbols)
+        for (Point& corner : symbol.corners) {
+            corner.x *= picture.reduction;
+            corner.y *= picture.reduction;
+        }
     return result;
 }
 

@@ -212,6 +212,12 @@ void ReadInto(PictureReport& report, const DecodedPicture& picture, const Settin
         report.status = kExitSomeFailed;
     }
     report.symbols = std::move(read.symbols);
+    // A picture reduced while it loaded: its places in the file's pixels.
+    for (SymbolReport& symbol : report.symbols)
+        for (PointPx& corner : symbol.found.corners) {
+            corner.x *= picture.reduction;
+            corner.y *= picture.reduction;
+        }
 }
 
 // A picture of one page, loaded or not: its report.
@@ -238,7 +244,7 @@ struct Reading {
 
 // A picture of one page, whole in bytes: decoded and read within the memory budget.
 void ReadPictureBytes(PictureReport& report, std::span<const std::uint8_t> bytes, Reading& reading) {
-    DecodedPicture picture = DecodePicture(bytes, PictureLayout::GreyWhereGrey);
+    DecodedPicture picture = DecodePicture(bytes, PictureLayout::ForReading);
     // Reading a picture takes its luminance beside its pixels; grey levels are their own.
     const std::int64_t memory = std::max<std::int64_t>(
         1, std::int64_t{picture.widthPx} * picture.heightPx * (picture.grey ? 1 : kBytesPerPixel));
@@ -317,6 +323,9 @@ struct Probe {
 // that a call over many small pictures opens each file once.
 constexpr std::size_t kKeepWholeBytes = std::size_t{1} << 20;
 constexpr std::int64_t kKeptBytes = std::int64_t{256} << 20;
+// A file larger than this is mapped rather than read, and the decoder gives back what it has
+// read as it goes: a BMP's pixels are much larger than its picture's grey levels.
+constexpr std::size_t kMapAboveBytes = std::size_t{16} << 20;
 // How far the files' reading may run ahead of their printing, per thread.
 constexpr std::size_t kFilesAheadPerThread = 8;
 
@@ -331,16 +340,26 @@ std::vector<PictureReport> ReadOneFile(const std::string& file, Probe& probe, Re
         return reports;
     };
     PictureFile& found = probe.file;
-    if (found.ok() && !found.whole) found = ReadPictureFile(file);
+    if (found.ok() && !found.whole) found = ReadPictureFile(file, SIZE_MAX, SIZE_MAX, kMapAboveBytes);
     if (!found.ok()) {
         DecodedPicture failure;
         failure.error = found.error;
         failure.detail = found.detail;
         return failed(KindOf(failure.error), Reason(failure));
     }
-    if (probe.empty || (found.regular && found.bytes.empty()))
+    if (probe.empty || (found.regular && found.Data().empty())) 
         return failed(ErrorKind::EmptyFile, ErrorKindText(ErrorKind::EmptyFile, CurrentLanguage()));
-    std::vector<std::uint8_t> bytes = std::move(found.bytes);
+    if (found.mapped && DocumentKindOf(found.Data()) == DocumentKind::None) {
+        PictureReport& report = reports.emplace_back();
+        report.file = file;
+        const MappedFileDecoding mapped;
+        ReadPictureBytes(report, found.Data(), reading);
+        found = {};
+        return reports;
+    }
+    std::vector<std::uint8_t> bytes =
+        found.mapped ? std::vector<std::uint8_t>(found.Data().begin(), found.Data().end())
+                     : std::move(found.bytes);
     found = {};
     if (const DocumentKind kind = DocumentKindOf(bytes); kind != DocumentKind::None) {
         return ReadPages(file, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)),

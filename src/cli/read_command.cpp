@@ -335,9 +335,12 @@ int ReadPlainFiles(const QStringList& files, const ReadSettings& settings, bool 
             budget.Give(bytes);
         },
         [&](std::size_t i) {
-            quiet.Show();
-            status = std::max(status, Report(reports[i % reports.size()], settings, named));
-            quiet.Hide();
+            const PictureReport& report = reports[i % reports.size()];
+            // Only a report with an error, or a variant's reasons, writes to standard error.
+            const bool toStderr = !report.error.isEmpty() || settings.variant.has_value();
+            if (toStderr) quiet.Show();
+            status = std::max(status, Report(report, settings, named));
+            if (toStderr) quiet.Hide();
         });
     return status;
 }

@@ -206,11 +206,19 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> data, PictureLayout layou
     // Asked for grey, each row is made in a row of its own and kept as levels while every
     // row so far is grey; at the first that is not, the picture becomes pixels.
     DecodedPicture picture =
-        layout == PictureLayout::GreyWhereGrey ? BlankGrey(w, h) : Blank(w, h);
+        layout == PictureLayout::ForReading ? BlankGrey(w, h) : Blank(w, h);
     if (!picture.pixels && !picture.grey) return TooLargeFailure(w, h);
     std::vector<std::uint32_t> greyRow(picture.grey ? std::size_t(w) : 0);
+    // The rows are read in the file's order; what is read is given back a few megabytes at
+    // a time where the file is mapped.
+    constexpr std::size_t kReleaseBytes = std::size_t{4} << 20;
+    const std::uint8_t* released = data.data();
     for (int row = 0; row < h; ++row) {
         const std::uint8_t* in = data.data() + pixelsAt + std::size_t(row) * rowBytes;
+        if (std::size_t(in - released) >= kReleaseBytes) {
+            ReleaseRead(released, in);
+            released = in;
+        }
         const int y = header.topDown ? row : h - 1 - row;
         std::uint32_t* out =
             picture.grey ? greyRow.data() : picture.pixels.get() + std::size_t(y) * w;

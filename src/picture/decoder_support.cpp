@@ -24,7 +24,17 @@ void AskForHugePages(void* block, std::size_t bytes) {
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+thread_local bool t_mappedFile = false;
+
 }  // namespace
+
+void ReleaseRead(const std::uint8_t* from, const std::uint8_t* to) {
+    if (!t_mappedFile) return;
+    constexpr std::uintptr_t kPage = 4096;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(kPage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
 
 DecodedPicture Failure(PictureError error, std::string detail) {
     DecodedPicture failed;
@@ -42,8 +52,19 @@ bool TooLarge(std::int64_t width, std::int64_t height) {
            width * height > kMaxPicturePixels;
 }
 
-DecodedPicture TooLargeFailure(std::int64_t width, std::int64_t height) {
-    return Failure(PictureError::TooLarge, std::to_string(width) + " x " + std::to_string(height));
+DecodedPicture TooLargeFailure(std::int64_t width, std::int64_t height, std::int64_t maxPixels) {
+    std::string detail = std::to_string(width) + " x " + std::to_string(height);
+    if (width > kMaxPictureSidePx || height > kMaxPictureSidePx)
+        detail += ", more than " + std::to_string(kMaxPictureSidePx) + " pixels a side";
+    else if (width * height > maxPixels)
+        detail += ", more than " + std::to_string(maxPixels >> 20) + " megapixels";
+    return Failure(PictureError::TooLarge, std::move(detail));
+}
+
+bool Reducible(std::int64_t width, std::int64_t height) {
+    return width <= kMaxPictureSidePx && height <= kMaxPictureSidePx &&
+           width * height <= kMaxReducedPicturePixels &&
+           ((width + 1) / 2) * ((height + 1) / 2) <= kMaxPicturePixels;
 }
 
 DecodedPicture Blank(int widthPx, int heightPx) {
@@ -93,4 +114,10 @@ bool WidenToRgb(DecodedPicture& picture, int firstRow, int endRow) {
 }
 
 }  // namespace picture_detail
+
+MappedFileDecoding::MappedFileDecoding() : m_before(picture_detail::t_mappedFile) {
+    picture_detail::t_mappedFile = true;
+}
+MappedFileDecoding::~MappedFileDecoding() { picture_detail::t_mappedFile = m_before; }
+
 }  // namespace tarvelon

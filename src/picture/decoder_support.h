@@ -16,10 +16,20 @@ inline constexpr const char* kUnreadableData = "Unable to read image data";
 DecodedPicture Failure(PictureError error, std::string detail = {});
 DecodedPicture Truncated();
 bool TooLarge(std::int64_t width, std::int64_t height);
-DecodedPicture TooLargeFailure(std::int64_t width, std::int64_t height);
+/// Too large, with the size; a size over the limit (maxPixels, or a side over
+/// kMaxPictureSidePx) names the limit too.
+DecodedPicture TooLargeFailure(std::int64_t width, std::int64_t height,
+                               std::int64_t maxPixels = kMaxPicturePixels);
+/// Whether a picture of width x height, within kMaxReducedPicturePixels and the side limit,
+/// fits kMaxPicturePixels once reduced to half its width and height (rounded up).
+bool Reducible(std::int64_t width, std::int64_t height);
 /// A picture of widthPx x heightPx whose pixels are left for the decoder to fill; null pixels
 /// when memory runs out. widthPx * heightPx is within kMaxPicturePixels.
 DecodedPicture Blank(int widthPx, int heightPx);
+
+/// The bytes from from up to to of the data being decoded are read and not needed again:
+/// their whole pages are given back where the data is a mapped file (MappedFileDecoding).
+void ReleaseRead(const std::uint8_t* from, const std::uint8_t* to);
 
 /// The same with grey levels in place of pixels (pixels null); null levels when memory runs
 /// out.

@@ -99,16 +99,29 @@ void ConvertRow(const std::uint8_t* in, std::uint32_t* out, int widthPx, int com
 
 // Only trivially destructible locals live here: libjpeg leaves by longjmp on any failure.
 JpegOutcome ReadJpeg(JpegReader& reader, std::span<const std::uint8_t> data, JpegBuffers& buffers,
-                     bool wantGrey) {
+                     bool forReading) {
     jpeg_decompress_struct* info = &reader.info;
     if (setjmp(reader.errors.failed)) return JpegOutcome::Failed;
     jpeg_create_decompress(info);
     info->progress = &reader.progress;
     jpeg_mem_src(info, data.data(), static_cast<unsigned long>(data.size()));
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return JpegOutcome::Failed;
-    if (TooLarge(info->image_width, info->image_height)) return JpegOutcome::TooLarge;
+    int reduction = 1;
+    if (TooLarge(info->image_width, info->image_height)) {
+        // Reduced while it decodes: libjpeg's scaled decoding makes each 8 x 8 block 4 x 4. A
+        // progressive file would keep every coefficient of the whole picture meanwhile.
+        if (!forReading || jpeg_has_multiple_scans(info) ||
+            !Reducible(info->image_width, info->image_height))
+            return JpegOutcome::TooLarge;
+        info->scale_num = 1;
+        info->scale_denom = 2;
+        reduction = 2;
+    }
     reader.errors.scanLimit = ScanLimit(std::int64_t{info->image_width} * info->image_height);
     if (info->num_components == 3) info->out_color_space = JCS_EXT_BGRX;
+    // A reduced colour picture is read as its luminance alone, libjpeg's Y: a quarter of the
+    // memory its colour pixels would take.
+    if (reduction > 1 && info->jpeg_color_space == JCS_YCbCr) info->out_color_space = JCS_GRAYSCALE;
     jpeg_start_decompress(info);
     const int components = info->output_components;
     const J_COLOR_SPACE space = info->out_color_space;
@@ -117,9 +130,10 @@ JpegOutcome ReadJpeg(JpegReader& reader, std::span<const std::uint8_t> data, Jpe
         return JpegOutcome::Failed;
     const int width = int(info->output_width);
     const int height = int(info->output_height);
-    if (wantGrey && space == JCS_GRAYSCALE) {
+    if (forReading && space == JCS_GRAYSCALE) {
         // Grey rows straight into the picture's levels.
         buffers.picture = BlankGrey(width, height);
+        buffers.picture.reduction = reduction;
         std::uint8_t* const grey = buffers.picture.grey.get();
         if (!grey) return JpegOutcome::Failed;
         while (info->output_scanline < info->output_height) {
@@ -130,6 +144,7 @@ JpegOutcome ReadJpeg(JpegReader& reader, std::span<const std::uint8_t> data, Jpe
         return JpegOutcome::Decoded;
     }
     buffers.picture = Blank(width, height);
+    buffers.picture.reduction = reduction;
     std::uint32_t* const pixels = buffers.picture.pixels.get();
     if (!pixels) return JpegOutcome::Failed;
     if (space != JCS_EXT_BGRX) {
@@ -184,12 +199,16 @@ DecodedPicture DecodeJpeg(std::span<const std::uint8_t> data, PictureLayout layo
     if (DecodedPicture checked = CheckJpeg(data); !checked.ok()) return checked;
     JpegReader reader;
     JpegBuffers buffers;
-    switch (ReadJpeg(reader, data, buffers, layout == PictureLayout::GreyWhereGrey)) {
+    switch (ReadJpeg(reader, data, buffers, layout == PictureLayout::ForReading)) {
         case JpegOutcome::Decoded:
             if (reader.errors.dataEndedEarly) return Truncated();
             return std::move(buffers.picture);
         case JpegOutcome::TooLarge:
-            return TooLargeFailure(reader.info.image_width, reader.info.image_height);
+            return TooLargeFailure(reader.info.image_width, reader.info.image_height,
+                                   layout == PictureLayout::ForReading &&
+                                           !jpeg_has_multiple_scans(&reader.info)
+                                       ? kMaxReducedPicturePixels
+                                       : kMaxPicturePixels);
         case JpegOutcome::Failed:
             if (reader.errors.tooManyScans) {
                 return Failure(PictureError::TooLarge,

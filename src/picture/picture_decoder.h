@@ -25,6 +25,12 @@ enum class PictureError {
 /// means that whatever draw writes, read reads.
 inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{64} * 1024 * 1024;
 inline constexpr int kMaxPictureSidePx = 1'000'000;
+/// Largest picture read for its symbols (PictureLayout::ForReading) as JPEG (not progressive)
+/// or 8-bit PNG (grey or RGB, opaque, not interlaced): 256 megapixels, as phones take them. One
+/// over kMaxPicturePixels is reduced while it loads, to half its width and height (a JPEG by
+/// libjpeg's scaled decoding, a PNG's pixels each the mean of two by two), so that the picture
+/// held stays within kMaxPicturePixels.
+inline constexpr std::int64_t kMaxReducedPicturePixels = std::int64_t{256} * 1024 * 1024;
 /// Largest picture file accepted, from standard input too: every pixel of the largest picture
 /// stored uncompressed at 16 bits per channel with alpha, and a megabyte for headers.
 inline constexpr std::int64_t kMaxPictureFileBytes =
@@ -38,6 +44,9 @@ struct DecodedPicture {
     std::unique_ptr<std::uint8_t[]> grey;     ///< widthPx * heightPx levels, in pixels' place
     int widthPx = 0;
     int heightPx = 0;
+    /// Each pixel stands for reduction x reduction pixels of the file's picture (1, or 2 for
+    /// a picture over kMaxPicturePixels reduced while it loaded).
+    int reduction = 1;
     PictureError error = PictureError::None;
     std::string detail;  ///< the decoder's own words, when it gave any (UTF-8)
     bool ok() const { return error == PictureError::None; }
@@ -46,9 +55,25 @@ struct DecodedPicture {
 /// The picture formats read here, by their contents.
 enum class PictureFormat { Other, Png, Jpeg, Bmp, Gif, Tiff, Webp };
 
-/// How a decoded picture is held: always as RGB pixels, or as grey levels where it is grey
-/// (PNG, JPEG and BMP; the other formats give RGB pixels).
-enum class PictureLayout { Rgb, GreyWhereGrey };
+/// How a decoded picture is held: always as RGB pixels within kMaxPicturePixels, or, for
+/// reading its symbols, as grey levels where it is grey (PNG, JPEG and BMP; the other formats
+/// give RGB pixels) and reduced while it loads when it is larger (see
+/// kMaxReducedPicturePixels).
+enum class PictureLayout { Rgb, ForReading };
+
+/// While one lives on a thread, the data decoded on that thread is a file mapped read only
+/// (MappedBytes, picture_file.h): the decoders give its pages back to the system once they
+/// have read them, so that the file's bytes do not stay in memory beside its picture.
+class MappedFileDecoding {
+  public:
+    MappedFileDecoding();
+    ~MappedFileDecoding();
+    MappedFileDecoding(const MappedFileDecoding&) = delete;
+    MappedFileDecoding& operator=(const MappedFileDecoding&) = delete;
+
+  private:
+    bool m_before;
+};
 
 /// The format whose signature `data` starts with; Other for any format not read here.
 PictureFormat FormatOf(std::span<const std::uint8_t> data);

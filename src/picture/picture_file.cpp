@@ -1,6 +1,7 @@
 #include "picture/picture_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,11 +43,16 @@ bool ReadUpTo(int fd, std::vector<std::uint8_t>& bytes, std::size_t want) {
 
 }  // namespace
 
+MappedBytes::~MappedBytes() {
+    if (m_size > 0) ::munmap(const_cast<void*>(m_at), m_size);
+}
+
 std::string FileLimitDetail() {
     return "more than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB";
 }
 
-PictureFile ReadPictureFile(const std::string& path, std::size_t wholeUpTo, std::size_t headBytes) {
+PictureFile ReadPictureFile(const std::string& path, std::size_t wholeUpTo, std::size_t headBytes,
+                            std::size_t mapAbove) {
     // Without O_NONBLOCK, opening a FIFO waits until something opens it for writing.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
@@ -71,6 +77,16 @@ PictureFile ReadPictureFile(const std::string& path, std::size_t wholeUpTo, std:
             return Failed(PictureError::TooLarge, FileLimitDetail());
         const std::size_t size = std::size_t(info.st_size);
         const std::size_t want = size > wholeUpTo && size > headBytes ? headBytes : size;
+        if (want == size && size > mapAbove) {
+            // The decoders read it in place, and may give its pages back as they go.
+            void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                ::madvise(at, size, MADV_SEQUENTIAL);
+                file.mapped = std::make_shared<const MappedBytes>(at, size);
+                file.whole = true;
+                return file;
+            }
+        }
         file.bytes.resize(want);
         // A file that grew since fstat is read as far as fstat saw it; one that shrank, as
         // far as it goes.

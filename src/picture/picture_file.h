@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,10 +11,31 @@
 
 namespace tarvelon {
 
+/// A regular file's bytes mapped into memory, read only; unmapped with the last owner.
+class MappedBytes {
+  public:
+    MappedBytes(const void* at, std::size_t size) : m_at(at), m_size(size) {}
+    ~MappedBytes();
+    MappedBytes(const MappedBytes&) = delete;
+    MappedBytes& operator=(const MappedBytes&) = delete;
+    std::span<const std::uint8_t> Bytes() const {
+        return {static_cast<const std::uint8_t*>(m_at), m_size};
+    }
+
+  private:
+    const void* m_at;
+    std::size_t m_size;
+};
+
 /// A picture file's bytes as one open and one fstat found them.
 struct PictureFile {
     /// The file's bytes: the whole file, or its first bytes when whole is false.
     std::vector<std::uint8_t> bytes;
+    /// A large regular file's bytes, mapped, in bytes' place (whole is true).
+    std::shared_ptr<const MappedBytes> mapped;
+    std::span<const std::uint8_t> Data() const {
+        return mapped ? mapped->Bytes() : std::span<const std::uint8_t>(bytes);
+    }
     bool whole = false;
     /// A regular file (the others are read as a stream: a pipe, a FIFO, a device).
     bool regular = false;
@@ -26,9 +49,10 @@ struct PictureFile {
 /// Reads the file at path with one open and one fstat, never waiting for a writer: a FIFO
 /// with no writer reads as nothing, and one with a writer is read to its end as a pipe is. A
 /// regular file of more than headBytes and more than wholeUpTo bytes gives only its first
-/// headBytes (whole false); everything else is read whole, up to kMaxPictureFileBytes.
+/// headBytes (whole false); everything else is read whole, up to kMaxPictureFileBytes; a
+/// regular file of more than mapAbove bytes is mapped instead of read.
 PictureFile ReadPictureFile(const std::string& path, std::size_t wholeUpTo = SIZE_MAX,
-                            std::size_t headBytes = SIZE_MAX);
+                            std::size_t headBytes = SIZE_MAX, std::size_t mapAbove = SIZE_MAX);
 
 /// "more than N MB": why a file over kMaxPictureFileBytes is too large.
 std::string FileLimitDetail();

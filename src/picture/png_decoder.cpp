@@ -78,6 +78,12 @@ struct PngBuffers {
     int channels = 3;
     bool alpha = false;
     bool wantGrey = false;  // row by row: grey levels while every row so far is grey
+    // Row by row, a picture over kMaxPicturePixels read at half its width and height: each
+    // sample the mean of two by two, summed here until the second row of each pair is in.
+    bool reduced = false;
+    png_uint_32 sourceWidth = 0, sourceHeight = 0;
+    std::vector<std::uint16_t> sums;
+    std::unique_ptr<std::uint8_t[]> means;
     png_uint_32 converted = 0;  // rows made pixels, row by row
 };
 
@@ -144,19 +150,49 @@ bool GreyRgb8(const std::uint8_t* in, std::uint8_t* grey, int widthPx) {
     return notGrey == 0;
 }
 
-// Row y, just read into the samples, as pixels; false when memory runs out.
+bool ConvertSamples(PngBuffers& buffers, const std::uint8_t* samples, png_uint_32 y);
+
+// Row y of the file, just read into the samples, as pixels (once both rows of its pair are
+// in, when the picture is reduced); false when memory runs out.
 bool ConvertRow(PngBuffers& buffers, png_uint_32 y) {
+    if (!buffers.reduced) {
+        if (!ConvertSamples(buffers, buffers.samples.get(), y)) return false;
+        buffers.converted = y + 1;
+        return true;
+    }
+    const int channels = buffers.channels;
+    const png_uint_32 width = buffers.sourceWidth;
+    std::uint16_t* const sums = buffers.sums.data();
+    const std::uint8_t* in = buffers.samples.get();
+    for (png_uint_32 x = 0; x < width; ++x)
+        for (int c = 0; c < channels; ++c) sums[(x / 2) * channels + c] += in[x * channels + c];
+    buffers.converted = y + 1;
+    if (y % 2 == 0 && y + 1 < buffers.sourceHeight) return true;
+    const unsigned rows = y % 2 == 0 ? 1 : 2;
+    const std::size_t outWidth = std::size_t(buffers.picture.widthPx);
+    for (std::size_t x = 0; x < outWidth; ++x) {
+        const unsigned count = rows * (2 * x + 1 < width ? 2 : 1);
+        for (int c = 0; c < channels; ++c) {
+            std::uint16_t& sum = sums[x * channels + c];
+            buffers.means[x * channels + c] = std::uint8_t((sum + count / 2) / count);
+            sum = 0;
+        }
+    }
+    return ConvertSamples(buffers, buffers.means.get(), y / 2);
+}
+
+// A row of samples (the file's, or the means of a reduced picture's pair) as row y of the
+// picture; false when memory runs out.
+bool ConvertSamples(PngBuffers& buffers, const std::uint8_t* samples, png_uint_32 y) {
     const int width = buffers.picture.widthPx;
     if (buffers.picture.grey) {
         std::uint8_t* const grey =
             buffers.picture.grey.get() + std::size_t(y) * std::size_t(width);
         if (buffers.channels == 1) {
-            std::memcpy(grey, buffers.samples.get(), std::size_t(width));
-            buffers.converted = y + 1;
+            std::memcpy(grey, samples, std::size_t(width));
             return true;
         }
-        if (GreyRgb8(buffers.samples.get(), grey, width)) {
-            buffers.converted = y + 1;
+        if (GreyRgb8(samples, grey, width)) {
             return true;
         }
         // The first row in colour: the picture becomes pixels, the rows before it widened.
@@ -164,13 +200,12 @@ bool ConvertRow(PngBuffers& buffers, png_uint_32 y) {
     }
     std::uint32_t* const out = buffers.picture.pixels.get() + std::size_t(y) * std::size_t(width);
     if (buffers.kind == PngRows::RowByRow16) {
-        Convert16(buffers.samples.get(), out, width, buffers.alpha);
+        Convert16(samples, out, width, buffers.alpha);
     } else if (buffers.channels == 1) {
-        WidenGrey8(buffers.samples.get(), out, width);
+        WidenGrey8(samples, out, width);
     } else {
-        WidenRgb8(buffers.samples.get(), out, width);
+        WidenRgb8(samples, out, width);
     }
-    buffers.converted = y + 1;
     return true;
 }
 
@@ -184,7 +219,8 @@ PngOutcome ReadPng(PngReader& reader, PngSource& source, PngBuffers& buffers) {
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (TooLarge(width, height)) return PngOutcome::TooLarge;
+    const bool over = TooLarge(width, height);
+    if (over && !(buffers.wantGrey && Reducible(width, height))) return PngOutcome::TooLarge;
     source.rowsLeft = StoredRows(width, height,
                                  png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
     png_set_read_user_transform_fn(png, &CountRow);
@@ -202,8 +238,20 @@ PngOutcome ReadPng(PngReader& reader, PngSource& source, PngBuffers& buffers) {
         // the same pixels as libpng's expansion, made a pixel at a time and then copied.
         if (lowGrey) png_set_expand_gray_1_2_4_to_8(png);
         png_read_update_info(png, info);
-        buffers.picture = buffers.wantGrey ? BlankGrey(int(width), int(height))
-                                           : Blank(int(width), int(height));
+        const int outWidth = int(over ? (width + 1) / 2 : width);
+        const int outHeight = int(over ? (height + 1) / 2 : height);
+        buffers.picture = buffers.wantGrey ? BlankGrey(outWidth, outHeight)
+                                           : Blank(outWidth, outHeight);
+        if (over) {
+            buffers.reduced = true;
+            buffers.picture.reduction = 2;
+            buffers.sourceWidth = width;
+            buffers.sourceHeight = height;
+            buffers.sums.assign(std::size_t(outWidth) * std::size_t(channels), 0);
+            buffers.means.reset(new (std::nothrow)
+                                    std::uint8_t[std::size_t(outWidth) * std::size_t(channels)]);
+            if (!buffers.means) return PngOutcome::Failed;
+        }
         buffers.samples.reset(new (std::nothrow) std::uint8_t[png_get_rowbytes(png, info)]);
         if ((!buffers.picture.pixels && !buffers.picture.grey) || !buffers.samples)
             return PngOutcome::Failed;
@@ -216,6 +264,7 @@ PngOutcome ReadPng(PngReader& reader, PngSource& source, PngBuffers& buffers) {
         png_read_end(png, nullptr);
         return PngOutcome::Decoded;
     }
+    if (over) return PngOutcome::TooLarge;
     // Every colour type as 8- or 16-bit RGB, with alpha where the file has any transparency.
     png_set_expand(png);
     png_set_gray_to_rgb(png);
@@ -276,7 +325,8 @@ bool FinishRows(PngBuffers& buffers) {
     switch (buffers.kind) {
         case PngRows::RowByRow8:
         case PngRows::RowByRow16:
-            if (buffers.converted + 1 == png_uint_32(height))
+            if (buffers.converted + 1 ==
+                (buffers.reduced ? buffers.sourceHeight : png_uint_32(height)))
                 return ConvertRow(buffers, buffers.converted);
             break;
         case PngRows::Direct8:
@@ -308,7 +358,7 @@ bool ChunksReachTheEnd(std::span<const std::uint8_t> data) {
 
 // libpng refuses a PNG over its row and column limits before its size is known, which would
 // read as a corrupt file; the size is taken from the header here.
-DecodedPicture CheckPng(std::span<const std::uint8_t> data) {
+DecodedPicture CheckPng(std::span<const std::uint8_t> data, bool forReading) {
     constexpr std::size_t kSizeAt = 16;  // after the signature and the header's length and type
     if (data.size() < kSizeAt + 8) return Truncated();
     const auto big32 = [&](std::size_t at) {
@@ -316,18 +366,21 @@ DecodedPicture CheckPng(std::span<const std::uint8_t> data) {
                std::int64_t{data[at + 2]} << 8 | std::int64_t{data[at + 3]};
     };
     const std::int64_t width = big32(kSizeAt), height = big32(kSizeAt + 4);
-    return TooLarge(width, height) ? TooLargeFailure(width, height) : DecodedPicture{};
+    if (!TooLarge(width, height) || (forReading && Reducible(width, height))) return {};
+    return TooLargeFailure(width, height, forReading ? kMaxReducedPicturePixels : kMaxPicturePixels);
 }
 
 }  // namespace
 
 DecodedPicture DecodePng(std::span<const std::uint8_t> data, PictureLayout layout) {
-    if (DecodedPicture checked = CheckPng(data); !checked.ok()) return checked;
+    if (DecodedPicture checked = CheckPng(data, layout == PictureLayout::ForReading);
+        !checked.ok())
+        return checked;
     PngReader reader;
     if (!reader.info) return Failure(PictureError::Corrupt, kUnreadableData);
     PngSource source{data.data(), data.size()};
     PngBuffers buffers;
-    buffers.wantGrey = layout == PictureLayout::GreyWhereGrey;
+    buffers.wantGrey = layout == PictureLayout::ForReading;
     switch (ReadPng(reader, source, buffers)) {
         case PngOutcome::Decoded:
             if (source.imageRead && !ChunksReachTheEnd(data)) break;

@@ -10,7 +10,7 @@ class SinglePicture final : public PageDocument {
     int PageCount() const override { return 1; }
     PageSizePx SizeOfPage(int) const override { return {}; }
     DecodedPicture LoadPage(int) const override {
-        return DecodePicture(*m_bytes, PictureLayout::GreyWhereGrey);
+        return DecodePicture(*m_bytes, PictureLayout::ForReading);
     }
     std::unique_ptr<PageDocument> Reopen() const override {
         return std::make_unique<SinglePicture>(m_bytes);

@@ -23,7 +23,7 @@ struct OpenedForRead {
 };
 
 /// Opens the file held in bytes; a PDF's pages render at dpi. A picture file's page comes as
-/// grey levels where it is grey (PictureLayout::GreyWhereGrey). Nothing is printed.
+/// grey levels where it is grey (PictureLayout::ForReading). Nothing is printed.
 OpenedForRead LoadPagesForRead(DocumentBytes bytes, int dpi);
 
 }  // namespace tarvelon

@@ -325,6 +325,83 @@ TEST_F(QuickReadTest, AFileThatVanishesAfterTheListingIsReportedAlone) {
               "tarvelon: cannot read 'fifo': not a picture\n");
 }
 
+// Pictures over the decoders' limit of 64 megapixels, up to 256, are reduced while they load,
+// in a bounded memory; their symbols' places are in the file's pixels. A large BMP is read
+// within its grey levels and a little more.
+TEST_F(QuickReadTest, PicturesOverTheDecodersLimitAreReducedWhileTheyLoad) {
+    const Result drawn = RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(),
+                                    {QStringLiteral("draw"), QStringLiteral("--scale"),
+                                     QStringLiteral("4"), QStringLiteral("-o"),
+                                     QStringLiteral("large.png"), QStringLiteral("HELLO-1234")});
+    ASSERT_EQ(drawn.status, 0);
+    // 252 megapixels as grey PNG, grey JPEG and colour JPEG; and a PNG whose header claims
+    // 280 megapixels. Each read is a process of its own, whose peak memory is measured.
+    const Result made = RunProgram(QStringLiteral("/usr/bin/python3"), m_dir.path(),
+                                   {QStringLiteral("-c"), QStringLiteral(R"(
+import struct, zlib
+from PIL import Image
+Image.MAX_IMAGE_PIXELS = None
+page = Image.new("L", (18000, 14000), 255)
+page.paste(Image.open("large.png").convert("L"), (8000, 7000))
+page.save("grey.png", compress_level=1)
+page.save("grey.jpg", quality=90)
+page.convert("RGB").save("colour.jpg", quality=90)
+del page
+page = Image.new("RGB", (4608, 3456), (255, 255, 255))
+page.paste(Image.open("large.png").convert("RGB"), (2000, 1500))
+page.save("page.bmp")
+del page
+header = struct.pack(">IIBBBBB", 20000, 14000, 8, 0, 0, 0, 0)
+chunk = lambda kind, data: (struct.pack(">I", len(data)) + kind + data +
+                            struct.pack(">I", zlib.crc32(kind + data)))
+open("claims.png", "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header))
+)")});
+    ASSERT_EQ(made.status, 0) << made.errBytes.toStdString();
+    // Measured from a small process: a child's peak counts what its parent held before.
+    const Result read = RunProgram(QStringLiteral("/usr/bin/python3"), m_dir.path(),
+                                   {QStringLiteral("-c"), QStringLiteral(R"(
+import os, subprocess, sys
+for name in ["grey.png", "grey.jpg", "colour.jpg", "claims.png", "page.bmp"]:
+    child = subprocess.Popen([sys.argv[1], "read", "--json", name], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    out, err = child.stdout.read(), child.stderr.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    print(name, os.waitstatus_to_exitcode(status), usage.ru_maxrss, out.strip(), err.strip(),
+          sep="|")
+)"),
+                                    m_alone});
+    ASSERT_EQ(read.status, 0) << read.errBytes.toStdString();
+    const QStringList lines = QString::fromUtf8(read.out).trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 5) << read.out.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        const QStringList fields = lines[i].split(u'|');
+        ASSERT_EQ(fields.size(), 5);
+        SCOPED_TRACE(fields[0].toStdString());
+        EXPECT_EQ(fields[1], QStringLiteral("0")) << fields[4].toStdString();
+        EXPECT_TRUE(fields[3].contains(QStringLiteral("\"text\":\"HELLO-1234\"")));
+        // The bars begin 80 pixels into the drawing, placed at 8000, 7000.
+        EXPECT_TRUE(fields[3].contains(QStringLiteral("\"corners\":[[8080.0,7004.0]")))
+            << fields[3].toStdString();
+        // At full size the grey levels alone would take 252 MB, colour pixels 1 GB.
+        const qint64 peakKb = fields[2].toLongLong();
+        EXPECT_GT(peakKb, 0);
+        EXPECT_LT(peakKb, 160 * 1024);
+    }
+    // A 16-megapixel BMP of 24 bits (48 MB) is read within 2 bytes a pixel and 16 MB: its
+    // grey levels, and its file given back as it is read.
+    const QStringList bmp = lines[4].split(u'|');
+    ASSERT_EQ(bmp.size(), 5);
+    EXPECT_EQ(bmp[1], QStringLiteral("0"));
+    EXPECT_TRUE(bmp[3].contains(QStringLiteral("\"corners\":[[2080.0,1504.0]")))
+        << bmp[3].toStdString();
+    EXPECT_LT(bmp[2].toLongLong(), (4608 * 3456 * 2 + (16 << 20)) / 1024);
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("claims.png|2|")));
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("|tarvelon: cannot read 'claims.png': picture "
+                                                 "too large (20000 x 14000, more than 256 "
+                                                 "megapixels)")))
+        << lines[3].toStdString();
+}
+
 // The full command line is a program of its own, which may be started without a verb: it
 // must not take the first of no arguments.
 TEST_F(QuickReadTest, FullCommandLineWithoutAVerbSaysWhatItNeeds) {

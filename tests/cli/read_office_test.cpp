@@ -508,7 +508,7 @@ TEST_F(ReadPages, TiffPageOverTheLimitIsRefusedAndTheOthersRead) {
     EXPECT_EQ(read.status, 2);
     EXPECT_EQ(read.out, "big.tif:1\tFIRST\nbig.tif:3\tLAST\n");
     EXPECT_EQ(read.err, QStringLiteral("tarvelon: cannot read 'big.tif:2': picture too large "
-                                       "(8200 x 8200)\n"));
+                                       "(8200 x 8200, more than 64 megapixels)\n"));
 }
 
 // A TIFF cut short: libtiff would decode a page whose data is gone as white (a blank page

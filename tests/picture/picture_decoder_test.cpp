@@ -234,7 +234,7 @@ QImage ReadByQt(const Bytes& bytes) {
 // Returns whether levels came.
 bool ExpectSameLevels(std::span<const std::uint8_t> bytes) {
     const DecodedPicture rgb = DecodePicture(bytes);
-    const DecodedPicture levels = DecodePicture(bytes, PictureLayout::GreyWhereGrey);
+    const DecodedPicture levels = DecodePicture(bytes, PictureLayout::ForReading);
     EXPECT_EQ(levels.ok(), rgb.ok());
     if (!rgb.ok() || !levels.ok()) return false;
     EXPECT_EQ(levels.widthPx, rgb.widthPx);
@@ -574,10 +574,10 @@ TEST(PictureDecoder, BadDataIsRefusedWithItsReason) {
         {"PNG pixel data damaged", Flipped(png, pixelData + 20), PictureError::Corrupt, unreadable},
         {"PNG of no width", WithSize(png, 16, 0, 64, 4), PictureError::Corrupt, unreadable},
         {"PNG that claims 100000 x 100000", WithSize(png, 16, 100000, 100000, 4),
-         PictureError::TooLarge, "100000 x 100000"},
+         PictureError::TooLarge, "100000 x 100000, more than 64 megapixels"},
         // libpng reads rows of a million pixels at most: one more is too large, not corrupt.
         {"PNG row over a million pixels", WithSize(png, 16, 1'000'001, 1, 4),
-         PictureError::TooLarge, "1000001 x 1"},
+         PictureError::TooLarge, "1000001 x 1, more than 1000000 pixels a side"},
         {"JPEG without its end marker", Cut(jpeg, jpeg.size() - 2), PictureError::Corrupt,
          cutShort},
         {"JPEG cut in its scan", Cut(jpeg, (scan + jpeg.size()) / 2), PictureError::Corrupt,
@@ -599,7 +599,7 @@ TEST(PictureDecoder, BadDataIsRefusedWithItsReason) {
          PictureError::Corrupt, cutShort},
         {"JPEG of no size", WithSize(jpeg, frame + 5, 0, 0, 2), PictureError::Corrupt, unreadable},
         {"JPEG that claims 60000 x 60000", WithSize(jpeg, frame + 5, 60000, 60000, 2),
-         PictureError::TooLarge, "60000 x 60000"},
+         PictureError::TooLarge, "60000 x 60000, more than 64 megapixels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
