@@ -337,7 +337,7 @@ int ReadPlainFiles(const QStringList& files, const ReadSettings& settings, bool 
         [&](std::size_t i) {
             const PictureReport& report = reports[i % reports.size()];
             // Only a report with an error, or a variant's reasons, writes to standard error.
-            const bool toStderr = !report.error.isEmpty() || settings.variant.has_value();
+            const bool toStderr = !report.error.empty() || settings.variant.has_value();
             if (toStderr) quiet.Show();
             status = std::max(status, Report(report, settings, named));
             if (toStderr) quiet.Hide();
