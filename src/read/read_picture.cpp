@@ -53,6 +53,27 @@ ScannedSymbol MainSymbol(std::vector<ScannedSymbol> symbols) {
     return std::move(symbols[best]);
 }
 
+// The luminance of every pixel of the picture, rows without padding.
+std::unique_ptr<std::uint8_t[]> LumaOf(const PixelRows& picture) {
+    const std::size_t width = std::size_t(picture.widthPx);
+    std::unique_ptr<std::uint8_t[]> luma(new std::uint8_t[width * std::size_t(picture.heightPx)]);
+    for (std::int32_t y = 0; y < picture.heightPx; ++y)
+        LumaRow(picture.pixels + y * picture.stridePx, luma.get() + std::size_t(y) * width,
+                picture.widthPx);
+    return luma;
+}
+
+// The scan reader's symbols as the outcome; without all, only the main one.
+ReadOutcome ScanOutcome(ScanResult scan, bool all) {
+    ReadOutcome outcome;
+    outcome.symbols = std::move(scan.symbols);
+    if (!all && outcome.symbols.size() > 1)
+        outcome.symbols.assign(1, MainSymbol(std::move(outcome.symbols)));
+    if (outcome.symbols.empty())
+        outcome.failure = scan.failure.empty() ? std::u16string(kErrorBlank) : std::move(scan.failure);
+    return outcome;
+}
+
 }  // namespace
 
 PixelRows RgbRows(const std::uint32_t* pixels, std::int32_t widthPx, std::int32_t heightPx,
@@ -72,10 +93,28 @@ ReadOutcome ReadPicture(const PixelRows& picture, bool all) {
     return ReadPicture(picture, LumaView{}, all);
 }
 
+bool MayHoldExactSymbol(const LumaView& luma) {
+    for (std::int32_t y = 0; y < luma.heightPx; ++y) {
+        const std::uint8_t* row = luma.pixels + y * luma.strideBytes;
+        if (HasZeroSamples(row, luma.widthPx, kMinDecodedBlackPx)) return true;
+    }
+    return false;
+}
+
+ReadOutcome ReadPictureByScan(const LumaView& luma, bool all) {
+    return ScanOutcome(ScanPicture(luma), all);
+}
+
+ReadOutcome ReadPictureByScan(const PixelRows& picture, bool all, const ScanStage& scan) {
+    std::unique_ptr<std::uint8_t[]> luma = LumaOf(picture);
+    const LumaView view{luma.get(), picture.widthPx, picture.heightPx, picture.widthPx};
+    return ScanOutcome(scan ? scan(view) : ScanPicture(view), all);
+}
+
 ReadOutcome ReadPicture(const PixelRows& picture, const LumaView& givenLuma, bool all) {
-    ReadOutcome outcome;
     if (!all) {
         if (std::optional<ScannedSymbol> confirmed = ConfirmedExact(picture)) {
+            ReadOutcome outcome;
             outcome.symbols.push_back(std::move(*confirmed));
             return outcome;
         }
@@ -83,28 +122,19 @@ ReadOutcome ReadPicture(const PixelRows& picture, const LumaView& givenLuma, boo
     std::unique_ptr<std::uint8_t[]> luma;
     LumaView view = givenLuma;
     if (!view.pixels) {
-        const std::size_t lumaBytes = std::size_t(picture.widthPx) * std::size_t(picture.heightPx);
-        luma.reset(new std::uint8_t[lumaBytes]);
-        for (std::int32_t y = 0; y < picture.heightPx; ++y) {
-            LumaRow(picture.pixels + y * picture.stridePx,
-                    luma.get() + std::size_t(y) * picture.widthPx, picture.widthPx);
-        }
+        luma = LumaOf(picture);
         view = LumaView{luma.get(), picture.widthPx, picture.heightPx, picture.widthPx};
     }
     ScanResult scan = ScanPicture(view);
     luma.reset();
-    outcome.symbols = std::move(scan.symbols);
-    if (!all && outcome.symbols.size() > 1)
-        outcome.symbols.assign(1, MainSymbol(std::move(outcome.symbols)));
-    if (!outcome.symbols.empty()) return outcome;
-    if (all) {
+    if (all && scan.symbols.empty()) {
         if (std::optional<ScannedSymbol> confirmed = ConfirmedExact(picture)) {
+            ReadOutcome outcome;
             outcome.symbols.push_back(std::move(*confirmed));
             return outcome;
         }
     }
-    outcome.failure = scan.failure.empty() ? std::u16string(kErrorBlank) : std::move(scan.failure);
-    return outcome;
+    return ScanOutcome(std::move(scan), all);
 }
 
 PictureSymbols InterpretOutcome(ReadOutcome outcome, bool check, bool fullAscii) {
