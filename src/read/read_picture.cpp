@@ -1,5 +1,7 @@
 #include "read/read_picture.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -7,6 +9,8 @@
 #include "picture/luma.h"
 #include "read/exact_geometry.h"
 #include "reader/decode_row.h"
+#include "reader/read_barcode.h"
+#include "render/canvas.h"
 
 namespace tarvelon {
 namespace {
@@ -52,6 +56,28 @@ ScannedSymbol MainSymbol(std::vector<ScannedSymbol> symbols) {
         if (better(symbols[k], symbols[best])) best = k;
     return std::move(symbols[best]);
 }
+
+// A picture's rows as the canvas the readers of a press read, which draws nothing.
+class RowsCanvas final : public Canvas {
+  public:
+    explicit RowsCanvas(const PixelRows& rows) : m_rows(rows) {}
+    void Cls() override { assert(false && "a picture's rows are only read"); }
+    double CurrentX() const override { return 0; }
+    double CurrentY() const override { return 0; }
+    void SetCurrentX(double) override {}
+    void SetCurrentY(double) override {}
+    void Print(std::u16string_view, PrintForm) override { Cls(); }
+    void Line(std::int32_t, std::int32_t, std::int32_t, std::int32_t, Colour) override { Cls(); }
+    // The pixel 0x..RRGGBB as the canvas's 0x00BBGGRR.
+    Colour Point(std::int32_t x, std::int32_t y) const override {
+        if (x < 0 || y < 0 || x >= m_rows.widthPx || y >= m_rows.heightPx) return kOutside;
+        const std::uint32_t p = m_rows.pixels[y * m_rows.stridePx + x] & m_rows.colourMask;
+        return Colour(((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF));
+    }
+
+  private:
+    const PixelRows& m_rows;
+};
 
 // The luminance of every pixel of the picture, rows without padding.
 std::unique_ptr<std::uint8_t[]> LumaOf(const PixelRows& picture) {
@@ -135,6 +161,30 @@ ReadOutcome ReadPicture(const PixelRows& picture, const LumaView& givenLuma, boo
         }
     }
     return ScanOutcome(std::move(scan), all);
+}
+
+ReadOutcome ReadAtPoint(const PixelRows& picture, std::int32_t x, std::int32_t y,
+                        std::int32_t tries, bool placed) {
+    const RowsCanvas canvas(picture);
+    ReadOutcome outcome;
+    std::u16string result = ReadBarcode(canvas, x, y, tries, 3);
+    if (IsReadError(result)) {
+        outcome.failure = std::move(result);
+        return outcome;
+    }
+    if (placed) {
+        const std::int32_t rows = std::clamp(tries, kMinTries, kMaxTries);
+        for (std::int64_t row = y; row < std::int64_t{y} + rows; ++row) {
+            if (DecodeRow(canvas, x, std::int32_t(row)) == result) {
+                outcome.symbols.push_back(ExactSymbolAt(picture, x, std::int32_t(row), result));
+                return outcome;
+            }
+        }
+    }
+    ScannedSymbol symbol;
+    symbol.text = std::move(result);
+    outcome.symbols.push_back(std::move(symbol));
+    return outcome;
 }
 
 PictureSymbols InterpretOutcome(ReadOutcome outcome, bool check, bool fullAscii) {

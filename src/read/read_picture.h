@@ -57,6 +57,13 @@ ReadOutcome ReadPictureByScan(const LumaView& luma, bool all);
 /// press at the pointer.
 ReadOutcome ReadPictureByScan(const PixelRows& picture, bool all, const ScanStage& scan);
 
+/// As a press at (x, y) on the picture reads: ReadBarcode from there, on the pointer's row
+/// and tries - 1 rows below it (tries is clamped to 1..12). With placed, the symbol has the
+/// place ExactSymbolAt gives it on the first of those rows that reads it; otherwise only its
+/// text. On failure, the reader's text.
+ReadOutcome ReadAtPoint(const PixelRows& picture, std::int32_t x, std::int32_t y,
+                        std::int32_t tries, bool placed);
+
 /// What the symbols read mean under check and fullAscii; error is empty when at least one
 /// counts, otherwise the reason to give for the picture.
 struct PictureSymbols {
