@@ -201,10 +201,23 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     return data;
 }
 
-// What this program makes of a file: nullopt when it does not read it (missing, a folder,
-// empty, over the size limit, or a format only Qt reads: the full command line names what is
-// wrong), otherwise the kind of document it is (None for a picture).
+// Why a file cannot be read at all, in the full command line's words, for the failures this
+// program names as it does: a missing file, a folder, an empty file. Null for any other file.
+const char* PlainFailure(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? "no such file" : nullptr;
+    if (S_ISDIR(info.st_mode)) return "is a directory";
+    if (S_ISREG(info.st_mode) && info.st_size == 0) return "empty file";
+    return nullptr;
+}
+
+// What this program makes of a file: nullopt when it does not read it (over the size limit,
+// not to be opened, not a regular file, or a format only Qt reads: the full command line
+// names what is wrong), otherwise the kind of document it is (None for a picture, and for a
+// PlainFailure).
 std::optional<DocumentKind> ReadHere(const std::string& path) {
+    if (PlainFailure(path)) return DocumentKind::None;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat info {};
@@ -397,6 +410,11 @@ int ReadPlainFiles(const std::vector<std::string>& files, const Settings& settin
         OnThreads(count, UsableCores(), [&](std::size_t i) {
             Report& report = reports[i];
             report.file = files[from + i];
+            if (const char* failure = PlainFailure(report.file)) {
+                report.error = "cannot read " + InputName(report.file) + ": " + failure;
+                report.status = kExitUsage;
+                return;
+            }
             DecodedPicture picture = DecodePicture(ReadWholeFile(report.file));
             // Reading a picture takes its luminance beside its pixels.
             const std::int64_t bytes = std::max<std::int64_t>(

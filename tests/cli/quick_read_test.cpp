@@ -97,6 +97,8 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
     ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
     cut.write(pngBytes.left(pngBytes.size() / 2));
     cut.close();
+    QFile(Path(QStringLiteral("empty.png"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("folder"))));
 
     struct Case {
         const char* name;
@@ -110,6 +112,16 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
         {"transparency over white", {QStringLiteral("label-alpha.png")}, {}, {}},
         {"nothing there", {QStringLiteral("white.png")}, {}, {}},
         {"a picture that does not load", {QStringLiteral("cut.png")}, {}, {}},
+        {"missing, a folder and empty, among pictures",
+         {QStringLiteral("label.png"), QStringLiteral("gone.png"), QStringLiteral("folder"),
+          QStringLiteral("label.png/below"), QStringLiteral("empty.png"), QStringLiteral("label.gif")},
+         {},
+         {}},
+        {"the same as JSON, with --at",
+         {QStringLiteral("--json"), QStringLiteral("--at=19,25"), QStringLiteral("gone.png"),
+          QStringLiteral("folder"), QStringLiteral("empty.png"), QStringLiteral("label.tiff")},
+         {},
+         {}},
         {"bars that do not read", {QStringLiteral("broken.png")}, {}, {}},
         {"a control character in the name, escaped in the message",
          {QStringLiteral("tab\there.png")},
@@ -234,24 +246,14 @@ TEST_F(QuickReadTest, StandardInputOnlyQtReadsGoesToTheFullCommandLineWhole) {
 }
 
 TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
-    const auto write = [&](const QString& name, const QByteArray& bytes) {
-        QFile file(Path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    };
-    write(QStringLiteral("empty.png"), {});
     ASSERT_TRUE(
         QImage(Path(QStringLiteral("label.png"))).save(Path(QStringLiteral("label.ppm")), "PPM"));
-    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("folder"))));
 
     struct Case {
         const char* name;
         QStringList args;
     };
     const Case cases[] = {
-        {"an empty file", {QStringLiteral("read"), QStringLiteral("empty.png")}},
-        {"a missing file", {QStringLiteral("read"), QStringLiteral("gone.png")}},
-        {"a folder", {QStringLiteral("read"), QStringLiteral("folder")}},
         {"a format read through Qt", {QStringLiteral("read"), QStringLiteral("label.ppm")}},
         {"a format read through Qt, among others",
          {QStringLiteral("read"), QStringLiteral("label.png"), QStringLiteral("label.ppm")}},
