@@ -42,7 +42,7 @@ struct DecodedPicture {
 };
 
 /// The picture formats read here, by their contents.
-enum class PictureFormat { Other, Png, Jpeg, Bmp, Gif, Tiff, Webp };
+enum class PictureFormat { Other, Png, Jpeg, Bmp, Gif, Tiff, Webp, Pnm };
 
 /// The format whose signature `data` starts with; Other for any format not read here.
 PictureFormat FormatOf(std::span<const std::uint8_t> data);

@@ -60,7 +60,7 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
                          {QStringLiteral("label.png"), QStringLiteral("label.gif")})
                   .status,
               0);
-    for (const char* format : {"BMP", "TIFF", "WEBP"}) {
+    for (const char* format : {"BMP", "TIFF", "WEBP", "PPM", "PGM", "PBM"}) {
         ASSERT_TRUE(label.save(Path(QStringLiteral("label.") + QString::fromLatin1(format).toLower()),
                                format));
     }
@@ -129,9 +129,10 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
          {}},
         {"a name beyond ASCII", {QStringLiteral("étiquette.png")}, {}, {}},
         {"standard output full", {QStringLiteral("label.png")}, QStringLiteral("/dev/full"), {}},
-        {"BMP, GIF, TIFF, WebP and PDF",
+        {"BMP, GIF, TIFF, WebP, netpbm and PDF",
          {QStringLiteral("label.bmp"), QStringLiteral("label.gif"), QStringLiteral("label.tiff"),
-          QStringLiteral("label.webp"), QStringLiteral("bars.pdf")},
+          QStringLiteral("label.webp"), QStringLiteral("label.ppm"), QStringLiteral("label.pgm"),
+          QStringLiteral("label.pbm"), QStringLiteral("bars.pdf")},
          {},
          {}},
         {"--at on a drawing", {QStringLiteral("--at"), QStringLiteral("19,25"), QStringLiteral("label.png")}, {}, {}},
@@ -234,11 +235,11 @@ TEST_F(QuickReadTest, PlainReadPrintsOneSymbolAllPrintsEvery) {
 // full command line is given the same bytes.
 TEST_F(QuickReadTest, StandardInputOnlyQtReadsGoesToTheFullCommandLineWhole) {
     const QImage label(Path(QStringLiteral("label.png")));
-    ASSERT_TRUE(label.save(Path(QStringLiteral("label.ppm")), "PPM"));
-    QFile ppm(Path(QStringLiteral("label.ppm")));
-    ASSERT_TRUE(ppm.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(label.save(Path(QStringLiteral("label.xpm")), "XPM"));
+    QFile xpm(Path(QStringLiteral("label.xpm")));
+    ASSERT_TRUE(xpm.open(QIODevice::ReadOnly));
     testing::RunOptions options;
-    options.input = ppm.readAll();
+    options.input = xpm.readAll();
     const QStringList args = {QStringLiteral("read"), QStringLiteral("-")};
     const Result via = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(), args, options);
     EXPECT_EQ(via.status, 0) << via.errBytes.toStdString();
@@ -247,16 +248,16 @@ TEST_F(QuickReadTest, StandardInputOnlyQtReadsGoesToTheFullCommandLineWhole) {
 
 TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
     ASSERT_TRUE(
-        QImage(Path(QStringLiteral("label.png"))).save(Path(QStringLiteral("label.ppm")), "PPM"));
+        QImage(Path(QStringLiteral("label.png"))).save(Path(QStringLiteral("label.xpm")), "XPM"));
 
     struct Case {
         const char* name;
         QStringList args;
     };
     const Case cases[] = {
-        {"a format read through Qt", {QStringLiteral("read"), QStringLiteral("label.ppm")}},
+        {"a format read through Qt", {QStringLiteral("read"), QStringLiteral("label.xpm")}},
         {"a format read through Qt, among others",
-         {QStringLiteral("read"), QStringLiteral("label.png"), QStringLiteral("label.ppm")}},
+         {QStringLiteral("read"), QStringLiteral("label.png"), QStringLiteral("label.xpm")}},
         {"--tries without --at",
          {QStringLiteral("read"), QStringLiteral("--tries"), QStringLiteral("2"),
           QStringLiteral("label.png")}},
