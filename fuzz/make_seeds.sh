@@ -16,6 +16,8 @@ convert symbol.png symbol.gif
 convert symbol.png -type Palette -compress RLE BMP3:symbol-rle.bmp
 convert -size 48x16 xc:white -fill black -draw 'rectangle 6,0 8,15' -draw 'rectangle 12,0 12,15' \
     -write small.png -write small.gif -write small.jpg BMP3:small.bmp
+convert small.png -write PBM:small.pbm -compress none -write PGM:small-plain.pgm \
+    +compress -depth 16 PPM:small16.ppm
 
 # Documents: TIFFs of several pages (fax, LZW, tiles, BigTIFF) and a PDF of the symbol.
 cd "$out/documents"

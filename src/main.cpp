@@ -26,7 +26,7 @@ std::string Beside(const char* program) {
 
 // No arguments opens the window; a verb or an option runs the command line. Both live in
 // programs of their own beside this one, which links no Qt: a read of the formats decoded
-// without Qt (with every option but --at), the commonest draw, bars alone into one PNG, and
+// without Qt (with every option but --variant), the commonest draw, bars alone into one PNG, and
 // the version are answered here before any Qt library loads.
 int main(int argc, char** argv) {
     // --lang may stand anywhere before "--"; the programs started below take it again from

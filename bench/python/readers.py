@@ -7,7 +7,8 @@ tarvelon's ratio to each; then 8 Python threads reading at once against one thre
     PYTHONPATH=build/python bench/python/readers.py [photo folder ...]
 
 COUNT (default 1000) sets the number of generated pictures, ROUNDS (default 3) how often
-each reader's pass is timed (the best counts).
+each reader's pass is timed (the best counts). PER_PICTURE=1 prints, before the rest, each
+sample photo's time (the best of five) in tarvelon.read and zxingcpp.read_barcode.
 """
 
 import os
@@ -102,6 +103,27 @@ def measure(name, cases, rounds):
         print(f"{reader:9} read {right:4}/{len(cases)}  {seconds / len(cases) * 1000:7.2f} ms a picture{ratio}")
 
 
+def per_picture(folders, rounds=5):
+    print("== each sample photo, best of five ==")
+    read = readers()
+    for folder in folders:
+        folder = pathlib.Path(folder)
+        for line in (folder / "expected.tsv").read_text().splitlines()[1:]:
+            name = line.split("\t")[0]
+            grey = np.asarray(Image.open(folder / name).convert("L"))
+            times = {}
+            for reader in ("tarvelon", "zxingcpp"):
+                if reader not in read:
+                    continue
+                best = float("inf")
+                for _ in range(rounds):
+                    start = time.perf_counter()
+                    read[reader](grey)
+                    best = min(best, time.perf_counter() - start)
+                times[reader] = f"{reader} {best * 1000:7.2f} ms"
+            print(f"{name:14} {grey.shape[1]:5} x {grey.shape[0]:<5} " + "  ".join(times.values()))
+
+
 def threads_against_one(cases, threads=8):
     arrays = [a for a, _ in cases]
 
@@ -134,13 +156,16 @@ def main():
             if (base / "samples/real/expected.tsv").exists():
                 folders = [base / "samples/real", base / "samples/code32"]
                 break
+    if folders and os.environ.get("PER_PICTURE"):
+        per_picture(folders)
     if folders:
         photos = sample_photos(folders)
         measure("sample photos", photos, rounds)
         threads_against_one(photos * 8)
     cases = generated(int(os.environ.get("COUNT", "1000")))
-    measure("generated pictures", cases, rounds)
-    threads_against_one(cases)
+    if cases:
+        measure("generated pictures", cases, rounds)
+        threads_against_one(cases)
 
 
 if __name__ == "__main__":

@@ -73,10 +73,8 @@ std::optional<ReadResult> CheckOptions(const ReadOptions& options) {
     return std::nullopt;
 }
 
-// Reads one picture's rows (and its luminance, when the caller has it) into result.
-void ReadRows(const PixelRows& rows, const LumaView& luma, const ReadOptions& options, int page,
-              ReadResult& result) {
-    ReadOutcome outcome = ReadPicture(rows, luma, options.all);
+// What one picture's read came to, as the API's symbols, into result.
+void Report(ReadOutcome outcome, const ReadOptions& options, int page, ReadResult& result) {
     const bool symbolsRead = !outcome.symbols.empty();
     PictureSymbols read = InterpretOutcome(std::move(outcome), options.check, options.fullAscii);
     const bool named = options.variant != Variant::None && options.variant != Variant::Auto;
@@ -117,11 +115,12 @@ void ReadRows(const PixelRows& rows, const LumaView& luma, const ReadOptions& op
 
 ReadResult ReadDecoded(const DecodedPicture& picture, const ReadOptions& options, int page) {
     ReadResult result;
-    ReadRows(picture.grey ? GreyRows(picture.grey.get(), picture.widthPx, picture.heightPx,
-                                     picture.widthPx)
-                          : RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx,
-                                    picture.widthPx),
-             LumaView{}, options, page, result);
+    Report(ReadPicture(picture.grey ? GreyRows(picture.grey.get(), picture.widthPx,
+                                               picture.heightPx, picture.widthPx)
+                                    : RgbRows(picture.pixels.get(), picture.widthPx,
+                                              picture.heightPx, picture.widthPx),
+                       options.all),
+           options, page, result);
     // A picture reduced while it loaded: its places in the file's pixels.
     for (Symbol& symbol : result.symbols)
         for (Point& corner : symbol.corners) {
@@ -129,6 +128,85 @@ ReadResult ReadDecoded(const DecodedPicture& picture, const ReadOptions& options
             corner.y *= picture.reduction;
         }
     return result;
+}
+
+// The luminance of a pixel of a view, as LumaRow gives it for the pixel's opaque colour.
+template <int kChannels>
+std::uint8_t LumaOf(const std::uint8_t* p) {
+    using picture_detail::OverWhite8;
+    if constexpr (kChannels == 1) {
+        return p[0];
+    } else {
+        unsigned r = p[0], g = p[1], b = p[2];
+        if constexpr (kChannels == 4) {
+            r = OverWhite8(r, p[3]);
+            g = OverWhite8(g, p[3]);
+            b = OverWhite8(b, p[3]);
+        }
+        return std::uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
+    }
+}
+
+template <int kChannels>
+std::uint32_t RgbOf(const std::uint8_t* p) {
+    using picture_detail::OverWhite8;
+    using picture_detail::Rgb;
+    if constexpr (kChannels == 1) return Rgb(p[0], p[0], p[0]);
+    if constexpr (kChannels == 3) return Rgb(p[0], p[1], p[2]);
+    return Rgb(OverWhite8(p[0], p[3]), OverWhite8(p[1], p[3]), OverWhite8(p[2], p[3]));
+}
+
+// Every pixel of the view through make, into out, row after row without padding.
+template <int kChannels, typename Out, typename Make>
+void Convert(const ImageView& view, Out* out, const Make& make) {
+    const std::size_t width = std::size_t(view.widthPx);
+    for (std::int32_t y = 0; y < view.heightPx; ++y) {
+        const std::uint8_t* row = view.pixels + y * view.rowStrideBytes;
+        Out* to = out + std::size_t(y) * width;
+        if (view.pixelStrideBytes == kChannels) {
+            for (std::size_t x = 0; x < width; ++x) to[x] = make(row + x * kChannels);
+        } else {
+            for (std::size_t x = 0; x < width; ++x) to[x] = make(row + std::ptrdiff_t(x) * view.pixelStrideBytes);
+        }
+    }
+}
+
+// Reads a view of samples. The luminance comes first, and from the caller's own memory when
+// its grey samples lie side by side; the colour rows that the exact search reads are made
+// only when some row holds enough pure black for it, which a photo seldom does.
+template <int kChannels>
+ReadResult ReadSamples(const ImageView& picture, const ReadOptions& options) {
+    const std::size_t count = std::size_t(picture.widthPx) * std::size_t(picture.heightPx);
+    std::unique_ptr<std::uint8_t[]> lumaCopy;
+    LumaView luma{picture.pixels, picture.widthPx, picture.heightPx, picture.rowStrideBytes};
+    if (kChannels != 1 || picture.pixelStrideBytes != 1 ||
+        picture.rowStrideBytes < picture.widthPx) {
+        lumaCopy.reset(new std::uint8_t[count]);
+        Convert<kChannels>(picture, lumaCopy.get(), LumaOf<kChannels>);
+        luma = LumaView{lumaCopy.get(), picture.widthPx, picture.heightPx, picture.widthPx};
+    }
+    ReadResult result;
+    if (!MayHoldExactSymbol(luma)) {
+        Report(ReadPictureByScan(luma, options.all), options, 0, result);
+        return result;
+    }
+    std::unique_ptr<std::uint32_t[]> rgb(new std::uint32_t[count]);
+    Convert<kChannels>(picture, rgb.get(), RgbOf<kChannels>);
+    Report(ReadPicture(RgbRows(rgb.get(), picture.widthPx, picture.heightPx, picture.widthPx),
+                       luma, options.all),
+           options, 0, result);
+    return result;
+}
+
+ReadResult ReadView(const ImageView& picture, const ReadOptions& options) {
+    switch (picture.channels) {
+        case 1:
+            return ReadSamples<1>(picture, options);
+        case 3:
+            return ReadSamples<3>(picture, options);
+        default:
+            return ReadSamples<4>(picture, options);
+    }
 }
 
 bool ValidSize(std::int64_t widthPx, std::int64_t heightPx) { return widthPx > 0 && heightPx > 0; }
@@ -250,49 +328,14 @@ ReadResult Read(const ImageView& picture, const ReadOptions& options) {
         // Grey levels in rows are read where they are.
         return Guarded([&] {
             ReadResult result;
-            ReadRows(GreyRows(picture.pixels, picture.widthPx, picture.heightPx,
-                              picture.rowStrideBytes),
-                     LumaView{}, options, 0, result);
+            Report(ReadPicture(GreyRows(picture.pixels, picture.widthPx, picture.heightPx,
+                                        picture.rowStrideBytes),
+                               options.all),
+                   options, 0, result);
             return result;
         });
     }
-    return Guarded([&] {
-        using picture_detail::OverWhite8;
-        using picture_detail::Rgb;
-        const std::size_t width = std::size_t(picture.widthPx);
-        const std::size_t count = width * std::size_t(picture.heightPx);
-        std::unique_ptr<std::uint32_t[]> rgb(new std::uint32_t[count]);
-        std::unique_ptr<std::uint8_t[]> luma;
-        const bool grey = picture.channels == 1;
-        if (grey) luma.reset(new std::uint8_t[count]);
-        for (std::int32_t y = 0; y < picture.heightPx; ++y) {
-            const std::uint8_t* row = picture.pixels + y * picture.rowStrideBytes;
-            std::uint32_t* out = rgb.get() + std::size_t(y) * width;
-            for (std::int32_t x = 0; x < picture.widthPx; ++x) {
-                const std::uint8_t* p = row + x * picture.pixelStrideBytes;
-                switch (picture.channels) {
-                    case 1:
-                        out[x] = Rgb(p[0], p[0], p[0]);
-                        luma[std::size_t(y) * width + std::size_t(x)] = p[0];
-                        break;
-                    case 3:
-                        out[x] = Rgb(p[0], p[1], p[2]);
-                        break;
-                    default:
-                        out[x] = Rgb(OverWhite8(p[0], p[3]), OverWhite8(p[1], p[3]),
-                                     OverWhite8(p[2], p[3]));
-                        break;
-                }
-            }
-        }
-        ReadResult result;
-        const LumaView lumaView =
-            grey ? LumaView{luma.get(), picture.widthPx, picture.heightPx, picture.widthPx}
-                 : LumaView{};
-        ReadRows(RgbRows(rgb.get(), picture.widthPx, picture.heightPx, picture.widthPx), lumaView,
-                 options, 0, result);
-        return result;
-    });
+    return Guarded([&] { return ReadView(picture, options); });
 }
 
 ReadResult ReadBytes(std::span<const std::uint8_t> file, const ReadOptions& options) {

@@ -17,9 +17,9 @@ struct LoadedPicture {
 
 /// Loads a picture in any format Qt reads, by its contents (not its name), checking its size
 /// before decoding so that a decompression bomb is refused, and refusing a file cut short.
-/// PNG, JPEG, BMP, GIF, TIFF (its first page) and WebP decode through DecodePicture, every
-/// other format through Qt. Nothing is kept
-/// on failure, nothing is printed, and pictures decode on many threads at once.
+/// PNG, JPEG, BMP, GIF, TIFF (its first page), WebP, PBM, PGM and PPM decode through
+/// DecodePicture, every other format through Qt. Nothing is kept on failure, nothing is
+/// printed, and pictures decode on many threads at once.
 LoadedPicture LoadPicture(const QString& path);
 /// The same for picture data already in memory (standard input, say).
 LoadedPicture LoadPictureData(const QByteArray& data);

@@ -47,7 +47,7 @@ class SymbolEncoder {
 
     /// From now on, draws PNG symbols with text (the human-readable line, the check
     /// character's "_C") on plain pixels with the text printed in face, the canvas font's face kept
-    /// for this scale (text_face_cache.h), which must outlive its use; null: on the canvas again.
+    /// for this scale (faces/kept_faces.h), which must outlive its use; null: on the canvas again.
     /// The files are the same; data the face cannot draw goes to the canvas.
     void PrintLineIn(const TextFace* face) { m_face = face; }
 

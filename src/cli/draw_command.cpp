@@ -19,7 +19,7 @@
 #include "cli/draw_request.h"
 #include "cli/help_text.h"
 #include "cli/print_options.h"
-#include "cli/text_face_record.h"
+#include "faces/kept_faces.h"
 #include "cli/usable_cores.h"
 #include "files/atomic_write.h"
 #include "symbology/code39.h"
@@ -194,7 +194,7 @@ int DrawOne(const DrawRequest& request) {
     // The next draw of this kind can then print its line without Qt, in tarvelon.
     if (status == kExitOk && format == SymbolFormat::Png &&
         (request.options.HumanReadable || request.options.CheckChar))
-        (void)KeepTextFaceFor(request.scale);
+        (void)KeepTextFace(request.scale);
     return status;
 }
 
@@ -350,7 +350,7 @@ int DrawBatch(const DrawRequest& request) {
     std::optional<TextFace> face;
     if (format == SymbolFormat::Png &&
         (request.options.HumanReadable || request.options.CheckChar)) {
-        face = KeepTextFaceFor(request.scale);
+        face = KeepTextFace(request.scale);
     }
     std::vector<BatchLine> lines;
     std::vector<QString> refusals;

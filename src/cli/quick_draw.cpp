@@ -11,7 +11,7 @@
 
 #include "files/bars_png.h"
 #include "cli/plain_output.h"
-#include "cli/text_face_cache.h"
+#include "faces/kept_faces.h"
 #include "symbology/symbol_text.h"
 
 namespace tarvelon {
@@ -150,7 +150,7 @@ std::optional<int> QuickDraw(int argc, char** argv, std::string_view faceBuild) 
     const BarOptions options{request.printOptimize, request.noText ? 0 : 1, request.check ? 1 : 0};
     if (!options.HumanReadable && !options.CheckChar) {
         png = EncodeBarsPng(symbol, request.printOptimize, request.scale, AsciiUpperCase);
-    } else if (const std::optional<TextFace> face = LoadKeptFace(request.scale, faceBuild)) {
+    } else if (const std::optional<TextFace> face = LoadTextFace(request.scale, faceBuild)) {
         png = EncodeTextPng(symbol, options, request.scale, AsciiUpperCase, *face);
     }
     if (!png) return std::nullopt;

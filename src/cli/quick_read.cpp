@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,15 +44,42 @@ struct Settings {
     bool fullAscii = false;
     bool json = false;
     int dpi = 300;
+    std::optional<std::pair<std::int32_t, std::int32_t>> at;
+    std::optional<std::int32_t> tries;
     std::optional<PageRanges> pages;
     std::optional<std::string> password;
     std::vector<std::string> files;
     std::optional<Variant> variant;  // under --json only: a field of each symbol
 };
 
+// A whole number as the full command line takes it: digits with a minus sign or none, within
+// 32 bits (or, clamped, any number of digits with a sign or none); nullopt for anything else.
+std::optional<std::int32_t> WholeNumber(std::string_view text, bool clamped) {
+    const bool negative = !text.empty() && text[0] == '-';
+    std::string_view digits = text;
+    if (negative || (clamped && !text.empty() && text[0] == '+')) digits.remove_prefix(1);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+    if (error == std::errc::result_out_of_range) {
+        if (!clamped) return std::nullopt;
+        return std::int32_t(negative ? kLow : kHigh);
+    }
+    if (negative) value = -value;
+    if (value < kLow || value > kHigh) {
+        if (!clamped) return std::nullopt;
+        value = std::clamp(value, kLow, kHigh);
+    }
+    return std::int32_t(value);
+}
+
 // The options this program takes as the full command line does; nullopt for anything it
-// would answer otherwise (--at, --help, an unknown option, a value it would refuse), with
-// nothing printed: the full command line then says it in its own words.
+// would answer otherwise (--help, an unknown option, a value it would refuse), with nothing
+// printed: the full command line then says it in its own words.
 std::optional<Settings> ParseRead(int argc, char** argv) {
     Settings settings;
     bool afterDashes = false;
@@ -84,6 +112,28 @@ std::optional<Settings> ParseRead(int argc, char** argv) {
             }
             settings.variant = VariantFromName(value);
             if (!settings.variant) return std::nullopt;
+        } else if (arg.starts_with("--at") || arg.starts_with("--tries")) {
+            const bool at = arg.starts_with("--at");
+            const std::string_view name = at ? "--at" : "--tries";
+            std::string_view value;
+            if (arg.size() > name.size()) {
+                if (arg[name.size()] != '=') return std::nullopt;
+                value = arg.substr(name.size() + 1);
+            } else {
+                if (i + 1 >= argc) return std::nullopt;
+                value = argv[++i];
+            }
+            if (at) {
+                const std::size_t comma = value.find(',');
+                if (comma == std::string_view::npos) return std::nullopt;
+                const std::optional<std::int32_t> x = WholeNumber(value.substr(0, comma), false);
+                const std::optional<std::int32_t> y = WholeNumber(value.substr(comma + 1), false);
+                if (!x || !y) return std::nullopt;
+                settings.at = {*x, *y};
+            } else {
+                settings.tries = WholeNumber(value, true);
+                if (!settings.tries) return std::nullopt;
+            }
         } else if (arg.starts_with("--dpi") || arg.starts_with("--pages") ||
                    arg.starts_with("--password")) {
             const bool dpi = arg.starts_with("--dpi");
@@ -117,7 +167,8 @@ std::optional<Settings> ParseRead(int argc, char** argv) {
         }
     }
     if (settings.files.empty() ||
-        std::count(settings.files.begin(), settings.files.end(), "-") > 1)
+        std::count(settings.files.begin(), settings.files.end(), "-") > 1 ||
+        (settings.tries && !settings.at) || (settings.all && settings.at))
         return std::nullopt;
     // A variant's meanings on their own lines, and its refusals, are the full command line's.
     if (settings.variant && (!settings.json || settings.check || settings.fullAscii))
@@ -204,8 +255,12 @@ void ReadInto(PictureReport& report, const DecodedPicture& picture, const Settin
         picture.grey
             ? GreyRows(picture.grey.get(), picture.widthPx, picture.heightPx, picture.widthPx)
             : RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx, picture.widthPx);
-    PictureSymbols read = InterpretOutcome(ReadPicture(rows, settings.all), settings.check,
-                                           settings.fullAscii);
+    ReadOutcome outcome =
+        settings.at ? ReadAtPoint(rows, settings.at->first, settings.at->second,
+                                  settings.tries.value_or(1), settings.json)
+                    : ReadPicture(rows, settings.all);
+    PictureSymbols read =
+        InterpretOutcome(std::move(outcome), settings.check, settings.fullAscii);
     if (!read.error.empty()) {
         report.kind = ReaderFailureKind(read.error, !read.symbols.empty());
         report.error = ErrorKindText(report.kind, CurrentLanguage());

@@ -129,39 +129,12 @@ PixelRows RowsOf(const QImage& picture) {
                    picture.height(), picture.bytesPerLine() / qsizetype(sizeof(std::uint32_t)));
 }
 
-// As a click at (x, y) would read, with the rows below for more tries.
-ReadOutcome ReadAt(const QImageCanvas& canvas, const ReadSettings& settings) {
-    ReadOutcome outcome;
-    const auto [x, y] = *settings.at;
-    const std::int32_t tries = settings.tries.value_or(1);
-    std::u16string result = ReadBarcode(canvas, x, y, tries, 3);
-    if (IsReadError(result)) {
-        outcome.failure = std::move(result);
-        return outcome;
-    }
-    if (settings.json) {
-        const std::int32_t rows = std::clamp(tries, kMinTries, kMaxTries);
-        for (std::int64_t row = y; row < std::int64_t{y} + rows; ++row) {
-            if (DecodeRow(canvas, x, std::int32_t(row)) == result) {
-                outcome.symbols.push_back(
-                    ExactSymbolAt(RowsOf(canvas.Image()), x, std::int32_t(row), result));
-                return outcome;
-            }
-        }
-    }
-    ScannedSymbol symbol;
-    symbol.text = std::move(result);
-    outcome.symbols.push_back(std::move(symbol));
-    return outcome;
-}
-
 // Reads one picture (or page) and says what its symbols mean under --check and --full-ascii.
 void ReadInto(PictureReport& report, const QImage& picture, const ReadSettings& settings) {
     ReadOutcome outcome;
     if (settings.at) {
-        QImageCanvas canvas;
-        canvas.SetPicture(picture);
-        outcome = ReadAt(canvas, settings);
+        outcome = ReadAtPoint(RowsOf(picture), settings.at->first, settings.at->second,
+                              settings.tries.value_or(1), settings.json);
     } else {
         outcome = ReadPicture(RowsOf(picture), settings.all);
     }

@@ -47,6 +47,8 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> data, PictureLayout layou
 DecodedPicture DecodeGif(std::span<const std::uint8_t> data);
 DecodedPicture DecodeTiff(std::span<const std::uint8_t> data);
 DecodedPicture DecodeWebp(std::span<const std::uint8_t> data);
+/// Precondition: FormatOf(data) is Pnm.
+DecodedPicture DecodePnm(std::span<const std::uint8_t> data);
 
 /// x / 255 rounded, for x up to 255 * 255.
 constexpr unsigned Div255(unsigned x) { return (x + (x >> 8) + 0x80) >> 8; }

@@ -23,6 +23,10 @@ PictureFormat FormatOf(std::span<const std::uint8_t> data) {
     if (at(0, "II*\0"sv) || at(0, "MM\0*"sv) || at(0, "II+\0"sv) || at(0, "MM\0+"sv))
         return PictureFormat::Tiff;
     if (at(0, "RIFF"sv) && at(8, "WEBP"sv)) return PictureFormat::Webp;
+    // PBM, PGM and PPM, plain and raw: "P1" to "P6", then white space or a comment.
+    if (data.size() >= 3 && data[0] == 'P' && data[1] >= '1' && data[1] <= '6' &&
+        std::string_view(" \t\n\r\v\f#").find(char(data[2])) != std::string_view::npos)
+        return PictureFormat::Pnm;
     return PictureFormat::Other;
 }
 
@@ -45,6 +49,8 @@ DecodedPicture DecodePicture(std::span<const std::uint8_t> data, PictureLayout l
             return DecodeTiff(data);
         case PictureFormat::Webp:
             return DecodeWebp(data);
+        case PictureFormat::Pnm:
+            return DecodePnm(data);
         case PictureFormat::Other:
             break;
     }

@@ -53,7 +53,7 @@ struct DecodedPicture {
 };
 
 /// The picture formats read here, by their contents.
-enum class PictureFormat { Other, Png, Jpeg, Bmp, Gif, Tiff, Webp };
+enum class PictureFormat { Other, Png, Jpeg, Bmp, Gif, Tiff, Webp, Pnm };
 
 /// How a decoded picture is held: always as RGB pixels within kMaxPicturePixels, or, for
 /// reading its symbols, as grey levels where it is grey (PNG, JPEG and BMP; the other formats

@@ -1,5 +1,8 @@
 #include "read/exact_geometry.h"
 
+#include <emmintrin.h>
+
+
 #include "reader/decode_row.h"
 #include "reader/row_decoder.h"
 
@@ -22,6 +25,13 @@ class Rows {
         const std::ptrdiff_t at = std::ptrdiff_t{y} * m_picture.stridePx + x;
         return m_picture.grey ? m_picture.grey[at] == 0
                               : (m_picture.pixels[at] & m_picture.colourMask) == 0;
+    }
+    // Whether row y holds at least least black pixels.
+    bool HasBlack(std::int32_t y, std::int32_t least) const {
+        const std::ptrdiff_t at = std::ptrdiff_t{y} * m_picture.stridePx;
+        return m_picture.grey
+                   ? HasZeroSamples(m_picture.grey + at, Width(), least)
+                   : HasBlackPixels(m_picture.pixels + at, Width(), m_picture.colourMask, least);
     }
     // Row y into decoder.
     void Assign(RowDecoder& decoder, std::int32_t y) const {
@@ -69,6 +79,43 @@ ScannedSymbol Measure(Rows& rows, std::int32_t x, std::int32_t y, std::u16string
 
 }  // namespace
 
+bool HasBlackPixels(const std::uint32_t* pixels, std::int32_t widthPx, std::uint32_t colourMask,
+                    std::int32_t least) {
+    std::int32_t found = 0, x = 0;
+    const __m128i mask = _mm_set1_epi32(int(colourMask));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= widthPx; x += 16) {
+        int bits = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i here = _mm_and_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x + 4 * k)), mask);
+            bits |= _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, zero))) << (4 * k);
+        }
+        for (; bits != 0 && found < least; bits &= bits - 1) ++found;
+        if (found >= least) return true;
+    }
+    for (; x < widthPx; ++x) found += (pixels[x] & colourMask) == 0;
+    return found >= least;
+}
+
+bool HasZeroSamples(const std::uint8_t* samples, std::int32_t widthPx, std::int32_t least) {
+    std::int32_t found = 0, x = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 64 <= widthPx; x += 64) {
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i here =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + x + 16 * k));
+            bits |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(here, zero))))
+                    << (16 * k);
+        }
+        for (; bits != 0 && found < least; bits &= bits - 1) ++found;
+        if (found >= least) return true;
+    }
+    for (; x < widthPx; ++x) found += samples[x] == 0;
+    return found >= least;
+}
+
 ScannedSymbol ExactSymbolAt(const PixelRows& picture, std::int32_t x, std::int32_t y,
                             std::u16string_view text) {
     Rows rows(picture);
@@ -86,6 +133,9 @@ std::optional<ScannedSymbol> FindExactSymbol(const PixelRows& picture) {
         const std::int64_t offset = i % 2 == 0 ? -(i / 2) : i / 2 + 1;
         const std::int64_t row = middle + offset;
         if (row < 0 || row >= heightPx) continue;
+        // A photo's grain makes a run of nearly every pixel, and few of its rows are pure
+        // black enough to hold bars: those are passed over at a fraction of their runs' cost.
+        if (!rows.HasBlack(std::int32_t(row), kMinDecodedBlackPx)) continue;
         rows.Assign(decoder, std::int32_t(row));
         std::int32_t startColumn = 0;
         if (decoder.FindInRow(kMinQuietPx, &text, &startColumn))

@@ -1,5 +1,7 @@
 #include "read/read_picture.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -7,6 +9,8 @@
 #include "picture/luma.h"
 #include "read/exact_geometry.h"
 #include "reader/decode_row.h"
+#include "reader/read_barcode.h"
+#include "render/canvas.h"
 
 namespace tarvelon {
 namespace {
@@ -53,6 +57,53 @@ ScannedSymbol MainSymbol(std::vector<ScannedSymbol> symbols) {
     return std::move(symbols[best]);
 }
 
+// A picture's rows as the canvas the readers of a press read, which draws nothing.
+class RowsCanvas final : public Canvas {
+  public:
+    explicit RowsCanvas(const PixelRows& rows) : m_rows(rows) {}
+    void Cls() override { assert(false && "a picture's rows are only read"); }
+    double CurrentX() const override { return 0; }
+    double CurrentY() const override { return 0; }
+    void SetCurrentX(double) override {}
+    void SetCurrentY(double) override {}
+    void Print(std::u16string_view, PrintForm) override { Cls(); }
+    void Line(std::int32_t, std::int32_t, std::int32_t, std::int32_t, Colour) override { Cls(); }
+    // The pixel 0x..RRGGBB as the canvas's 0x00BBGGRR.
+    Colour Point(std::int32_t x, std::int32_t y) const override {
+        if (x < 0 || y < 0 || x >= m_rows.widthPx || y >= m_rows.heightPx) return kOutside;
+        if (m_rows.grey) {
+            const Colour level = m_rows.grey[y * m_rows.stridePx + x];
+            return (level << 16) | (level << 8) | level;
+        }
+        const std::uint32_t p = m_rows.pixels[y * m_rows.stridePx + x] & m_rows.colourMask;
+        return Colour(((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF));
+    }
+
+  private:
+    const PixelRows& m_rows;
+};
+
+// The luminance of every pixel of the picture, rows without padding.
+std::unique_ptr<std::uint8_t[]> LumaOf(const PixelRows& picture) {
+    const std::size_t width = std::size_t(picture.widthPx);
+    std::unique_ptr<std::uint8_t[]> luma(new std::uint8_t[width * std::size_t(picture.heightPx)]);
+    for (std::int32_t y = 0; y < picture.heightPx; ++y)
+        LumaRow(picture.pixels + y * picture.stridePx, luma.get() + std::size_t(y) * width,
+                picture.widthPx);
+    return luma;
+}
+
+// The scan reader's symbols as the outcome; without all, only the main one.
+ReadOutcome ScanOutcome(ScanResult scan, bool all) {
+    ReadOutcome outcome;
+    outcome.symbols = std::move(scan.symbols);
+    if (!all && outcome.symbols.size() > 1)
+        outcome.symbols.assign(1, MainSymbol(std::move(outcome.symbols)));
+    if (outcome.symbols.empty())
+        outcome.failure = scan.failure.empty() ? std::u16string(kErrorBlank) : std::move(scan.failure);
+    return outcome;
+}
+
 }  // namespace
 
 PixelRows RgbRows(const std::uint32_t* pixels, std::int32_t widthPx, std::int32_t heightPx,
@@ -83,10 +134,28 @@ ReadOutcome ReadPicture(const PixelRows& picture, bool all) {
     return ReadPicture(picture, LumaView{}, all);
 }
 
+bool MayHoldExactSymbol(const LumaView& luma) {
+    for (std::int32_t y = 0; y < luma.heightPx; ++y) {
+        const std::uint8_t* row = luma.pixels + y * luma.strideBytes;
+        if (HasZeroSamples(row, luma.widthPx, kMinDecodedBlackPx)) return true;
+    }
+    return false;
+}
+
+ReadOutcome ReadPictureByScan(const LumaView& luma, bool all) {
+    return ScanOutcome(ScanPicture(luma), all);
+}
+
+ReadOutcome ReadPictureByScan(const PixelRows& picture, bool all, const ScanStage& scan) {
+    std::unique_ptr<std::uint8_t[]> luma = LumaOf(picture);
+    const LumaView view{luma.get(), picture.widthPx, picture.heightPx, picture.widthPx};
+    return ScanOutcome(scan ? scan(view) : ScanPicture(view), all);
+}
+
 ReadOutcome ReadPicture(const PixelRows& picture, const LumaView& givenLuma, bool all) {
-    ReadOutcome outcome;
     if (!all) {
         if (std::optional<ScannedSymbol> confirmed = ConfirmedExact(picture)) {
+            ReadOutcome outcome;
             outcome.symbols.push_back(std::move(*confirmed));
             return outcome;
         }
@@ -97,27 +166,42 @@ ReadOutcome ReadPicture(const PixelRows& picture, const LumaView& givenLuma, boo
     if (!view.pixels && picture.grey)
         view = LumaView{picture.grey, picture.widthPx, picture.heightPx, picture.stridePx};
     if (!view.pixels) {
-        const std::size_t lumaBytes = std::size_t(picture.widthPx) * std::size_t(picture.heightPx);
-        luma.reset(new std::uint8_t[lumaBytes]);
-        for (std::int32_t y = 0; y < picture.heightPx; ++y) {
-            LumaRow(picture.pixels + y * picture.stridePx,
-                    luma.get() + std::size_t(y) * picture.widthPx, picture.widthPx);
-        }
+        luma = LumaOf(picture);
         view = LumaView{luma.get(), picture.widthPx, picture.heightPx, picture.widthPx};
     }
     ScanResult scan = ScanPicture(view);
     luma.reset();
-    outcome.symbols = std::move(scan.symbols);
-    if (!all && outcome.symbols.size() > 1)
-        outcome.symbols.assign(1, MainSymbol(std::move(outcome.symbols)));
-    if (!outcome.symbols.empty()) return outcome;
-    if (all) {
+    if (all && scan.symbols.empty()) {
         if (std::optional<ScannedSymbol> confirmed = ConfirmedExact(picture)) {
+            ReadOutcome outcome;
             outcome.symbols.push_back(std::move(*confirmed));
             return outcome;
         }
     }
-    outcome.failure = scan.failure.empty() ? std::u16string(kErrorBlank) : std::move(scan.failure);
+    return ScanOutcome(std::move(scan), all);
+}
+
+ReadOutcome ReadAtPoint(const PixelRows& picture, std::int32_t x, std::int32_t y,
+                        std::int32_t tries, bool placed) {
+    const RowsCanvas canvas(picture);
+    ReadOutcome outcome;
+    std::u16string result = ReadBarcode(canvas, x, y, tries, 3);
+    if (IsReadError(result)) {
+        outcome.failure = std::move(result);
+        return outcome;
+    }
+    if (placed) {
+        const std::int32_t rows = std::clamp(tries, kMinTries, kMaxTries);
+        for (std::int64_t row = y; row < std::int64_t{y} + rows; ++row) {
+            if (DecodeRow(canvas, x, std::int32_t(row)) == result) {
+                outcome.symbols.push_back(ExactSymbolAt(picture, x, std::int32_t(row), result));
+                return outcome;
+            }
+        }
+    }
+    ScannedSymbol symbol;
+    symbol.text = std::move(result);
+    outcome.symbols.push_back(std::move(symbol));
     return outcome;
 }
 

@@ -30,11 +30,11 @@
 #include <limits>
 
 #include "canvas/document_pages.h"
-#include "canvas/luma_picture.h"
 #include "canvas/qt_text.h"
 #include "lang/error_kinds.h"
 #include "reader/decode_row.h"
 #include "reader/read_barcode.h"
+#include "read/read_picture.h"
 #include "ui/app_icon.h"
 #include "ui/dialogs.h"
 #include "ui/drawing_canvas.h"
@@ -176,8 +176,7 @@ QString FrmBarMaker::OpenFailureText(const QString& path, const LoadedPicture& f
 FrmBarMaker::FrmBarMaker(QWidget* parent)
     : QWidget(parent),
       CD1(std::make_unique<QtFileDialog>()),
-      m_messageBox(std::make_unique<QtMessageBox>()),
-      m_scan(ScanPicture) {
+      m_messageBox(std::make_unique<QtMessageBox>()) {
     setWindowTitle(kCaption);
     setWindowIcon(AppIcon());
     CreateControls();
@@ -815,6 +814,29 @@ QString FrmBarMaker::ScanResultText(const ScanResult& result) {
     return texts.join(kSymbolSeparator);
 }
 
+namespace {
+
+// Every symbol in rows top to bottom - 1 of the canvas's picture, read by the library's read
+// pipeline (its scan stage, scan), with corners in the picture's own rows.
+ScanResult ReadRows(const QImage& picture, int top, int bottom, const ScanStage& scan) {
+    const QImage rgb =
+        picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+            ? picture
+            : picture.convertToFormat(QImage::Format_RGB32);
+    PixelRows rows;
+    if (!rgb.isNull() && bottom > top) {
+        rows = RgbRows(reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(top)),
+                       rgb.width(), bottom - top, rgb.bytesPerLine() / 4);
+    }
+    ReadOutcome outcome = ReadPictureByScan(rows, true, scan);
+    ScanResult result{std::move(outcome.symbols), std::move(outcome.failure)};
+    for (ScannedSymbol& symbol : result.symbols)
+        for (PointPx& corner : symbol.corners) corner.y += top;
+    return result;
+}
+
+}  // namespace
+
 void FrmBarMaker::ReadWholePicture() {
     if (IsReadingWholePicture()) return;
     const std::uint64_t generation = m_canvasGeneration;
@@ -832,10 +854,8 @@ void FrmBarMaker::ReadWholePicture() {
         Picture1->unsetCursor();
         ShowScan(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([scan = m_scan, picture] {
-        const QImage luma = LumaPicture(picture);
-        return scan(ViewOf(luma));
-    }));
+    watcher->setFuture(QtConcurrent::run(
+        [scan = m_scan, picture] { return ReadRows(picture, 0, picture.height(), scan); }));
 }
 
 void FrmBarMaker::ShowScan(const ScanResult& result) {
@@ -1057,15 +1077,9 @@ void FrmBarMaker::StartPressRead(int x, int y) {
         // start, nor go on to the whole picture.
         if (latest->load() != press) return ScanResult{};
         // Only the band's rows become luminance for the first look.
-        const QImage bandLuma = LumaPicture(picture.copy(0, top, picture.width(), bottom - top));
-        ScanResult result = scan(ViewOf(bandLuma));
-        for (ScannedSymbol& symbol : result.symbols) {
-            for (PointPx& corner : symbol.corners) corner.y += top;
-        }
-        if (result.symbols.empty() && bottom - top < picture.height() && latest->load() == press) {
-            const QImage luma = LumaPicture(picture);
-            result = scan(ViewOf(luma));
-        }
+        ScanResult result = ReadRows(picture, top, bottom, scan);
+        if (result.symbols.empty() && bottom - top < picture.height() && latest->load() == press)
+            result = ReadRows(picture, 0, picture.height(), scan);
         return result;
     }));
 }

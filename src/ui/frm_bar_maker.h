@@ -110,7 +110,8 @@ class FrmBarMaker : public QWidget {
     /// Finds the symbols in a whole picture. It runs off the UI thread, on a picture that
     /// belongs to it alone for the call, so it must not touch the window.
     using ScanFunction = std::function<ScanResult(const LumaView&)>;
-    /// Replaces the scan reader (ScanPicture) behind ReadWholePicture. Precondition: not empty.
+    /// Replaces the scan reader (ScanPicture) that the library's read pipeline runs for
+    /// ReadWholePicture and for a press on a photo. Precondition: not empty.
     void SetScanFunction(ScanFunction scan);
 
     /// Ctrl+R: reads the canvas as it is now, drawing or picture, off the UI thread. When the

@@ -14,7 +14,7 @@
 #include <csignal>
 #include <functional>
 
-#include "cli/text_face_cache.h"
+#include "faces/face_records.h"
 #include "support/run_program.h"
 
 namespace tarvelon {

@@ -69,7 +69,7 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
                          {QStringLiteral("label.png"), QStringLiteral("label.gif")})
                   .status,
               0);
-    for (const char* format : {"BMP", "TIFF", "WEBP"}) {
+    for (const char* format : {"BMP", "TIFF", "WEBP", "PPM", "PGM", "PBM"}) {
         ASSERT_TRUE(label.save(Path(QStringLiteral("label.") + QString::fromLatin1(format).toLower()),
                                format));
     }
@@ -134,6 +134,16 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
         {"transparency over white", {QStringLiteral("label-alpha.png")}, {}, {}},
         {"nothing there", {QStringLiteral("white.png")}, {}, {}},
         {"a picture that does not load", {QStringLiteral("cut.png")}, {}, {}},
+        {"missing, a folder and empty, among pictures",
+         {QStringLiteral("label.png"), QStringLiteral("gone.png"), QStringLiteral("folder"),
+          QStringLiteral("label.png/below"), QStringLiteral("empty.png"), QStringLiteral("label.gif")},
+         {},
+         {}},
+        {"the same as JSON, with --at",
+         {QStringLiteral("--json"), QStringLiteral("--at=19,25"), QStringLiteral("gone.png"),
+          QStringLiteral("folder"), QStringLiteral("empty.png"), QStringLiteral("label.tiff")},
+         {},
+         {}},
         {"bars that do not read", {QStringLiteral("broken.png")}, {}, {}},
         {"a control character in the name, escaped in the message",
          {QStringLiteral("tab\there.png")},
@@ -141,9 +151,30 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
          {}},
         {"a name beyond ASCII", {QStringLiteral("étiquette.png")}, {}, {}},
         {"standard output full", {QStringLiteral("label.png")}, QStringLiteral("/dev/full"), {}},
-        {"BMP, GIF, TIFF, WebP and PDF",
+        {"BMP, GIF, TIFF, WebP, netpbm and PDF",
          {QStringLiteral("label.bmp"), QStringLiteral("label.gif"), QStringLiteral("label.tiff"),
-          QStringLiteral("label.webp"), QStringLiteral("bars.pdf")},
+          QStringLiteral("label.webp"), QStringLiteral("label.ppm"), QStringLiteral("label.pgm"),
+          QStringLiteral("label.pbm"), QStringLiteral("bars.pdf")},
+         {},
+         {}},
+        {"--at on a drawing", {QStringLiteral("--at"), QStringLiteral("19,25"), QStringLiteral("label.png")}, {}, {}},
+        // The rows above the bars miss, the first row of bars reads and is placed.
+        {"--at with --tries and --json",
+         {QStringLiteral("--json"), QStringLiteral("--at=19,-3"), QStringLiteral("--tries"),
+          QStringLiteral("5"), QStringLiteral("label.png")},
+         {},
+         {}},
+        {"--at that misses, with too few tries",
+         {QStringLiteral("--at"), QStringLiteral("19,-3"), QStringLiteral("--tries=+2"),
+          QStringLiteral("--json"), QStringLiteral("label.png")},
+         {},
+         {}},
+        {"--at inside the bars", {QStringLiteral("--at=200,25"), QStringLiteral("label.png")}, {}, {}},
+        {"--at on every format, with --check",
+         {QStringLiteral("--at"), QStringLiteral("19,25"), QStringLiteral("--check"),
+          QStringLiteral("--tries=-99999999999999999999"), QStringLiteral("label.bmp"),
+          QStringLiteral("label.gif"), QStringLiteral("label.tiff"), QStringLiteral("label.webp"),
+          QStringLiteral("label.jpg"), QStringLiteral("bars.pdf"), QStringLiteral("white.png")},
          {},
          {}},
         {"every option but --at",
@@ -240,11 +271,11 @@ TEST_F(QuickReadTest, PlainReadPrintsOneSymbolAllPrintsEvery) {
 // full command line is given the same bytes.
 TEST_F(QuickReadTest, StandardInputOnlyQtReadsGoesToTheFullCommandLineWhole) {
     const QImage label(Path(QStringLiteral("label.png")));
-    ASSERT_TRUE(label.save(Path(QStringLiteral("label.ppm")), "PPM"));
-    QFile ppm(Path(QStringLiteral("label.ppm")));
-    ASSERT_TRUE(ppm.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(label.save(Path(QStringLiteral("label.xpm")), "XPM"));
+    QFile xpm(Path(QStringLiteral("label.xpm")));
+    ASSERT_TRUE(xpm.open(QIODevice::ReadOnly));
     testing::RunOptions options;
-    options.input = ppm.readAll();
+    options.input = xpm.readAll();
     const QStringList args = {QStringLiteral("read"), QStringLiteral("-")};
     const Result via = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(), args, options);
     EXPECT_EQ(via.status, 0) << via.errBytes.toStdString();
@@ -253,18 +284,21 @@ TEST_F(QuickReadTest, StandardInputOnlyQtReadsGoesToTheFullCommandLineWhole) {
 
 TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
     ASSERT_TRUE(
-        QImage(Path(QStringLiteral("label.png"))).save(Path(QStringLiteral("label.ppm")), "PPM"));
+        QImage(Path(QStringLiteral("label.png"))).save(Path(QStringLiteral("label.xpm")), "XPM"));
 
     struct Case {
         const char* name;
         QStringList args;
     };
     const Case cases[] = {
-        {"a format read through Qt", {QStringLiteral("read"), QStringLiteral("label.ppm")}},
+        {"a format read through Qt", {QStringLiteral("read"), QStringLiteral("label.xpm")}},
         {"a format read through Qt, among others",
-         {QStringLiteral("read"), QStringLiteral("label.png"), QStringLiteral("label.ppm")}},
-        {"a start point",
-         {QStringLiteral("read"), QStringLiteral("--at"), QStringLiteral("1,1"),
+         {QStringLiteral("read"), QStringLiteral("label.png"), QStringLiteral("label.xpm")}},
+        {"--tries without --at",
+         {QStringLiteral("read"), QStringLiteral("--tries"), QStringLiteral("2"),
+          QStringLiteral("label.png")}},
+        {"--at with a sign the quick path leaves alone",
+         {QStringLiteral("read"), QStringLiteral("--at"), QStringLiteral("+19,25"),
           QStringLiteral("label.png")}},
         {"a value the full command line refuses",
          {QStringLiteral("read"), QStringLiteral("--dpi"), QStringLiteral("20"),

@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <random>
 
-#include "canvas/text_face_capture.h"
+#include "faces/face_capture.h"
 #include "files/bars_png.h"
 #include "canvas/symbol_file.h"
-#include "cli/text_face_record.h"
+#include "faces/kept_faces.h"
 #include "support/run_program.h"
 #include "symbology/code39.h"
 

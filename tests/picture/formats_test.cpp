@@ -205,6 +205,100 @@ TEST_F(Formats, WebpOfEveryKindReadsAsQtReadsIt) {
     ExpectEachAsQt(MakeAll(cases, &Made), cases, PictureFormat::Webp);
 }
 
+// A netpbm file of kind ("P5"), width x height, maxval, its samples in the file's own form.
+QByteArray Netpbm(const char* kind, int width, int height, int maxval,
+                  const std::vector<int>& samples, const char* header = "") {
+    QByteArray out = QByteArray(kind) + "\n" + header + QByteArray::number(width) + " " +
+                     QByteArray::number(height) + "\n";
+    if (maxval > 0) out += QByteArray::number(maxval) + "\n";
+    const bool plain = kind[1] <= '3';
+    for (const int v : samples) {
+        if (plain) {
+            out += QByteArray::number(v) + (kind[1] == '1' ? "" : " ");
+        } else if (maxval > 255) {
+            out += char(v >> 8);
+            out += char(v & 0xFF);
+        } else {
+            out += char(v);
+        }
+    }
+    return out;
+}
+
+// Every sample from 0 to maxval, and then some, in channels per pixel.
+std::vector<int> Ramp(int maxval, int channels, int count) {
+    std::vector<int> samples;
+    for (int i = 0; i < count * channels; ++i) samples.push_back((i * 37 + i / channels) % (maxval + 1));
+    for (int v = 0; v <= maxval && v < count * channels; ++v) samples[std::size_t(v)] = v;
+    return samples;
+}
+
+TEST_F(Formats, NetpbmOfEveryKindReadsAsQtReadsIt) {
+    std::vector<Case> cases = {
+        {"PBM", {"drawing.png", "-monochrome", "PBM:raw.pbm"}},
+        {"plain PBM", {"drawing.png", "-monochrome", "-compress", "none", "PBM:plain.pbm"}},
+        {"PGM", {"colour.png", "-colorspace", "Gray", "PGM:grey.pgm"}},
+        {"16-bit PGM", {"colour.png", "-colorspace", "Gray", "-depth", "16", "PGM:grey16.pgm"}},
+        {"plain PGM", {"colour.png", "-colorspace", "Gray", "-compress", "none", "PGM:pgrey.pgm"}},
+        {"PPM", {"colour.png", "PPM:colour.ppm"}},
+        {"16-bit PPM", {"colour.png", "-depth", "16", "PPM:colour16.ppm"}},
+        {"plain PPM", {"alpha.png", "-compress", "none", "PPM:pcolour.ppm"}},
+    };
+    std::vector<QByteArray> files = MakeAll(cases, &Made);
+    // Maximum values that are not 255 take the samples to 8 bits, grey and colour each its own
+    // way; comments may stand anywhere in the header; a row of raw PBM ends in a whole byte.
+    const struct {
+        const char* name;
+        QByteArray file;
+    } made[] = {
+        {"PGM, maximum 100", Netpbm("P5", 101, 1, 100, Ramp(100, 1, 101))},
+        {"PGM, maximum 1000, comments", Netpbm("P5", 61, 17, 1000, Ramp(1000, 1, 61 * 17), "# made\n#  here\n")},
+        {"PGM, maximum 65535", Netpbm("P5", 256, 256, 65535, Ramp(65535, 1, 65536))},
+        {"plain PGM, maximum 7", Netpbm("P2", 8, 2, 7, Ramp(7, 1, 16))},
+        {"PPM, maximum 7", Netpbm("P6", 8, 3, 7, Ramp(7, 3, 24))},
+        {"PPM, maximum 300", Netpbm("P6", 301, 2, 300, Ramp(300, 3, 602))},
+        {"PPM, maximum 40000", Netpbm("P6", 200, 100, 40000, Ramp(40000, 3, 20000))},
+        {"plain PPM, maximum 1000", Netpbm("P3", 40, 30, 1000, Ramp(1000, 3, 1200))},
+        {"PBM, 13 columns", Netpbm("P4", 13, 3, 0, {0xB1, 0xE0, 0xFF, 0xF8, 0x12, 0x34})},
+    };
+    for (const auto& file : made) {
+        cases.push_back({file.name, {}});
+        files.push_back(file.file);
+    }
+    ExpectEachAsQt(files, cases, PictureFormat::Pnm);
+}
+
+// Netpbm files that cannot be read say why, and none is made into a picture first.
+TEST(Netpbm, BadFilesAreRefused) {
+    const QByteArray whole = Netpbm("P5", 4, 2, 255, {1, 2, 3, 4, 5, 6, 7, 8});
+    const struct {
+        const char* name;
+        QByteArray file;
+        PictureError error;
+    } cases[] = {
+        {"cut short", whole.left(whole.size() - 1), PictureError::Corrupt},
+        {"no size", "P6\n# nothing\n", PictureError::Corrupt},
+        {"maximum value 0", Netpbm("P5", 1, 1, 0, {0}).replace("1 1\n", "1 1\n0\n"),
+         PictureError::Corrupt},
+        {"maximum value 65536", Netpbm("P5", 1, 1, 65536, {0, 0}), PictureError::Corrupt},
+        {"a sample above the maximum", Netpbm("P5", 2, 1, 100, {100, 101}), PictureError::Corrupt},
+        {"a plain sample above the maximum", Netpbm("P2", 2, 1, 100, {7, 101}),
+         PictureError::Corrupt},
+        {"a plain PBM cut short", Netpbm("P1", 5, 1, 0, {1, 0, 1}), PictureError::Corrupt},
+        {"a larger picture than any", "P6\n1000000 1000000\n255\n", PictureError::TooLarge},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(FormatOf(Span(row.file)), PictureFormat::Pnm);
+        const DecodedPicture decoded = DecodePicture(Span(row.file));
+        EXPECT_EQ(decoded.error, row.error);
+        EXPECT_FALSE(decoded.pixels);
+        EXPECT_FALSE(decoded.detail.empty());
+    }
+    // A text that starts with the letters of a magic number is none.
+    EXPECT_EQ(FormatOf(Span(QByteArray("P1ease read"))), PictureFormat::Other);
+}
+
 // Every page of a TIFF of mixed pages, as Qt reads each page.
 TEST_F(Formats, EveryTiffPageReadsAsQtReadsIt) {
     const QByteArray bytes = Made({"colour.png", "drawing.png", "-monochrome", "(", "alpha.png",

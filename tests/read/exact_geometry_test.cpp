@@ -120,5 +120,47 @@ TEST(FindExactSymbol, FindsAndPlacesWhatTheSearchThenThePlacingFind) {
     }
 }
 
+// The search passes over rows with too few black pixels for a symbol; the counts are taken
+// in blocks and a tail, so a count that lost the tail, a block's last lanes or the colour
+// mask would pass over a row that holds a symbol's bars.
+TEST(HasBlackPixels, CountsEveryPixelOfTheRow) {
+    struct Case {
+        const char* name;
+        int widthPx;
+        std::vector<int> black;  // columns
+        bool enough;             // at least kMinDecodedBlackPx
+    };
+    std::vector<int> blockEnds, tail, spread;
+    for (int k = 0; k < 10; ++k) {
+        blockEnds.push_back(64 * k + 63);
+        tail.push_back(640 + k);
+        spread.push_back(7 * k + 3);
+    }
+    const std::vector<int> nine(spread.begin(), spread.end() - 1);
+    const Case cases[] = {
+        {"ten spread over blocks", 650, spread, true},
+        {"nine", 650, nine, false},
+        {"ten at the ends of blocks", 650, blockEnds, true},
+        {"ten in the tail past the last block", 650, tail, true},
+        {"a row narrower than a block", 12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 11}, true},
+        {"an empty row", 0, {}, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        // White, with the alpha byte set as in a QImage; black is 0 under the mask only.
+        std::vector<std::uint32_t> pixels(std::size_t(row.widthPx), 0xFFFFFFFFu);
+        std::vector<std::uint8_t> samples(std::size_t(row.widthPx), 255);
+        for (const int x : row.black) {
+            pixels[std::size_t(x)] = 0xFF000000u;
+            samples[std::size_t(x)] = 0;
+        }
+        EXPECT_EQ(HasBlackPixels(pixels.data(), row.widthPx, 0x00FFFFFF, kMinDecodedBlackPx),
+                  row.enough);
+        EXPECT_EQ(HasZeroSamples(samples.data(), row.widthPx, kMinDecodedBlackPx), row.enough);
+        // Without the mask the alpha byte makes every pixel a colour.
+        EXPECT_FALSE(HasBlackPixels(pixels.data(), row.widthPx, 0xFFFFFFFF, 1));
+    }
+}
+
 }  // namespace
 }  // namespace tarvelon

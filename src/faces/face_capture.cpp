@@ -1,4 +1,4 @@
-#include "canvas/text_face_capture.h"
+#include "faces/face_capture.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "cli/text_face_record.h"
+#include "faces/kept_faces.h"
 
 #include <elf.h>
 #include <fontconfig/fontconfig.h>
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "canvas/text_face_capture.h"
+#include "faces/face_capture.h"
 #include "files/bars_png.h"
 #include "canvas/symbol_file.h"
-#include "cli/text_face_cache.h"
+#include "faces/face_records.h"
 #include "symbology/code39.h"
 
 namespace tarvelon {
@@ -162,7 +162,7 @@ FaceProvenance Provenance(const std::string& self) {
 
 std::u16string PrintedCharacters() { return std::u16string(Code39DataChars) + u'_'; }
 
-std::optional<TextFace> KeepTextFaceFor(int scale) {
+std::optional<TextFace> KeepTextFace(int scale) {
     const std::string self = RealPath("/proc/self/exe");
     std::optional<KeptRecord> kept = LoadKeptRecord(scale);
     // Another build or version may capture more: it keeps its own record.

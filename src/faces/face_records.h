@@ -39,10 +39,6 @@ struct KeptRecord {
 /// FIFO in its place is no record) and never prints.
 std::optional<KeptRecord> LoadKeptRecord(int scale);
 
-/// The face of LoadKeptRecord when the program that kept it is of build (a GNU build ID in
-/// hex); none for an empty build.
-std::optional<TextFace> LoadKeptFace(int scale, std::string_view build);
-
 /// Whether faces can be kept: the folder exists (made with mode 0700 if need be), is a
 /// directory of the user's own that no one else may enter, and its disk has room for a
 /// record. Once false, or once KeepFace failed, it stays false for the rest of the process.

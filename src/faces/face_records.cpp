@@ -1,4 +1,5 @@
-#include "cli/text_face_cache.h"
+#include "faces/face_records.h"
+#include "faces/kept_faces.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -281,7 +282,7 @@ std::optional<KeptRecord> LoadKeptRecord(int scale) {
     return record;
 }
 
-std::optional<TextFace> LoadKeptFace(int scale, std::string_view build) {
+std::optional<TextFace> LoadTextFace(int scale, std::string_view build) {
     if (build.empty()) return std::nullopt;
     std::optional<KeptRecord> record = LoadKeptRecord(scale);
     if (!record || record->build != build) return std::nullopt;
