@@ -356,7 +356,9 @@ TEST_F(ReplaceFiles, NextBatchRemovesStaleTemporaries) {
     for (const std::string& name : killedLeft)
         EXPECT_FALSE(QFile::exists(
             QString::fromStdString(Path(QStringLiteral("out/") + QString::fromStdString(name)))));
-    // With nothing stale left, the next batch says nothing.
+    // With nothing stale left, the next batch says nothing. The young temporary file is made
+    // young again: on a busy machine the runs above can take it past a minute.
+    Backdate(Path(QStringLiteral("out/.00005.png.tmp-fedcba98")), 0s);
     ASSERT_EQ(Run({"draw", "-o", "out", "--batch", "one.txt", "--replace"}), 0);
     EXPECT_EQ(Stderr(), "");
 }
