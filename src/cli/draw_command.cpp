@@ -13,6 +13,7 @@
 #include "canvas/picture_loader.h"
 #include "canvas/qt_text.h"
 #include "canvas/atomic_file.h"
+#include "files/atomic_write.h"
 #include "cli/batch_writer.h"
 #include "cli/help_text.h"
 #include "cli/print_options.h"
@@ -400,6 +401,8 @@ int DrawBatch(const DrawRequest& request) {
             QStringLiteral("cannot read %1: %2").arg(InputName(request.batchList), readError));
     }
     if (!writeError.isEmpty()) {
+        // A write stopped by SIGINT, SIGTERM or SIGHUP: the signal ends the process.
+        AwaitInterruption();
         PrintError(writeError);
         // Threads that were drawing when the write failed dropped their files: each line
         // not written is named.

@@ -9,6 +9,7 @@
 
 #include "canvas/qt_text.h"
 #include "canvas/atomic_file.h"
+#include "files/atomic_write.h"
 #include "cli/print_options.h"
 #include "canvas/sheet_writer.h"
 #include "cli/usable_cores.h"
@@ -200,6 +201,8 @@ int DrawPrintBatch(const PrintJob& job) {
                 QStringLiteral("cannot flush %1 to disk: %2").arg(Quoted(job.output), error);
     }
     if (!writeError.isEmpty()) {
+        // A write stopped by SIGINT, SIGTERM or SIGHUP: the signal ends the process.
+        AwaitInterruption();
         PrintError(writeError);
         // Other threads went on until they saw the stop: each line not written is named.
         if (stop) {

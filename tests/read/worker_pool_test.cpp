@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tarvelon {
@@ -84,11 +86,14 @@ TEST(WorkerPool, InOrderHandsOverInOrderAndStaysWithinItsWindow) {
 
 TEST(WorkerPool, AThrowingJobStopsTheBatchAndReachesTheCaller) {
     WorkerPool pool(4);
+    // The jobs after job 10 take a millisecond each, so that the batch would take seconds if
+    // the throw did not stop it, however the threads are scheduled.
     std::atomic<int> started{0};
     EXPECT_THROW(pool.Run(10'000, 0,
                           [&](std::size_t i) {
                               ++started;
                               if (i == 10) throw std::runtime_error("job 10");
+                              if (i > 10) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                           }),
                  std::runtime_error);
     EXPECT_LT(started, 10'000);
