@@ -12,7 +12,7 @@ packages=(
     libtiff-dev libwebp-dev libgif-dev libpoppler-cpp-dev
     fonts-wqy-microhei fonts-dejavu-core
     xvfb xauth x11-utils xdotool xclip imagemagick
-    zint zbar-tools zxing-cpp-tools barcode ghostscript hyperfine python3
+    zint zbar-tools zxing-cpp-tools barcode ghostscript hyperfine time python3
     clang libclang-rt-14-dev libfontconfig-dev libcairo2-dev
     python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pil python3-pytest
     python3-dask python3-distributed python3-zxing-cpp python3-pyzbar python3-setuptools

@@ -419,6 +419,8 @@ int DrawBatch(const DrawRequest& request) {
         PrintError(QStringLiteral("cannot read %1: %2").arg(InputName(batchList), readError));
     }
     if (!writeError.isEmpty()) {
+        // A write stopped by SIGINT, SIGTERM or SIGHUP: the signal ends the process.
+        AwaitInterruption();
         PrintError(writeError);
         // Threads that were drawing when the write failed dropped their files: each line
         // not written is named.

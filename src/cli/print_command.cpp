@@ -9,6 +9,8 @@
 
 #include "canvas/atomic_file.h"
 #include "canvas/qt_text.h"
+#include "cli/print_options.h"
+#include "files/atomic_write.h"
 #include "canvas/sheet_writer.h"
 #include "cli/draw_request.h"
 #include "cli/usable_cores.h"
@@ -218,6 +220,8 @@ int DrawPrintBatch(const DrawRequest& job) {
             writeError = QStringLiteral("cannot flush %1 to disk: %2").arg(Quoted(output), error);
     }
     if (!writeError.isEmpty()) {
+        // A write stopped by SIGINT, SIGTERM or SIGHUP: the signal ends the process.
+        AwaitInterruption();
         PrintError(writeError);
         // Other threads went on until they saw the stop: each line not written is named.
         if (stop) {

@@ -62,6 +62,17 @@ extern "C" void RemoveTemporariesAndResignal(int sig) {
     ::raise(sig);
 }
 
+}  // namespace
+
+void AwaitInterruption() {
+    // The handler ends the process once it has removed the names: a thread that saw the
+    // interruption may otherwise finish first, on a busy machine, and exit with its status.
+    if (!g_interrupted.load()) return;
+    for (;;) ::pause();
+}
+
+namespace {
+
 void InstallInterruptCleanup() {
     static std::once_flag once;
     std::call_once(once, [] {

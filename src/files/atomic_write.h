@@ -33,6 +33,11 @@ int WriteNamelessBeside(const std::string& path, std::string_view bytes, bool sy
 /// success, else the reason.
 std::string NameWrittenFile(int fd, const std::string& path, std::string_view bytes, bool syncFile);
 
+/// When one of those handlers is ending the process (a write then fails with "Interrupted
+/// system call"), waits for the signal to end it, so that the process ends by the signal and
+/// not with its own report of the interrupted writes; returns at once otherwise.
+void AwaitInterruption();
+
 /// Asks the system to put everything written to the file system holding dir on disk. Returns
 /// an empty string on success, else the reason.
 std::string FlushToDisk(const std::string& dir);
