@@ -242,8 +242,8 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
         }
     }
     thread_local std::vector<Edge> edgesOfThread;
-    // The buffers through plain pointers and a reference: each use of a thread_local in a
-    // shared library looks its address up again (__tls_get_addr), some 4 % of a read.
+    // The buffers through plain pointers and a reference: in a shared library each use of a
+    // thread_local can look its address up again (__tls_get_addr), here at every sample.
     std::vector<Edge>& edges = edgesOfThread;
     const std::int8_t* sides = side.data();
     const float* hi = high.data();
