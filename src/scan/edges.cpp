@@ -241,13 +241,19 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
             out[i] = std::int8_t(!(contrast < kMinContrast) * (light - dark));
         }
     }
-    thread_local std::vector<Edge> edges;
+    thread_local std::vector<Edge> edgesOfThread;
+    // The buffers through plain pointers and a reference: in a shared library each use of a
+    // thread_local can look its address up again (__tls_get_addr), here at every sample.
+    std::vector<Edge>& edges = edgesOfThread;
+    const std::int8_t* sides = side.data();
+    const float* hi = high.data();
+    const float* lo = low.data();
     edges.clear();
     int state = 0;  // -1 dark, +1 light, 0 not yet known
     for (int i = 1; i < n; ++i) {
-        const int now = side[std::size_t(i)];
+        const int now = sides[i];
         if (now == 0 || now == state) continue;
-        const float mid = (high[i] + low[i]) / 2;
+        const float mid = (hi[i] + lo[i]) / 2;
         const float v = profile[i];
         if (state != 0) {
             // Where the profile crossed the midpoint, between the last two samples on either
