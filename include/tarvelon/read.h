@@ -95,7 +95,8 @@ TARVELON_API ReadResult Read(const LumaView& picture, const ReadOptions& options
 /// from a file.
 TARVELON_API ReadResult Read(const ImageView& picture, const ReadOptions& options = {});
 
-/// Reads a picture file (PNG or JPEG) from memory, as `tarvelon read` reads it.
+/// Reads a picture or document file from memory (every format ReadFile takes, every page of
+/// a TIFF or PDF), as `tarvelon read` reads it.
 TARVELON_API ReadResult ReadBytes(std::span<const std::uint8_t> file,
                                   const ReadOptions& options = {});
 

@@ -212,7 +212,7 @@ def read(
 
     image: a NumPy array of uint8 samples (H x W grey, H x W x 3 RGB or H x W x 4 RGBA, with
         any strides: it is read in place), a PIL image, a path (str or os.PathLike) or the
-        bytes of a picture file (PNG or JPEG).
+        bytes of a picture or document file (any format `tarvelon read` takes).
     all: every symbol of the picture, top to bottom; otherwise the first one found.
     check: the last character of a symbol is its modulo-43 check character: a right one is
         removed from the text, a wrong one makes the symbol CheckState.INVALID.
