@@ -31,27 +31,7 @@ ReadResult Failed(ErrorKind kind, const std::string& detail = {}) {
     return result;
 }
 
-ErrorKind KindOf(PictureError error) {
-    switch (error) {
-        case PictureError::None:
-            return ErrorKind::None;
-        case PictureError::Missing:
-            return ErrorKind::NoSuchFile;
-        case PictureError::IsDirectory:
-            return ErrorKind::IsDirectory;
-        case PictureError::Unreadable:
-            return ErrorKind::Unreadable;
-        case PictureError::NotAPicture:
-            return ErrorKind::NotAPicture;
-        case PictureError::TooLarge:
-            return ErrorKind::TooLarge;
-        case PictureError::TooComplex:
-            return ErrorKind::PageTooComplex;
-        case PictureError::Corrupt:
-            return ErrorKind::Truncated;
-    }
-    return ErrorKind::Unreadable;
-}
+ErrorKind KindOf(PictureError error) { return KindOfPictureError(error); }
 
 ErrorKind KindOfFailure(std::u16string_view text, bool symbolsRead) {
     return ReaderFailureKind(text, symbolsRead);
