@@ -85,6 +85,16 @@ std::optional<Settings> ParseRead(int argc, char** argv) {
     bool afterDashes = false;
     for (int i = 2; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        // The value of option name, given as arg: "--name=VALUE" or "--name VALUE";
+        // nullopt for anything else ("--namex", no value left).
+        const auto valueOf = [&](std::string_view name) -> std::optional<std::string_view> {
+            if (arg.size() > name.size()) {
+                if (arg[name.size()] != '=') return std::nullopt;
+                return arg.substr(name.size() + 1);
+            }
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string_view(argv[++i]);
+        };
         if (afterDashes || arg == "-" || arg.empty() || arg[0] != '-') {
             if (!FromUtf8(arg)) return std::nullopt;
             settings.files.emplace_back(arg);
@@ -102,27 +112,16 @@ std::optional<Settings> ParseRead(int argc, char** argv) {
             settings.fullAscii = true;
         } else if (arg == "--json") {
             settings.json = true;
-        } else if (arg == "--variant" || arg.starts_with("--variant=")) {
-            std::string_view value;
-            if (arg.size() > 9) {
-                value = arg.substr(10);
-            } else {
-                if (i + 1 >= argc) return std::nullopt;
-                value = argv[++i];
-            }
-            settings.variant = VariantFromName(value);
+        } else if (arg.starts_with("--variant")) {
+            const std::optional<std::string_view> value = valueOf("--variant");
+            if (!value) return std::nullopt;
+            settings.variant = VariantFromName(*value);
             if (!settings.variant) return std::nullopt;
         } else if (arg.starts_with("--at") || arg.starts_with("--tries")) {
             const bool at = arg.starts_with("--at");
-            const std::string_view name = at ? "--at" : "--tries";
-            std::string_view value;
-            if (arg.size() > name.size()) {
-                if (arg[name.size()] != '=') return std::nullopt;
-                value = arg.substr(name.size() + 1);
-            } else {
-                if (i + 1 >= argc) return std::nullopt;
-                value = argv[++i];
-            }
+            const std::optional<std::string_view> given = valueOf(at ? "--at" : "--tries");
+            if (!given) return std::nullopt;
+            const std::string_view value = *given;
             if (at) {
                 const std::size_t comma = value.find(',');
                 if (comma == std::string_view::npos) return std::nullopt;
@@ -138,15 +137,10 @@ std::optional<Settings> ParseRead(int argc, char** argv) {
                    arg.starts_with("--password")) {
             const bool dpi = arg.starts_with("--dpi");
             const bool password = arg.starts_with("--password");
-            const std::string_view name = dpi ? "--dpi" : password ? "--password" : "--pages";
-            std::string_view value;
-            if (arg.size() > name.size()) {
-                if (arg[name.size()] != '=') return std::nullopt;
-                value = arg.substr(name.size() + 1);
-            } else {
-                if (i + 1 >= argc) return std::nullopt;
-                value = argv[++i];
-            }
+            const std::optional<std::string_view> given =
+                valueOf(dpi ? "--dpi" : password ? "--password" : "--pages");
+            if (!given) return std::nullopt;
+            const std::string_view value = *given;
             if (password) {
                 settings.password = std::string(value);
             } else if (dpi) {
