@@ -1,6 +1,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -308,7 +309,9 @@ Drawing DrawPrint(std::u16string_view symbolData, const DrawOptions& options,
     settings.ratio = options.ratio;
     settings.barReductionMm = options.barReductionMm;
     settings.heightMm = options.heightMm;
-    settings.quietZoneModules = options.quietZoneModules;
+    // A variant's standard may ask for more quiet zone than the options give.
+    settings.quietZoneModules = std::max(
+        options.quietZoneModules, VariantMinQuietZoneModules(options.variant, options.moduleMm));
     settings.humanReadable = options.humanReadable;
     settings.checkChar = options.checkChar;
 

@@ -434,8 +434,9 @@ int DrawBatch(const DrawRequest& request) {
     return anyRefused ? kExitSomeFailed : kExitOk;
 }
 
-// The options a variant's standard fixes; kExitOk, or kExitUsage with the message printed.
-int CheckVariantGeometry(const DrawRequest& request) {
+// The options a variant's standard fixes, and the quiet zone it widens; kExitOk, or
+// kExitUsage with the message printed.
+int CheckVariantGeometry(DrawRequest& request) {
     if (request.variant == Variant::None) return kExitOk;
     const QString name = QString::fromLatin1(VariantName(request.variant));
     if (request.options.CheckChar == 1) {
@@ -454,6 +455,19 @@ int CheckVariantGeometry(const DrawRequest& request) {
             VariantGeometryConflict(request.variant, settings.ratio, settings.heightMm);
         !conflict.empty()) {
         return UsageError(QStringLiteral("draw: --variant %1: %2").arg(name, ToQString(conflict)));
+    }
+    const int leastQuietZone = VariantMinQuietZoneModules(request.variant, settings.moduleMm);
+    if (settings.quietZoneModules < leastQuietZone) {
+        if (request.print.quietZoneGiven) {
+            return UsageError(QStringLiteral("draw: --variant %1: MIL-STD-1189 asks for quiet "
+                                             "zones of at least 6.35 mm (0.25 in), %2 modules of "
+                                             "%3 mm, not %4")
+                                  .arg(name)
+                                  .arg(leastQuietZone)
+                                  .arg(request.print.settings.moduleMm)
+                                  .arg(settings.quietZoneModules));
+        }
+        request.print.settings.quietZoneModules = leastQuietZone;
     }
     return kExitOk;
 }

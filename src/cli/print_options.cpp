@@ -156,6 +156,7 @@ int SetQuietZone(PrintRequest& request, const QString& option, const QString& va
                           .arg(kMaxQuietZoneModules));
     }
     request.settings.quietZoneModules = int(whole);
+    request.quietZoneGiven = true;
     return kExitOk;
 }
 

@@ -17,6 +17,7 @@ namespace tarvelon {
 /// The options of print geometry as given on the command line.
 struct PrintRequest {
     bool active = false;  ///< some print option was given
+    bool quietZoneGiven = false;  ///< --quiet-zone
     PrintSettings settings;
     int dpi = kDefaultDpi;
     std::optional<PrintFormat> format;  ///< --format pdf / eps (or png, svg with print options)

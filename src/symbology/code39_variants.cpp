@@ -1,5 +1,7 @@
 #include "symbology/code39_variants.h"
 
+#include <cmath>
+
 #include <array>
 #include <cassert>
 #include <charconv>
@@ -547,6 +549,12 @@ std::u16string VariantGeometryConflict(Variant variant, double ratio, double hei
         return u"MIL-STD-1189 asks for bars at least 6.35 mm (0.25 in) high, not " +
                Decimal(heightMm) + u" mm";
     return {};
+}
+
+int VariantMinQuietZoneModules(Variant variant, double moduleMm) {
+    if (variant != Variant::Logmars || moduleMm <= 0) return 0;
+    // A hair under a whole module still counts as one, so that 0.635 mm modules need 10.
+    return int(std::ceil(kLogmarsMinQuietZoneMm / moduleMm - 1e-9));
 }
 
 VariantReading InterpretVariant(Variant variant, std::u16string_view raw) {

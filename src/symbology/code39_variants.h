@@ -52,11 +52,17 @@ VariantSymbol EncodeVariant(Variant variant, std::u16string_view data, bool vinP
 /// What MIL-STD-1189 fixes for LOGMARS: the wide-to-narrow ratio and the least bar height.
 inline constexpr double kLogmarsRatio = 3.0;
 inline constexpr double kLogmarsMinHeightMm = 6.35;  // 0.25 in
+inline constexpr double kLogmarsMinQuietZoneMm = 6.35;  // 0.25 in on each side
 
 /// Why print geometry of this ratio and bar height (0: the default height) contradicts what
 /// the variant's standard fixes, in English ("MIL-STD-1189 fixes the wide-to-narrow ratio at
 /// 3:1, not 2.5"); empty when it does not.
 std::u16string VariantGeometryConflict(Variant variant, double ratio, double heightMm);
+
+/// The fewest modules of quiet zone on each side that the variant's standard allows at this
+/// module width: LOGMARS asks for a quarter of an inch, so for modules under 0.635 mm more
+/// than the usual 10. 0 for a variant that fixes none.
+int VariantMinQuietZoneModules(Variant variant, double moduleMm);
 
 /// Whether the check digit of a VIN is required to be right: North American VINs (the first
 /// character 1 to 5) must carry it; elsewhere position 9 may be anything.

@@ -1,5 +1,6 @@
 // Print... and Save as...: the window's data in print geometry, on paper or in a file.
 #include <QAction>
+#include <algorithm>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -80,6 +81,8 @@ PrintSettings FrmBarMaker::PrintGeometry(const PrintChoice& choice) const {
     PrintSettings settings;
     settings.moduleMm = choice.moduleMm;
     settings.ratio = choice.ratio;
+    settings.quietZoneModules =
+        std::max(settings.quietZoneModules, VariantMinQuietZoneModules(m_variant, choice.moduleMm));
     const BarOptions options = Options();
     settings.humanReadable = options.HumanReadable == 1;
     // A variant's standard sets the check itself.

@@ -104,6 +104,10 @@ TEST_F(VariantCommand, DrawRefusesWhatTheStandardForbids) {
         {"unknown variant", {"--variant", "code93"}, "1", "--variant 'code93': not code32"},
         {"logmars ratio", {"--variant", "logmars", "--ratio", "2.5"}, "A1", "ratio at 3:1"},
         {"logmars height", {"--variant", "logmars", "--height", "5"}, "A1", "6.35 mm"},
+        {"logmars quiet zone",
+         {"--variant", "logmars", "--quiet-zone", "10"},
+         "A1",
+         "quiet zones of at least 6.35 mm (0.25 in), 25 modules"},
         {"check with a variant",
          {"--variant", "vin", "--check"},
          "1M8GDM9AXKP042788",
@@ -128,6 +132,27 @@ TEST_F(VariantCommand, DrawRefusesWhatTheStandardForbids) {
         EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(Path(QStringLiteral("x.png"))));
     }
+}
+
+// LOGMARS asks for a quarter inch of quiet zone: at the default 10 mil module that is 25
+// modules a side, not the usual 10, and a wider module needs no more than 10.
+TEST_F(VariantCommand, LogmarsWidensTheQuietZoneToAQuarterInch) {
+    const auto widthOf = [&](const QStringList& options) {
+        const QString svg = Path(QStringLiteral("w.svg"));
+        const Result r = Run(QStringList{QStringLiteral("draw")}
+                             << options << QStringLiteral("-o") << svg << QStringLiteral("ABC123"));
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        const QByteArray bytes = ReadFile(QStringLiteral("w.svg"));
+        const qsizetype at = bytes.indexOf("width=\"");
+        return bytes.mid(at, bytes.indexOf('"', at + 7) - at);
+    };
+    EXPECT_EQ(widthOf({QStringLiteral("--variant"), QStringLiteral("logmars")}),
+              widthOf({QStringLiteral("--check"), QStringLiteral("--quiet-zone"),
+                       QStringLiteral("25")}));
+    EXPECT_EQ(widthOf({QStringLiteral("--variant"), QStringLiteral("logmars"),
+                       QStringLiteral("--module"), QStringLiteral("1")}),
+              widthOf({QStringLiteral("--check"), QStringLiteral("--module"),
+                       QStringLiteral("1")}));
 }
 
 // A named variant prints only the symbols that validate as it and says why the others do
