@@ -87,6 +87,10 @@
         <source>not that variant</source>
         <translation>not that variant</translation>
     </message>
+    <message>
+        <source>encrypted PDF: the password is wrong</source>
+        <translation>encrypted PDF: the password is wrong</translation>
+    </message>
 </context>
 <context>
     <name>read</name>

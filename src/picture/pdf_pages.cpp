@@ -272,6 +272,7 @@ OpenedDocument OpenPdf(DocumentBytes bytes, int dpi, const std::string& password
     } else if (error != PdfError::None) {
         opened.error = Describe(error);
         opened.encrypted = error == PdfError::Encrypted;
+        opened.wrongPassword = error == PdfError::WrongPassword;
     } else {
         opened.document =
             std::make_unique<PdfPages>(std::move(bytes), dpi, password, pages, std::move(renderer));

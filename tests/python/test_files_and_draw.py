@@ -114,6 +114,14 @@ def test_every_format_and_the_pages_of_a_document(tarvelon_binary, tmp_path):
     assert (tarvelon.ErrorKind.ENCRYPTED.identifier, tarvelon.ErrorKind.ENCRYPTED.code) == (
         "encrypted", "encrypted")
     assert tarvelon.ErrorKind.NO_SUCH_PAGE.code == "no-such-page"
+    assert tarvelon.ErrorKind.WRONG_PASSWORD.code == "wrong-password"
+    # A password is a str; the refusal names its type, not its value.
+    for call in (lambda: tarvelon.read(tiff, password=b"pw-bytes"),
+                 lambda: list(tarvelon.read_files([tiff], password=1234))):
+        with pytest.raises(TypeError) as raised:
+            call()
+        assert "pw-bytes" not in str(raised.value) and "1234" not in str(raised.value)
+    assert tarvelon.read(tiff, all=True, password="unused").texts == ["PAGE-1", "PAGE-2"]
     _, lines, _ = cli_read(tarvelon_binary, "--all", tiff)
     # The command line names each page FILE:PAGE.
     assert lines == [f"{tiff}:{s.page}\t{s.text}" for s in result]
