@@ -48,7 +48,8 @@ enum class ErrorKind {
     VariantOutOfRange,    ///< "value out of range": a Code 32 number above 999999999
     NotVariant,           ///< "not that variant": characters without the variant's shape
     // Files, continued.
-    WrongPassword,  ///< "encrypted PDF: the password is wrong": ReadOptions::password opens it not
+    /// "encrypted PDF: the password is wrong": ReadOptions::password does not open it
+    WrongPassword,
 };
 
 /// A stable English identifier, lower case with underscores ("no_symbol", "not_a_picture"),

@@ -106,7 +106,8 @@ TARVELON_API ReadResult ReadBytes(std::span<const std::uint8_t> file,
 
 /// Reads the picture file at path (a system path, bytes as given), as `tarvelon read` reads
 /// it. Files it cannot read give NoSuchFile, IsDirectory, Unreadable, EmptyFile,
-/// NotAPicture, Truncated or TooLarge.
+/// NotAPicture, Truncated or TooLarge; documents UnreadableDocument, and an encrypted PDF
+/// Encrypted or WrongPassword (see ReadOptions::password).
 TARVELON_API ReadResult ReadFile(const std::string& path, const ReadOptions& options = {});
 
 /// ReadFile of every path, options.threads files at a time; the results in the paths' order.
