@@ -32,6 +32,10 @@ class CMakeBuild(build_ext):
         target = pathlib.Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(built, target)
+        # The PDF renderer goes beside the extension, where the library looks for it.
+        renderer = target.parent / "tarvelon-pdf"
+        shutil.copyfile(built.parent / "tarvelon-pdf", renderer)
+        renderer.chmod(0o755)
 
 
 setup(

@@ -30,8 +30,9 @@ struct Meaning {
 };
 
 ReadOptions OptionsOf(bool all, bool check, bool fullAscii, std::vector<int> pages, int dpi,
-                      int threads, const std::string& variant) {
+                      int threads, const std::string& variant, std::string password = {}) {
     ReadOptions options;
+    options.password = std::move(password);
     options.variant = VariantOf(variant);
     options.all = all;
     options.check = check;
@@ -76,7 +77,7 @@ PYBIND11_MODULE(_tarvelon, m) {
 
     py::enum_<ErrorKind> errorKind(m, "ErrorKind", "Why a read or a draw gave nothing.");
     // NONE is the value of a result that counts; the package gives None for it.
-    for (int k = int(ErrorKind::None); k <= int(ErrorKind::NotVariant); ++k) {
+    for (int k = int(ErrorKind::None); k <= int(ErrorKind::WrongPassword); ++k) {
         std::string name = ErrorName(ErrorKind(k));
         for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
         errorKind.value(name.c_str(), ErrorKind(k));
@@ -186,20 +187,20 @@ PYBIND11_MODULE(_tarvelon, m) {
     m.def(
         "read_file",
         [](const std::string& path, bool all, bool check, bool fullAscii, std::vector<int> pages,
-           int dpi, const std::string& variant) {
-            const ReadOptions options =
-                OptionsOf(all, check, fullAscii, std::move(pages), dpi, 0, variant);
+           int dpi, const std::string& variant, std::string password) {
+            const ReadOptions options = OptionsOf(all, check, fullAscii, std::move(pages), dpi, 0,
+                                                  variant, std::move(password));
             const py::gil_scoped_release release;
             return ReadFile(path, options);
         },
         py::arg("path"), py::arg("all"), py::arg("check"), py::arg("full_ascii"), py::arg("pages"),
-        py::arg("dpi"), py::arg("variant"));
+        py::arg("dpi"), py::arg("variant"), py::arg("password"));
     m.def(
         "read_bytes",
         [](const py::bytes& data, bool all, bool check, bool fullAscii, std::vector<int> pages,
-           int dpi, const std::string& variant) {
-            const ReadOptions options =
-                OptionsOf(all, check, fullAscii, std::move(pages), dpi, 0, variant);
+           int dpi, const std::string& variant, std::string password) {
+            const ReadOptions options = OptionsOf(all, check, fullAscii, std::move(pages), dpi, 0,
+                                                  variant, std::move(password));
             const std::string_view bytes = data;
             const py::gil_scoped_release release;
             return ReadBytes(
@@ -207,18 +208,19 @@ PYBIND11_MODULE(_tarvelon, m) {
                 options);
         },
         py::arg("data"), py::arg("all"), py::arg("check"), py::arg("full_ascii"), py::arg("pages"),
-        py::arg("dpi"), py::arg("variant"));
+        py::arg("dpi"), py::arg("variant"), py::arg("password"));
     m.def(
         "read_files",
         [](const std::vector<std::string>& paths, bool all, bool check, bool fullAscii,
-           std::vector<int> pages, int dpi, int threads, const std::string& variant) {
-            const ReadOptions options =
-                OptionsOf(all, check, fullAscii, std::move(pages), dpi, threads, variant);
+           std::vector<int> pages, int dpi, int threads, const std::string& variant,
+           std::string password) {
+            const ReadOptions options = OptionsOf(all, check, fullAscii, std::move(pages), dpi,
+                                                  threads, variant, std::move(password));
             const py::gil_scoped_release release;
             return ReadFiles(paths, options);
         },
         py::arg("paths"), py::arg("all"), py::arg("check"), py::arg("full_ascii"), py::arg("pages"),
-        py::arg("dpi"), py::arg("threads"), py::arg("variant"));
+        py::arg("dpi"), py::arg("threads"), py::arg("variant"), py::arg("password"));
 
     py::class_<DrawOptions>(m, "DrawOptions")
         .def(py::init<>())

@@ -87,6 +87,10 @@
         <source>not that variant</source>
         <translation>not that variant</translation>
     </message>
+    <message>
+        <source>encrypted PDF: the password is wrong</source>
+        <translation>encrypted PDF: the password is wrong</translation>
+    </message>
 </context>
 <context>
     <name>read</name>
@@ -608,6 +612,18 @@
     <message>
         <source>LOGMARS 的宽窄比必须是 3:1，不是 %1</source>
         <translation>LOGMARS needs a wide-to-narrow ratio of 3:1, not %1</translation>
+    </message>
+    <message>
+        <source>密码不正确。请重新输入文档%1的密码：</source>
+        <translation>The password is wrong. Enter the password of the document%1 again:</translation>
+    </message>
+    <message>
+        <source>文档%1已加密。请输入密码：</source>
+        <translation>The document%1 is encrypted. Enter its password:</translation>
+    </message>
+    <message>
+        <source>输入密码</source>
+        <translation>Enter password</translation>
     </message>
 </context>
 </TS>

@@ -47,6 +47,9 @@ enum class ErrorKind {
     VariantBadCharacter,  ///< "character outside the variant's set", or in the wrong place
     VariantOutOfRange,    ///< "value out of range": a Code 32 number above 999999999
     NotVariant,           ///< "not that variant": characters without the variant's shape
+    // Files, continued.
+    /// "encrypted PDF: the password is wrong": ReadOptions::password does not open it
+    WrongPassword,
 };
 
 /// A stable English identifier, lower case with underscores ("no_symbol", "not_a_picture"),

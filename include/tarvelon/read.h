@@ -28,6 +28,11 @@ struct ReadOptions {
     /// variant (or Hibc) reports whether each validates as it, and symbols that do not no
     /// longer count. Not with check or fullAscii (InvalidOption): the standard has its rules.
     Variant variant = Variant::None;
+    /// Opens an encrypted PDF (either of its two passwords, UTF-8). Without it such a PDF is
+    /// Encrypted, with a wrong one WrongPassword; files that need none ignore it. It is
+    /// handed to the PDF renderer over a pipe, never on a command line, and no message or
+    /// log holds it. At most 4096 bytes (InvalidOption).
+    std::string password;
 };
 
 /// A point in picture pixels; (0, 0) is the top-left corner of the top-left pixel.
@@ -102,7 +107,8 @@ TARVELON_API ReadResult ReadBytes(std::span<const std::uint8_t> file,
 
 /// Reads the picture file at path (a system path, bytes as given), as `tarvelon read` reads
 /// it. Files it cannot read give NoSuchFile, IsDirectory, Unreadable, EmptyFile,
-/// NotAPicture, Truncated or TooLarge.
+/// NotAPicture, Truncated or TooLarge; documents UnreadableDocument, and an encrypted PDF
+/// Encrypted or WrongPassword (see ReadOptions::password).
 TARVELON_API ReadResult ReadFile(const std::string& path, const ReadOptions& options = {});
 
 /// ReadFile of every path, options.threads files at a time; the results in the paths' order.

@@ -53,6 +53,8 @@ _FILE_ERRORS = frozenset(
         ErrorKind.UNREADABLE_DOCUMENT,
         ErrorKind.PAGE_TOO_COMPLEX,
         ErrorKind.OUT_OF_MEMORY,
+        ErrorKind.ENCRYPTED,
+        ErrorKind.WRONG_PASSWORD,
     }
 )
 
@@ -72,13 +74,24 @@ def _variant_name(variant: Optional[str]) -> str:
     return variant
 
 
+def _password_text(password: Optional[str]) -> str:
+    """The password as the C++ side takes it ('' for None); the error names its type only."""
+    if password is None:
+        return ""
+    if not isinstance(password, str):
+        raise TypeError(f"password must be a str or None, not {type(password).__name__}")
+    return password
+
+
 def version() -> str:
     """The version of the C++ library inside the module, such as '0.1.0'."""
     return _tarvelon.version()
 
 
 class ReadError(Exception):
-    """A picture that could not be read at all: missing, not a picture, truncated, too large.
+    """A picture that could not be read at all: missing, not a picture, truncated, too large,
+    an encrypted PDF without its password (``ErrorKind.ENCRYPTED``) or with a wrong one
+    (``ErrorKind.WRONG_PASSWORD``).
 
     ``kind`` is the ErrorKind, ``message`` the tool's text for it, ``source`` what was read.
     """
@@ -207,6 +220,7 @@ def read(
     pages: Optional[Iterable[int]] = None,
     dpi: int = 300,
     variant: Optional[str] = None,
+    password: Optional[str] = None,
 ) -> Result:
     """Reads the Code 39 symbols of a picture.
 
@@ -225,6 +239,9 @@ def read(
         (``Symbol.variant``, ``Symbol.meaning``); a name ("code32", "pzn", "pzn7", "hibc",
         "hibc-lic", "hibc-pas", "logmars", "vin") reports for each symbol whether it is that
         one, and why not (``Symbol.variant_error``). Not with check or full_ascii.
+    password: opens an encrypted PDF (either of its two passwords); files that need none
+        ignore it. It goes to the PDF renderer over a pipe, never on a command line, and is
+        in no message.
 
     Returns a Result, a sequence of Symbol (empty when nothing was read, with ``error``
     saying why). Raises ReadError for a file that cannot be read at all, TypeError for an
@@ -235,6 +252,7 @@ def read(
         raise TypeError(f"dpi must be an int, not {type(dpi).__name__}")
     page_list = _pages_list(pages)
     name = _variant_name(variant)
+    secret = _password_text(password)
     array = _array_of(image)
     if array is not None:
         raw = _tarvelon.read_array(
@@ -245,13 +263,13 @@ def read(
         source = image
         raw = _tarvelon.read_file(
             os.fsencode(image), all=all, check=check, full_ascii=full_ascii, pages=page_list,
-            dpi=dpi, variant=name,
+            dpi=dpi, variant=name, password=secret,
         )
     elif isinstance(image, (bytes, bytearray, memoryview)):
         source = None
         raw = _tarvelon.read_bytes(
             bytes(image), all=all, check=check, full_ascii=full_ascii, pages=page_list, dpi=dpi,
-            variant=name,
+            variant=name, password=secret,
         )
     else:
         raise TypeError(
@@ -276,12 +294,15 @@ def read_files(
     dpi: int = 300,
     chunk: int = 256,
     variant: Optional[str] = None,
+    password: Optional[str] = None,
 ) -> Iterator[Result]:
     """Reads many picture files on C++ threads, yielding one Result per path in their order.
 
     paths: str or os.PathLike names. threads: files read at once (None: every usable core).
-    chunk: files handed to C++ at a time. The other options are read's. A file that cannot
-    be read gives a Result with that ErrorKind in ``error`` (``ErrorKind.NO_SUCH_FILE``, ...)
+    chunk: files handed to C++ at a time. password: opens every encrypted PDF among them.
+    The other options are read's. A file that cannot be read gives a Result with that
+    ErrorKind in ``error`` (``ErrorKind.NO_SUCH_FILE``; an encrypted PDF without its
+    password ``ErrorKind.ENCRYPTED``, with a wrong one ``ErrorKind.WRONG_PASSWORD``, ...)
     instead of stopping the whole; bad options raise ValueError before anything is read.
     """
     _check_bools(all=all, check=check, full_ascii=full_ascii)
@@ -293,6 +314,7 @@ def read_files(
         raise ValueError(f"chunk: wanted a number from 1 up, got {chunk!r}")
     page_list = _pages_list(pages)
     name = _variant_name(variant)
+    secret = _password_text(password)
     if isinstance(paths, (str, bytes, os.PathLike)):
         raise TypeError("paths: wanted an iterable of paths, got a single path")
     batch: list = []
@@ -301,7 +323,7 @@ def read_files(
         names = [os.fsencode(p) for p in batch]
         results = _tarvelon.read_files(
             names, all=all, check=check, full_ascii=full_ascii, pages=page_list, dpi=dpi,
-            threads=threads, variant=name,
+            threads=threads, variant=name, password=secret,
         )
         for path, raw in zip(batch, results):
             if raw.error == ErrorKind.INVALID_OPTION:

@@ -35,6 +35,7 @@ class ErrorKind(enum.Enum):
     VARIANT_BAD_CHARACTER: int
     VARIANT_OUT_OF_RANGE: int
     NOT_VARIANT: int
+    WRONG_PASSWORD: int
     @property
     def identifier(self) -> str: ...
     @property
@@ -120,6 +121,7 @@ def read(
     pages: Optional[Iterable[int]] = ...,
     dpi: int = ...,
     variant: Optional[str] = ...,
+    password: Optional[str] = ...,
 ) -> Result: ...
 def read_files(
     paths: Iterable[Union[str, os.PathLike]],
@@ -132,6 +134,7 @@ def read_files(
     dpi: int = ...,
     chunk: int = ...,
     variant: Optional[str] = ...,
+    password: Optional[str] = ...,
 ) -> Iterator[Result]: ...
 @overload
 def draw(data: str, *, format: None = ..., geometry: str = ..., human_readable: bool = ...,

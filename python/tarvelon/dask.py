@@ -71,6 +71,7 @@ def read_files(
     all: bool = False,
     check: bool = False,
     full_ascii: bool = False,
+    password: Optional[str] = None,
 ):
     """A Dask bag of one record per path, in the paths' order: a dict with ``path``,
     ``texts`` (the data of each symbol that counts), ``symbols`` (text, raw, corners, angle,
@@ -84,6 +85,9 @@ def read_files(
     partition_size: paths per partition, each read by one task on one worker.
     threads: C++ threads per task (None: every usable core of the worker; give
         cores / worker processes when workers share a machine).
+    password: opens the encrypted PDFs among the paths (see tarvelon.read_files). It
+        travels to the workers inside the task graph, as every option does; it is in no
+        record.
     """
     import dask.bag as db
 
@@ -91,6 +95,8 @@ def read_files(
         raise ValueError(f"partition_size: wanted a number from 1 up, got {partition_size!r}")
     paths = paths_of(paths_or_glob)
     options = {"threads": threads, "all": all, "check": check, "full_ascii": full_ascii}
+    if password is not None:
+        options["password"] = password
     partitions = [paths[i : i + partition_size] for i in range(0, len(paths), partition_size)]
     if not partitions:
         return db.from_sequence([], npartitions=1)

@@ -11,4 +11,5 @@ def read_files(
     all: bool = ...,
     check: bool = ...,
     full_ascii: bool = ...,
+    password: Optional[str] = ...,
 ) -> Any: ...

@@ -6,6 +6,7 @@
 #include "lang/error_kinds.h"
 #include "picture/decoder_support.h"
 #include "picture/luma.h"
+#include "picture/pdf_protocol.h"
 #include "picture/picture_file.h"
 #include "read/document_spread.h"
 #include "read/load_pages.h"
@@ -42,6 +43,9 @@ std::optional<ReadResult> CheckOptions(const ReadOptions& options) {
         return Failed(ErrorKind::InvalidOption,
                       "dpi " + std::to_string(options.dpi) + ": not from 72 to 1200");
     if (options.threads < 0) return Failed(ErrorKind::InvalidOption, "threads below 0");
+    if (options.password.size() > std::size_t(kMaxPdfPasswordBytes))
+        return Failed(ErrorKind::InvalidOption, "a password of more than " +
+                                                    std::to_string(kMaxPdfPasswordBytes) + " bytes");
     for (const int page : options.pages)
         if (page < 1) return Failed(ErrorKind::InvalidOption, "page " + std::to_string(page));
     if (options.variant != Variant::None && (options.check || options.fullAscii))
@@ -209,12 +213,13 @@ ReadResult ReadFileBytes(DocumentBytes bytes, const ReadOptions& options) {
     if (std::int64_t(bytes->size()) > kMaxPictureFileBytes)
         return Failed(ErrorKind::TooLarge,
                       "more than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB");
-    const OpenedForRead opened = LoadPagesForRead(std::move(bytes), options.dpi);
+    const OpenedForRead opened = LoadPagesForRead(std::move(bytes), options.dpi, options.password);
     if (!opened.pages) {
         // A document that cannot be opened says why in its reader's own words.
         if (!opened.documentError.empty()) {
-            ReadResult failed =
-                Failed(opened.encrypted ? ErrorKind::Encrypted : ErrorKind::UnreadableDocument);
+            ReadResult failed = Failed(opened.encrypted       ? ErrorKind::Encrypted
+                                       : opened.wrongPassword ? ErrorKind::WrongPassword
+                                                              : ErrorKind::UnreadableDocument);
             failed.message = opened.documentError;
             return failed;
         }

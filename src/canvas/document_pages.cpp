@@ -32,13 +32,15 @@ std::span<const std::uint8_t> Bytes(const QByteArray& data) {
 
 bool IsDocument(const QByteArray& head) { return DocumentKindOf(Bytes(head)) != DocumentKind::None; }
 
-OpenedDocumentPages OpenDocumentPages(const QByteArray& bytes) {
+OpenedDocumentPages OpenDocumentPages(const QByteArray& bytes, const std::string& password) {
     const std::span<const std::uint8_t> data = Bytes(bytes);
     const DocumentKind kind = DocumentKindOf(data);
     assert(kind != DocumentKind::None);
     auto shared = std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end());
-    OpenedDocument opened = OpenDocument(std::move(shared), kind, kDocumentDpi);
-    if (!opened.document) return {nullptr, QString::fromStdString(opened.error)};
+    OpenedDocument opened = OpenDocument(std::move(shared), kind, kDocumentDpi, password);
+    if (!opened.document)
+        return {nullptr, QString::fromStdString(opened.error), opened.encrypted,
+                opened.wrongPassword};
     return {std::make_unique<PagesOfDocument>(std::move(opened.document)), {}};
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <string>
 
 #include "canvas/picture_loader.h"
 
@@ -29,9 +30,12 @@ bool IsDocument(const QByteArray& head);
 struct OpenedDocumentPages {
     std::unique_ptr<DocumentPages> pages;  ///< null on failure
     QString error;                         ///< why the document cannot be read at all, English
+    bool encrypted = false;                ///< a PDF that needs a password
+    bool wrongPassword = false;            ///< an encrypted PDF the password given does not open
 };
 
-/// Opens the whole file's bytes as a document. Precondition: IsDocument(bytes).
-OpenedDocumentPages OpenDocumentPages(const QByteArray& bytes);
+/// Opens the whole file's bytes as a document, an encrypted PDF with password (UTF-8).
+/// Precondition: IsDocument(bytes).
+OpenedDocumentPages OpenDocumentPages(const QByteArray& bytes, const std::string& password = {});
 
 }  // namespace tarvelon

@@ -70,6 +70,7 @@ OpenedPages OpenPages(const QByteArray& bytes, PagedKind kind, int dpi,
     if (!document.document) {
         opened.error = QString::fromStdString(document.error);
         opened.encrypted = document.encrypted;
+        opened.wrongPassword = document.wrongPassword;
     } else
         opened.source = std::make_unique<DocumentPages>(std::move(document.document));
     return opened;

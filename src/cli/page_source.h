@@ -38,6 +38,7 @@ struct OpenedPages {
     std::unique_ptr<PageSource> source;  ///< null on failure
     QString error;                       ///< why the file cannot be read at all
     bool encrypted = false;              ///< a PDF that needs a password
+    bool wrongPassword = false;          ///< an encrypted PDF the password given does not open
 };
 
 /// Opens the pages of a file of kind (not None); a PDF's pages are rendered at dpi, an

@@ -315,7 +315,9 @@ std::vector<PictureReport> ReadPages(const std::string& file, DocumentBytes byte
         PictureReport& report = reports.emplace_back();
         report.file = file;
         report.error = CannotRead(InputNameUtf8(file), opened.error);
-        report.kind = opened.encrypted ? ErrorKind::Encrypted : ErrorKind::UnreadableDocument;
+        report.kind = opened.encrypted       ? ErrorKind::Encrypted
+                      : opened.wrongPassword ? ErrorKind::WrongPassword
+                                             : ErrorKind::UnreadableDocument;
         report.status = kExitUsage;
         return reports;
     }

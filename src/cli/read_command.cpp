@@ -217,7 +217,9 @@ int ReadPages(const QString& file, const QByteArray& bytes, PagedKind kind,
             PictureReport& report = reports.emplace_back();
             report.file = file.toStdString();
             report.error = CannotRead(InputName(file), opened.error).toStdString();
-            report.kind = opened.encrypted ? ErrorKind::Encrypted : ErrorKind::UnreadableDocument;
+            report.kind = opened.encrypted       ? ErrorKind::Encrypted
+                      : opened.wrongPassword ? ErrorKind::WrongPassword
+                                             : ErrorKind::UnreadableDocument;
             report.status = kExitUsage;
         } else {
             pageCount = ReadEveryPage(file, *opened.source, settings, &reports);

@@ -69,6 +69,9 @@ constexpr ErrorKindRow kRows[] = {
      Msg("error", "value out of range"), "a Code 32 number above 999999999"},
     {ErrorKind::NotVariant, "not_variant", "not-variant", Msg("error", "not that variant"),
      "characters without the variant's shape"},
+    {ErrorKind::WrongPassword, "wrong_password", "wrong-password",
+     Msg("error", "encrypted PDF: the password is wrong"),
+     "an encrypted PDF that the password given does not open"},
 };
 
 constexpr MessageKey kBareErrorKey = Msg("reader", "错误");

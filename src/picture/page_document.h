@@ -56,6 +56,7 @@ struct OpenedDocument {
     std::unique_ptr<PageDocument> document;  ///< null on failure
     std::string error;                       ///< why the file cannot be read at all (English)
     bool encrypted = false;                  ///< a PDF that needs a password to be read
+    bool wrongPassword = false;              ///< an encrypted PDF the password given does not open
 };
 
 /// Opens the pages of a file of kind (not None). A PDF's pages are rendered at dpi dots per
@@ -63,7 +64,7 @@ struct OpenedDocument {
 /// any other file never loads poppler, and a page that takes more than 1.5 s of processor time
 /// or more memory than PdfPageMemoryBytes (pdf_protocol.h) is refused as too complex. An
 /// encrypted PDF opens with its password (either of its two), handed to the renderer over
-/// its socket; without one, or with a wrong one, it is refused as encrypted.
+/// its socket; without one it is refused as encrypted, with a wrong one as wrongPassword.
 OpenedDocument OpenDocument(DocumentBytes bytes, DocumentKind kind, int dpi,
                             const std::string& password = {});
 

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -32,9 +33,21 @@ std::string ProgramFolder() {
     return self.substr(0, self.rfind('/') + 1);
 }
 
-// Beside the program (the build tree), then where cmake --install puts it; empty when neither.
+// The folder of the shared object this code was loaded from (a Python extension module, a
+// shared library); empty when the code is in the program itself or the system cannot say.
+std::string ObjectFolder() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&ObjectFolder), &info) == 0 || !info.dli_fname)
+        return {};
+    const std::string object = info.dli_fname;
+    const std::size_t slash = object.rfind('/');
+    return slash == std::string::npos ? std::string() : object.substr(0, slash + 1);
+}
+
+// Beside the program (the build tree), beside the shared object holding this code (the
+// Python module's folder), then where cmake --install puts it; empty when none has it.
 std::string RendererPath() {
-    for (const std::string& path : {ProgramFolder() + kRendererName,
+    for (const std::string& path : {ProgramFolder() + kRendererName, ObjectFolder() + kRendererName,
                                     std::string(TARVELON_PDF_RENDERER_DIR "/") + kRendererName}) {
         if (::access(path.c_str(), X_OK) == 0) return path;
     }
@@ -272,6 +285,7 @@ OpenedDocument OpenPdf(DocumentBytes bytes, int dpi, const std::string& password
     } else if (error != PdfError::None) {
         opened.error = Describe(error);
         opened.encrypted = error == PdfError::Encrypted;
+        opened.wrongPassword = error == PdfError::WrongPassword;
     } else {
         opened.document =
             std::make_unique<PdfPages>(std::move(bytes), dpi, password, pages, std::move(renderer));

@@ -22,14 +22,15 @@ class SinglePicture final : public PageDocument {
 
 }  // namespace
 
-OpenedForRead LoadPagesForRead(DocumentBytes bytes, int dpi) {
+OpenedForRead LoadPagesForRead(DocumentBytes bytes, int dpi, const std::string& password) {
     OpenedForRead opened;
     if (const DocumentKind kind = DocumentKindOf(*bytes); kind != DocumentKind::None) {
-        OpenedDocument document = OpenDocument(std::move(bytes), kind, dpi);
+        OpenedDocument document = OpenDocument(std::move(bytes), kind, dpi, password);
         if (!document.document) {
             opened.documentError = document.error.empty() ? std::string("damaged document")
                                                           : std::move(document.error);
             opened.encrypted = document.encrypted;
+            opened.wrongPassword = document.wrongPassword;
         }
         opened.pages = std::move(document.document);
         return opened;

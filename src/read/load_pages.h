@@ -19,11 +19,13 @@ struct OpenedForRead {
     PictureError error = PictureError::None;
     /// Why a document (TIFF, PDF) cannot be opened, in its reader's words; empty otherwise.
     std::string documentError;
-    bool encrypted = false;  ///< the document is a PDF that needs a password
+    bool encrypted = false;      ///< the document is a PDF that needs a password
+    bool wrongPassword = false;  ///< an encrypted PDF that password does not open
 };
 
-/// Opens the file held in bytes; a PDF's pages render at dpi. A picture file's page comes as
-/// grey levels where it is grey (PictureLayout::ForReading). Nothing is printed.
-OpenedForRead LoadPagesForRead(DocumentBytes bytes, int dpi);
+/// Opens the file held in bytes; a PDF's pages render at dpi, an encrypted one opened with
+/// password. A picture file's page comes as grey levels where it is grey
+/// (PictureLayout::ForReading). Nothing is printed.
+OpenedForRead LoadPagesForRead(DocumentBytes bytes, int dpi, const std::string& password = {});
 
 }  // namespace tarvelon

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -25,10 +26,28 @@ class MessageBox {
     virtual void Show(QWidget* parent, const QString& text, const QString& title) = 0;
 };
 
+/// The password dialog for an encrypted document. Tests replace it with one that answers
+/// from a list.
+class PasswordDialog {
+  public:
+    virtual ~PasswordDialog() = default;
+    /// Asks for a password under title with label, not showing what is typed; nullopt when
+    /// the user cancelled.
+    virtual std::optional<QString> Ask(QWidget* parent, const QString& title,
+                                       const QString& label) = 0;
+};
+
 /// The platform's file-open dialog.
 class QtFileDialog : public FileDialog {
   public:
     QString ShowOpen(QWidget* parent, const QString& title) override;
+};
+
+/// QInputDialog in password echo mode.
+class QtPasswordDialog : public PasswordDialog {
+  public:
+    std::optional<QString> Ask(QWidget* parent, const QString& title,
+                               const QString& label) override;
 };
 
 /// QMessageBox.

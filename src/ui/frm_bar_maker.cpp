@@ -176,7 +176,8 @@ QString FrmBarMaker::OpenFailureText(const QString& path, const LoadedPicture& f
 FrmBarMaker::FrmBarMaker(QWidget* parent)
     : QWidget(parent),
       CD1(std::make_unique<QtFileDialog>()),
-      m_messageBox(std::make_unique<QtMessageBox>()) {
+      m_messageBox(std::make_unique<QtMessageBox>()),
+      m_passwordDialog(std::make_unique<QtPasswordDialog>()) {
     setWindowTitle(kCaption);
     setWindowIcon(AppIcon());
     CreateControls();
@@ -204,6 +205,11 @@ void FrmBarMaker::SetFileDialog(std::unique_ptr<FileDialog> dialog) {
 void FrmBarMaker::SetMessageBox(std::unique_ptr<MessageBox> box) {
     assert(box);
     m_messageBox = std::move(box);
+}
+
+void FrmBarMaker::SetPasswordDialog(std::unique_ptr<PasswordDialog> dialog) {
+    assert(dialog);
+    m_passwordDialog = std::move(dialog);
 }
 
 void FrmBarMaker::CreateControls() {
@@ -626,6 +632,21 @@ bool FrmBarMaker::OpenFile(const QString& path, QString* failure) {
 bool FrmBarMaker::OpenDocumentBytes(const QByteArray& bytes, const QString& name,
                                     QString* failure) {
     OpenedDocumentPages opened = OpenDocumentPages(bytes);
+    // An encrypted PDF asks for its password until one opens it or the user cancels; a
+    // cancel leaves everything as it was, with no failure to show.
+    for (bool asked = false; opened.encrypted || opened.wrongPassword; asked = true) {
+        const QString label =
+            asked ? QCoreApplication::translate("window", "密码不正确。请重新输入文档%1的密码：")
+                        .arg(name)
+                  : QCoreApplication::translate("window", "文档%1已加密。请输入密码：").arg(name);
+        const std::optional<QString> password = m_passwordDialog->Ask(
+            this, QCoreApplication::translate("window", "输入密码"), label);
+        if (!password) {
+            failure->clear();
+            return false;
+        }
+        opened = OpenDocumentPages(bytes, password->toStdString());
+    }
     if (!opened.pages) {
         *failure = QCoreApplication::translate("window",
                                                "无法打开文档%1：文件已损坏、不完整或者加密（%2）。")
@@ -660,7 +681,8 @@ bool FrmBarMaker::OpenDocumentBytes(const QByteArray& bytes, const QString& name
 bool FrmBarMaker::OpenPicture(const QString& path) {
     QString failure;
     if (OpenFile(path, &failure)) return true;
-    m_messageBox->Show(this, failure, kCaption);
+    // No failure: the user cancelled a password.
+    if (!failure.isEmpty()) m_messageBox->Show(this, failure, kCaption);
     return false;
 }
 
@@ -669,6 +691,7 @@ bool FrmBarMaker::OpenPictureData(const QMimeData& data, const QString& source) 
     for (const QString& path : PictureFiles(data)) {
         QString failure;
         if (OpenFile(path, &failure)) return true;
+        if (failure.isEmpty()) return false;
         failures << failure;
     }
     // A PDF or a TIFF as data opens as a document, as its file would.
@@ -677,6 +700,7 @@ bool FrmBarMaker::OpenPictureData(const QMimeData& data, const QString& source) 
         if (!IsDocument(bytes)) continue;
         QString failure;
         if (OpenDocumentBytes(bytes, source, &failure)) return true;
+        if (failure.isEmpty()) return false;
         failures << failure;
     }
     if (failures.isEmpty() && HasPictureData(data)) {

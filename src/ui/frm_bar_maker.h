@@ -37,6 +37,7 @@ inline QString WindowText(const QString& source) {
 class DocumentPages;
 class FileDialog;
 class MessageBox;
+class PasswordDialog;
 class PictureBox;
 
 /// The main window: type data to draw its Code 39 symbol on Picture1, open a picture or a
@@ -77,11 +78,15 @@ class FrmBarMaker : public QWidget {
     /// Replaces the message box used for About and for failures; the window owns it.
     /// Precondition: not null.
     void SetMessageBox(std::unique_ptr<MessageBox> box);
+    /// Replaces the dialog that asks for an encrypted document's password; the window owns
+    /// it. Precondition: not null.
+    void SetPasswordDialog(std::unique_ptr<PasswordDialog> dialog);
 
     /// Loads the picture at path into Picture1 and sizes the window around the canvas; a
     /// TIFF or PDF shows its first page, and with more than one page the page bar. When the
     /// file cannot be loaded, a message names it and the reason, nothing changes and false
-    /// comes back.
+    /// comes back. An encrypted PDF asks for its password until one opens it; a cancel
+    /// changes nothing, shows no message and gives false.
     bool OpenPicture(const QString& path);
 
     /// The pages of the opened document: 0 without one (a picture, a drawing, a document
@@ -279,6 +284,7 @@ class FrmBarMaker : public QWidget {
 
     std::unique_ptr<FileDialog> CD1;
     std::unique_ptr<MessageBox> m_messageBox;
+    std::unique_ptr<PasswordDialog> m_passwordDialog;
     std::unique_ptr<PrintDialogs> m_printDialogs;
     // No child of the window's: a popup of the context menu only.
     std::unique_ptr<QMenu> m_variantMenu;

@@ -90,6 +90,13 @@ TEST_F(PdfPassword, EncryptedPdfReadsWithItsPasswordOnly) {
     const Result json = Run(tarvelon, {"read", "--json", "locked.pdf"});
     EXPECT_EQ(json.status, 2);
     EXPECT_TRUE(json.out.contains("encrypted PDF: it needs a password")) << json.out.toStdString();
+    // A wrong password is a cause of its own, not a damaged document.
+    for (const QString& program : {tarvelon, QStringLiteral(TARVELON_CLI_BINARY)}) {
+        const Result wrong = Run(program, {"read", "--json", "--password", "guess-pw", "locked.pdf"});
+        EXPECT_EQ(wrong.status, 2);
+        EXPECT_TRUE(wrong.out.contains("\"error_code\":\"wrong-password\"")) << wrong.out.toStdString();
+        EXPECT_FALSE(wrong.out.contains("guess-pw")) << wrong.out.toStdString();
+    }
 }
 
 }  // namespace

@@ -64,3 +64,17 @@ def test_paths_of_a_glob_a_list_and_a_listing(tmp_path):
     listing = tmp_path / "list.txt"
     listing.write_text("x.png\n\ny.png\n")
     assert tarvelon.dask.paths_of(listing) == ["x.png", "y.png"]
+
+
+def test_a_password_reaches_the_readers(tmp_path):
+    plain = tmp_path / "plain.pdf"
+    plain.write_bytes(tarvelon.draw("LOCKED-4", format="pdf", geometry="print", module_mm=0.4))
+    locked = tmp_path / "locked.pdf"
+    subprocess.run(["qpdf", "--encrypt", "user-pw", "owner-pw", "256", "--", str(plain),
+                    str(locked)], check=True)
+    for password, texts, error in (("user-pw", ["LOCKED-4"], None),
+                                   ("guess-pw", [], "wrong_password"),
+                                   (None, [], "encrypted")):
+        records = tarvelon.dask.read_files([locked], password=password).compute(scheduler="sync")
+        assert [(r["texts"], r["error"]) for r in records] == [(texts, error)], password
+        assert "-pw" not in repr(records)

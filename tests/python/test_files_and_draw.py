@@ -114,6 +114,14 @@ def test_every_format_and_the_pages_of_a_document(tarvelon_binary, tmp_path):
     assert (tarvelon.ErrorKind.ENCRYPTED.identifier, tarvelon.ErrorKind.ENCRYPTED.code) == (
         "encrypted", "encrypted")
     assert tarvelon.ErrorKind.NO_SUCH_PAGE.code == "no-such-page"
+    assert tarvelon.ErrorKind.WRONG_PASSWORD.code == "wrong-password"
+    # A password is a str; the refusal names its type, not its value.
+    for call in (lambda: tarvelon.read(tiff, password=b"pw-bytes"),
+                 lambda: list(tarvelon.read_files([tiff], password=1234))):
+        with pytest.raises(TypeError) as raised:
+            call()
+        assert "pw-bytes" not in str(raised.value) and "1234" not in str(raised.value)
+    assert tarvelon.read(tiff, all=True, password="unused").texts == ["PAGE-1", "PAGE-2"]
     _, lines, _ = cli_read(tarvelon_binary, "--all", tiff)
     # The command line names each page FILE:PAGE.
     assert lines == [f"{tiff}:{s.page}\t{s.text}" for s in result]
@@ -124,3 +132,27 @@ def test_every_format_and_the_pages_of_a_document(tarvelon_binary, tmp_path):
         first.convert("RGB").save(path, **options)
         _, lines, _ = cli_read(tarvelon_binary, path)
         assert tarvelon.read(path).texts == lines == ["PAGE-1"], suffix
+
+
+def test_an_encrypted_pdf_reads_with_its_password_only(tmp_path):
+    import subprocess
+
+    plain = tmp_path / "plain.pdf"
+    plain.write_bytes(tarvelon.draw("LOCKED-3", format="pdf", geometry="print", module_mm=0.4))
+    locked = tmp_path / "locked.pdf"
+    subprocess.run(["qpdf", "--encrypt", "user-pw", "owner-pw", "256", "--", str(plain),
+                    str(locked)], check=True)
+    for password in ("user-pw", "owner-pw"):
+        assert tarvelon.read(locked, password=password).texts == ["LOCKED-3"]
+        assert tarvelon.read(locked.read_bytes(), password=password).texts == ["LOCKED-3"]
+    for password, kind in ((None, tarvelon.ErrorKind.ENCRYPTED),
+                           ("guess-pw", tarvelon.ErrorKind.WRONG_PASSWORD)):
+        with pytest.raises(tarvelon.ReadError) as raised:
+            tarvelon.read(locked, password=password)
+        assert raised.value.kind == kind
+        assert "-pw" not in str(raised.value)
+    results = list(tarvelon.read_files([locked, plain, locked], password="owner-pw"))
+    assert [r.texts for r in results] == [["LOCKED-3"]] * 3
+    wrong = list(tarvelon.read_files([locked], password="guess-pw"))[0]
+    assert (wrong.error, wrong.texts) == (tarvelon.ErrorKind.WRONG_PASSWORD, [])
+    assert "-pw" not in wrong.message

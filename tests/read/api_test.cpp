@@ -198,6 +198,58 @@ TEST_F(LibraryFiles, BadInputGivesItsKind) {
     EXPECT_FALSE(reason.empty());
 }
 
+// An encrypted PDF opens with either of its passwords, through every way of reading a file;
+// without one it is Encrypted, with a wrong one WrongPassword, and no message holds the
+// password given.
+TEST_F(LibraryFiles, EncryptedPdfReadsWithItsPasswordOnly) {
+    DrawOptions pdf;
+    pdf.geometry = DrawGeometry::Print;
+    pdf.format = DrawFormat::Pdf;
+    pdf.moduleMm = 0.4;
+    const std::string plain = Write("plain.pdf", DrawnOk("LOCKED-2", pdf).bytes);
+    const std::string locked = (m_dir / "locked.pdf").string();
+    const std::string encrypt =
+        "qpdf --encrypt user-pw owner-pw 256 -- '" + plain + "' '" + locked + "'";
+    ASSERT_EQ(std::system(encrypt.c_str()), 0) << encrypt;
+    std::ifstream in(locked, std::ios::binary);
+    const std::vector<std::uint8_t> lockedBytes{std::istreambuf_iterator<char>(in), {}};
+
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string password;
+        ErrorKind kind;
+    };
+    for (const Case& row : {
+             Case{"no password", locked, "", ErrorKind::Encrypted},
+             Case{"user password", locked, "user-pw", ErrorKind::None},
+             Case{"owner password", locked, "owner-pw", ErrorKind::None},
+             Case{"wrong password", locked, "guess-pw", ErrorKind::WrongPassword},
+             Case{"a password for a PDF without one", plain, "any-pw", ErrorKind::None},
+             Case{"a password too long", locked, std::string(5000, 'p'), ErrorKind::InvalidOption},
+         }) {
+        SCOPED_TRACE(row.name);
+        ReadOptions options;
+        options.password = row.password;
+        std::vector<ReadResult> reads = {ReadFile(row.path, options)};
+        if (row.path == locked) reads.push_back(ReadBytes(lockedBytes, options));
+        for (ReadResult& read : ReadFiles({row.path, row.path}, options))
+            reads.push_back(std::move(read));
+        for (const ReadResult& read : reads) {
+            EXPECT_EQ(read.error, row.kind) << ErrorName(read.error) << ": " << read.message;
+            if (row.kind == ErrorKind::None) {
+                EXPECT_EQ(Texts(read), std::vector<std::string>{"LOCKED-2"});
+            } else {
+                EXPECT_TRUE(read.symbols.empty());
+                EXPECT_EQ(read.message.find("-pw"), std::string::npos) << read.message;
+                EXPECT_EQ(read.message.find("ppp"), std::string::npos) << read.message;
+            }
+        }
+    }
+    EXPECT_STREQ(ErrorCode(ErrorKind::WrongPassword), "wrong-password");
+    EXPECT_EQ(ErrorText(ErrorKind::WrongPassword, "en"), "encrypted PDF: the password is wrong");
+}
+
 TEST(LibraryRead, ViewsThatCannotBeAreRefused) {
     const std::uint8_t pixel = 0;
     for (const ImageView view :

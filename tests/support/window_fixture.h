@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ui/dialogs.h"
@@ -25,6 +27,10 @@ struct DialogLog {
         QString title;
     };
     std::vector<Message> messages;
+    /// The password dialog's answers in turn, nullopt a cancel; cancels once they run out.
+    std::deque<std::optional<QString>> passwords;
+    QStringList passwordLabels;  ///< what the password dialog was asked, in turn
+    QStringList passwordTitles;
 };
 
 class LoggedFileDialog : public FileDialog {
@@ -50,12 +56,29 @@ class LoggedMessageBox : public MessageBox {
     DialogLog& m_log;
 };
 
+class LoggedPasswordDialog : public PasswordDialog {
+  public:
+    explicit LoggedPasswordDialog(DialogLog& log) : m_log(log) {}
+    std::optional<QString> Ask(QWidget*, const QString& title, const QString& label) override {
+        m_log.passwordTitles << title;
+        m_log.passwordLabels << label;
+        if (m_log.passwords.empty()) return std::nullopt;
+        std::optional<QString> answer = m_log.passwords.front();
+        m_log.passwords.pop_front();
+        return answer;
+    }
+
+  private:
+    DialogLog& m_log;
+};
+
 // A window with stand-in dialogs and a folder for the pictures a test writes.
 class WindowTest : public ::testing::Test {
   protected:
     WindowTest() {
         m_window.SetFileDialog(std::make_unique<LoggedFileDialog>(m_log));
         m_window.SetMessageBox(std::make_unique<LoggedMessageBox>(m_log));
+        m_window.SetPasswordDialog(std::make_unique<LoggedPasswordDialog>(m_log));
     }
 
     void ShowActive() {

@@ -226,12 +226,6 @@ TEST_F(DocumentTest, DocumentThatCannotBeReadIsReportedAndChangesNothing) {
     const QString huge = m_dir.filePath("huge.pdf");
     WritePdf(huge, 0);
     rows[2].path = huge;
-    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
-    if (!qpdf.isEmpty()) {
-        const QString locked = m_dir.filePath("locked.pdf");
-        testing::RunProgram(qpdf, {}, {"--encrypt", "user", "owner", "256", "--", pdf, locked});
-        rows.push_back({"encrypted", locked, "password"});
-    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         m_log.messages.clear();
@@ -242,6 +236,64 @@ TEST_F(DocumentTest, DocumentThatCannotBeReadIsReportedAndChangesNothing) {
         EXPECT_TRUE(text.contains(row.mentions)) << text.toStdString();
         ExpectUnchanged(before);
         EXPECT_EQ(m_window.PageCount(), 0);
+    }
+}
+
+// An encrypted PDF asks for its password, in a dialog that hides what is typed; a wrong one
+// asks again, a cancel keeps the picture shown before and shows no failure, and either
+// password opens it.
+TEST_F(DocumentTest, EncryptedPdfAsksForItsPassword) {
+    ShowActive();
+    QTest::keyClicks(m_window.Text1, "a1");
+    QTest::mousePress(m_window.Picture1, Qt::LeftButton, {},
+                      QPoint(19, 20) + m_window.Picture1->contentsRect().topLeft());
+    ASSERT_EQ(m_window.Label2->text(), "A1");
+    const State before = Snapshot();
+    const QString pdf = m_dir.filePath("pages.pdf");
+    WritePdf(pdf);
+    const QString locked = m_dir.filePath("locked.pdf");
+    const testing::ProgramResult encrypt = testing::RunProgram(
+        QStringLiteral("qpdf"), {}, {"--encrypt", "user-pw", "owner-pw", "256", "--", pdf, locked});
+    ASSERT_EQ(encrypt.status, 0) << encrypt.err.toStdString();
+    const QString name = QDir::toNativeSeparators(locked);
+
+    struct Row {
+        const char* name;
+        std::vector<std::optional<QString>> answers;
+        bool opens;
+    };
+    // The refusals first: each leaves the picture before in place.
+    const Row rows[] = {
+        {"cancelled at once", {std::nullopt}, false},
+        {"wrong, then cancelled", {"guess-pw", std::nullopt}, false},
+        {"nothing typed, wrong, then cancelled", {"", "guess-pw", std::nullopt}, false},
+        {"wrong, then the owner's", {"guess-pw", "owner-pw"}, true},
+        {"the user's", {"user-pw"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_log.messages.clear();
+        m_log.passwordLabels.clear();
+        m_log.passwordTitles.clear();
+        m_log.passwords.assign(row.answers.begin(), row.answers.end());
+        EXPECT_EQ(m_window.OpenPicture(locked), row.opens);
+        EXPECT_TRUE(m_log.messages.empty());
+        EXPECT_TRUE(m_log.passwords.empty());
+        ASSERT_EQ(m_log.passwordLabels.size(), qsizetype(row.answers.size()));
+        for (qsizetype i = 0; i < m_log.passwordLabels.size(); ++i) {
+            const QString& label = m_log.passwordLabels[i];
+            EXPECT_TRUE(label.contains(name)) << label.toStdString();
+            EXPECT_EQ(label.contains(QStringLiteral("密码不正确")), i > 0) << label.toStdString();
+            EXPECT_FALSE(label.contains(QStringLiteral("-pw"))) << label.toStdString();
+            EXPECT_EQ(m_log.passwordTitles[i], QStringLiteral("输入密码"));
+        }
+        if (row.opens) {
+            EXPECT_EQ(m_window.PageCount(), 3);
+            EXPECT_EQ(ReadShownPage(), "PAGE1");
+        } else {
+            ExpectUnchanged(before);
+            EXPECT_EQ(m_window.PageCount(), 0);
+        }
     }
 }
 
