@@ -9,6 +9,7 @@
 #include "cli/plain_output.h"
 #include "cli/quick_draw.h"
 #include "cli/quick_read.h"
+#include "lang/catalogue.h"
 #include "lang/language.h"
 
 namespace {
@@ -35,15 +36,19 @@ int main(int argc, char** argv) {
     std::string languageError;
     argc = tarvelon::TakeLanguageOption(argc, argv, &languageError);
     if (argc < 0) {
-        std::fprintf(stderr, "tarvelon: %s\nTry 'tarvelon --help' for more information.\n",
-                     languageError.c_str());
+        std::fprintf(stderr, "tarvelon: %s\n%s\n", languageError.c_str(),
+                     std::string(tarvelon::Tr("cli", "Try 'tarvelon --help' for more information."))
+                         .c_str());
         return tarvelon::kExitUsage;
     }
     if (argc <= 1) {
         const std::string window = Beside("tarvelon-window");
         ::execv(window.c_str(), given.data());
-        std::fprintf(stderr, "tarvelon: cannot start the window (%s): %s\n", window.c_str(),
-                     std::strerror(errno));
+        const std::string reason = std::strerror(errno);
+        std::fprintf(stderr, "tarvelon: %s\n",
+                     tarvelon::FormatMessage(
+                         tarvelon::Tr("cli", "cannot start the window (%1): %2"), {window, reason})
+                         .c_str());
         return 1;
     }
     if (argc == 2 && (std::strcmp(argv[1], "-V") == 0 || std::strcmp(argv[1], "--version") == 0))
@@ -52,7 +57,11 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = tarvelon::QuickDraw(argc, argv, tarvelon::kCommandLineBuildId)) return *status;
     const std::string commandLine = Beside("tarvelon-cli");
     ::execv(commandLine.c_str(), given.data());
-    std::fprintf(stderr, "tarvelon: cannot start the command line (%s): %s\n", commandLine.c_str(),
-                 std::strerror(errno));
+    const std::string reason = std::strerror(errno);
+    std::fprintf(
+        stderr, "tarvelon: %s\n",
+        tarvelon::FormatMessage(tarvelon::Tr("cli", "cannot start the command line (%1): %2"),
+                                {commandLine, reason})
+            .c_str());
     return 2;
 }

@@ -1,6 +1,7 @@
 #include "cli/batch_writer.h"
 
 #include "cli/cli_support.h"
+#include "lang/qt_catalogue.h"
 
 namespace tarvelon {
 
@@ -28,7 +29,7 @@ void BatchWriter::NameQueued() {
             } else {
                 const std::lock_guard lock(m_errorMutex);
                 if (m_error.isEmpty())
-                    m_error = QStringLiteral("cannot write %1: %2").arg(Quoted(file.Path()), error);
+                    m_error = QTr("cli", "cannot write %1: %2").arg(Quoted(file.Path()), error);
                 m_stop = true;
             }
         }

@@ -30,16 +30,16 @@ void PrintError(const QString& message) {
 
 int UsageError(const QString& message) {
     PrintError(message);
-    std::fputs("Try 'tarvelon --help' for more information.\n", stderr);
+    PrintLine(stderr, QTr("cli", "Try 'tarvelon --help' for more information."));
     return kExitUsage;
 }
 
 int UnknownOption(const QString& command, const QString& option) {
-    return UsageError(command + QStringLiteral(": unknown option ") + QuotedData(option));
+    return UsageError(QTr("cli", "%1: unknown option %2").arg(command, QuotedData(option)));
 }
 
 int NoValueExpected(const QString& command, const QString& option) {
-    return UsageError(QStringLiteral("%1: option %2 takes no value").arg(command, option));
+    return UsageError(QTr("cli", "%1: option %2 takes no value").arg(command, option));
 }
 
 QString Quoted(const QString& text) { return u'\'' + text + u'\''; }
@@ -50,15 +50,15 @@ QString QuotedData(const QString& text) {
     if (text.size() <= kShownUnits) return Quoted(text);
     qsizetype shown = kShownUnits;
     if (text[shown - 1].isHighSurrogate()) --shown;  // never half a character
-    return u'\'' + text.left(shown) + QStringLiteral("...' (") + QString::number(text.size()) +
-           QStringLiteral(" characters)");
+    return QTr("cli", "'%1...' (%2 characters)")
+        .arg(text.left(shown), QString::number(text.size()));
 }
 
 bool FullAsciiSymbols(const QString& data, std::u16string* symbol, QString* error) {
     FullAsciiText encoded = EncodeFullAscii(ToU16(data));
     if (!encoded.ok()) {
         const char32_t c = data.mid(qsizetype(encoded.nonAsciiAt)).toUcs4().value(0);
-        *error = QStringLiteral("%1 (U+%2) is not ASCII, which --full-ascii cannot encode")
+        *error = QTr("cli", "%1 (U+%2) is not ASCII, which --full-ascii cannot encode")
                      .arg(Quoted(QString::fromUcs4(&c, 1)))
                      .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
         return false;
@@ -118,14 +118,14 @@ QString NotWrittenLines(const QString& listName, const std::vector<qsizetype>& n
     }
     QString text;
     if (!ranges.isEmpty()) {
-        text = (single.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
-               ranges.join(QStringLiteral(", "));
+        text = (single.size() == 1 ? QTr("cli", "line %1") : QTr("cli", "lines %1"))
+                   .arg(ranges.join(QStringLiteral(", ")));
     }
     if (restFrom > 0) {
-        const QString rest = QStringLiteral("every line from %1 on").arg(restFrom);
-        text = text.isEmpty() ? rest : text + QStringLiteral(" and ") + rest;
+        const QString rest = QTr("cli", "every line from %1 on").arg(restFrom);
+        text = text.isEmpty() ? rest : QTr("cli", "%1 and %2").arg(text, rest);
     }
-    return text.isEmpty() ? text : listName + QStringLiteral(": not written: ") + text;
+    return text.isEmpty() ? text : QTr("cli", "%1: not written: %2").arg(listName, text);
 }
 
 void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -134,8 +134,8 @@ void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QStrin
 
 bool ReadAllInput(const QString& name, QByteArray* bytes, QString* error) {
     const auto tooLarge = [&] {
-        *error = DescribeEnglish(PictureError::TooLarge) + QStringLiteral(" (more than ") +
-                 QString::number(kMaxPictureFileBytes >> 20) + QStringLiteral(" MB)");
+        *error = QTr("read", "picture too large (more than %1 MB)")
+                     .arg(QString::number(kMaxPictureFileBytes >> 20));
         return false;
     };
     QFile file;
@@ -257,7 +257,7 @@ bool Arguments::Value(const QString& name, QString* value) {
     }
     // The next argument is the value whatever it is, "--" too.
     if (m_next >= m_args.size()) {
-        UsageError(QStringLiteral("option %1 needs a value").arg(name));
+        UsageError(QTr("cli", "option %1 needs a value").arg(name));
         return false;
     }
     *value = m_args[m_next++];

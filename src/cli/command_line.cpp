@@ -6,6 +6,7 @@
 #include "cli/draw_command.h"
 #include "cli/help_text.h"
 #include "cli/read_command.h"
+#include "lang/qt_catalogue.h"
 
 namespace tarvelon {
 
@@ -24,9 +25,8 @@ int RunCommandLine(int argc, char** argv) {
     }
     if (command == u"-V" || command == u"--version") return PrintVersion();
     if (command.startsWith(u'-'))
-        return UsageError(QStringLiteral("unknown option %1").arg(QuotedData(command)));
-    return UsageError(
-        QStringLiteral("unknown command %1: use draw or read").arg(QuotedData(command)));
+        return UsageError(QTr("cli", "unknown option %1").arg(QuotedData(command)));
+    return UsageError(QTr("cli", "unknown command %1: use draw or read").arg(QuotedData(command)));
 }
 
 }  // namespace tarvelon

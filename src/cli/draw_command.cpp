@@ -28,7 +28,7 @@
 
 namespace tarvelon {
 
-const char kDrawHelp[] = R"(
+const MessageKey kDrawHelp = Msg("help", R"(
 Drawing:
   -o, --output FILE    the picture to write (also -oFILE, -o=FILE); its extension (.png,
                        .bmp, .svg) sets the format, and "-" writes to standard output in
@@ -86,7 +86,7 @@ Drawing:
       --scale N        every canvas pixel becomes N x N picture pixels, 1 to 20
                        (default 1); the text is drawn N times larger
                          tarvelon draw --scale 4 -o print.png A1
-)";
+)");
 
 namespace {
 
@@ -109,11 +109,10 @@ bool SymbolData(const DrawRequest& request, const QString& data, std::u16string*
 // The directory must exist and take a new file before any symbol is drawn.
 QString CheckOutputDirectory(const QString& dir) {
     const QFileInfo info(dir);
-    if (!info.exists()) return QStringLiteral("no such directory");
-    if (!info.isDir()) return QStringLiteral("not a directory");
+    if (!info.exists()) return QTr("cli", "no such directory");
+    if (!info.isDir()) return QTr("cli", "not a directory");
     QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".tarvelon-probe-XXXXXX")));
-    if (!probe.open())
-        return QStringLiteral("directory not writable (%1)").arg(probe.errorString());
+    if (!probe.open()) return QTr("cli", "directory not writable (%1)").arg(probe.errorString());
     return {};
 }
 
@@ -125,12 +124,11 @@ void ReportStaleTemporaries(const QString& dir, BatchNaming naming) {
                                     : QStringLiteral("[^/]+\\.(png|bmp|svg)")));
     if (stale.isEmpty()) return;
     const qsizetype shown = std::min<qsizetype>(stale.size(), 3);
-    PrintError(
-        QStringLiteral("removed %1 stale temporary file%2 of an interrupted batch from %3: %4%5")
-            .arg(stale.size())
-            .arg(stale.size() == 1 ? "" : "s")
-            .arg(Quoted(dir), stale.mid(0, shown).join(QStringLiteral(", ")),
-                 stale.size() > shown ? QStringLiteral(", ...") : QString()));
+    PrintError(QTr("cli", "removed %1 stale temporary file%2 of an interrupted batch from %3: %4%5")
+                   .arg(stale.size())
+                   .arg(stale.size() == 1 ? "" : "s")
+                   .arg(Quoted(dir), stale.mid(0, shown).join(QStringLiteral(", ")),
+                        stale.size() > shown ? QStringLiteral(", ...") : QString()));
 }
 
 // Whether the renderer draws bars for every code unit of data, upper-cased as it does.
@@ -150,18 +148,18 @@ int DrawOne(const DrawRequest& request) {
             SymbolFormatOf(FileFormatOfPath(output.toStdString()));
         if (!named) {
             return UsageError(
-                QStringLiteral("draw: cannot tell the format of %1: use .png, .bmp, .svg, .pdf or .eps")
+                QTr("cli", "draw: cannot tell the format of %1: use .png, .bmp, .svg, .pdf or .eps")
                     .arg(Quoted(output)));
         }
         format = *named;
         const QFileInfo info(output);
         if (info.isDir()) {
-            PrintError(QStringLiteral("cannot write %1: is a directory").arg(Quoted(output)));
+            PrintError(QTr("cli", "cannot write %1: is a directory").arg(Quoted(output)));
             return kExitUsage;
         }
         const QFileInfo parent(info.absolutePath());
         if (!parent.isDir()) {
-            PrintError(QStringLiteral("cannot write %1: no such directory %2")
+            PrintError(QTr("cli", "cannot write %1: no such directory %2")
                            .arg(Quoted(output), Quoted(info.path())));
             return kExitUsage;
         }
@@ -183,8 +181,8 @@ int DrawOne(const DrawRequest& request) {
     else
         symbol = encoder.Encode(data);
     if (!symbol.ok()) {
-        PrintError(
-            QStringLiteral("cannot draw %1: %2").arg(QuotedData(*request.data), RendererMessage(symbol.error)));
+        PrintError(QTr("cli", "cannot draw %1: %2")
+                       .arg(QuotedData(*request.data), RendererMessage(symbol.error)));
         return kExitUsage;
     }
     const std::string_view bytes(symbol.bytes.constData(), std::size_t(symbol.bytes.size()));
@@ -271,7 +269,7 @@ class BatchList {
 
   private:
     bool LineTooLong(QString* error) const {
-        *error = QStringLiteral("line %1 is longer than %2 bytes")
+        *error = QTr("cli", "line %1 is longer than %2 bytes")
                      .arg(QString::number(m_number), QString::number(kMaxBatchLineBytes));
         return false;
     }
@@ -326,7 +324,7 @@ int DrawBatch(const DrawRequest& request) {
     const QString& output = request.Output();
     const QString& batchList = *request.batchList;
     if (const QString error = CheckOutputDirectory(output); !error.isEmpty()) {
-        PrintError(QStringLiteral("cannot write to %1: %2").arg(Quoted(output), error));
+        PrintError(QTr("cli", "cannot write to %1: %2").arg(Quoted(output), error));
         return kExitUsage;
     }
     std::vector<std::string> earlier;
@@ -335,7 +333,7 @@ int DrawBatch(const DrawRequest& request) {
     BatchList list(batchList);
     QString readError;
     if (!list.Open(&readError)) {
-        PrintError(QStringLiteral("cannot read %1: %2").arg(InputName(batchList), readError));
+        PrintError(QTr("read", "cannot read %1: %2").arg(InputName(batchList), readError));
         return kExitUsage;
     }
     const QDir dir(output);
@@ -399,9 +397,9 @@ int DrawBatch(const DrawRequest& request) {
                       status);
             if (refusals[i].isEmpty()) continue;
             anyRefused = true;
-            PrintError(listName + u':' + QString::number(lines[i].number) +
-                       QStringLiteral(": cannot draw ") + QuotedData(lines[i].data) +
-                       QStringLiteral(": ") + RendererMessage(refusals[i]));
+            PrintError(QTr("cli", "%1:%2: cannot draw %3: %4")
+                           .arg(listName, QString::number(lines[i].number),
+                                QuotedData(lines[i].data), RendererMessage(refusals[i])));
         }
     }
     QString writeError = writer.Error();
@@ -412,11 +410,11 @@ int DrawBatch(const DrawRequest& request) {
     if (writeError.isEmpty()) writeError = finished;
     if (writeError.isEmpty()) {
         if (const QString error = FlushToDisk(output); !error.isEmpty()) {
-            writeError = QStringLiteral("cannot flush %1 to disk: %2").arg(Quoted(output), error);
+            writeError = QTr("cli", "cannot flush %1 to disk: %2").arg(Quoted(output), error);
         }
     }
     if (listFailed) {
-        PrintError(QStringLiteral("cannot read %1: %2").arg(InputName(batchList), readError));
+        PrintError(QTr("read", "cannot read %1: %2").arg(InputName(batchList), readError));
     }
     if (!writeError.isEmpty()) {
         // A write stopped by SIGINT, SIGTERM or SIGHUP: the signal ends the process.
@@ -440,21 +438,22 @@ int CheckVariantGeometry(DrawRequest& request) {
     if (request.variant == Variant::None) return kExitOk;
     const QString name = QString::fromLatin1(VariantName(request.variant));
     if (request.options.CheckChar == 1) {
-        return UsageError(QStringLiteral("draw: --check with --variant %1: the standard sets the "
-                                         "symbol's check, which the variant draws itself")
+        return UsageError(QTr("cli",
+                              "draw: --check with --variant %1: the standard sets the "
+                              "symbol's check, which the variant draws itself")
                               .arg(name));
     }
     if (request.fullAscii) {
-        return UsageError(
-            QStringLiteral("draw: --full-ascii with --variant %1: the standard fixes the symbol "
-                           "characters")
-                .arg(name));
+        return UsageError(QTr("cli",
+                              "draw: --full-ascii with --variant %1: the standard fixes the symbol "
+                              "characters")
+                              .arg(name));
     }
     const PrintSettings& settings = request.print.settings;
     if (const std::u16string conflict =
             VariantGeometryConflict(request.variant, settings.ratio, settings.heightMm);
         !conflict.empty()) {
-        return UsageError(QStringLiteral("draw: --variant %1: %2").arg(name, ToQString(conflict)));
+        return UsageError(QTr("cli", "draw: --variant %1: %2").arg(name, ToQString(conflict)));
     }
     const int leastQuietZone = VariantMinQuietZoneModules(request.variant, settings.moduleMm);
     if (settings.quietZoneModules < leastQuietZone) {
@@ -475,14 +474,16 @@ int CheckVariantGeometry(DrawRequest& request) {
 // Print geometry takes the same output, list and data; the canvas's own options do not apply.
 int DrawPrint(DrawRequest request) {
     if (request.scale != 1) {
-        return UsageError(QStringLiteral(
-            "draw: --scale magnifies the window's drawing; print geometry sets its size with "
-            "--module and --dpi"));
+        return UsageError(
+            QTr("cli",
+                "draw: --scale magnifies the window's drawing; print geometry sets its size with "
+                "--module and --dpi"));
     }
     if (request.options.PrintOptimize == 0) {
-        return UsageError(QStringLiteral(
-            "draw: --no-print-optimize is for the window's drawing; print geometry widens "
-            "spaces with --bar-reduction"));
+        return UsageError(
+            QTr("cli",
+                "draw: --no-print-optimize is for the window's drawing; print geometry widens "
+                "spaces with --bar-reduction"));
     }
     if (const int status = CheckVariantGeometry(request); status != kExitOk) return status;
     request.print.settings.humanReadable = request.options.HumanReadable == 1;
@@ -490,7 +491,7 @@ int DrawPrint(DrawRequest request) {
     if (request.format) {
         if (*request.format == SymbolFormat::Bmp)
             return UsageError(
-                QStringLiteral("draw: --format bmp: print geometry writes png, svg, pdf or eps"));
+                QTr("cli", "draw: --format bmp: print geometry writes png, svg, pdf or eps"));
         request.print.format =
             *request.format == SymbolFormat::Svg ? PrintFormat::Svg : PrintFormat::Png;
     }
@@ -502,16 +503,16 @@ int CheckDataAndBatch(const DrawRequest& request) {
     if (request.Batch()) {
         if (request.data) {
             return UsageError(
-                QStringLiteral("draw: DATA %1 given with --batch; the data comes from the list")
+                QTr("cli", "draw: DATA %1 given with --batch; the data comes from the list")
                     .arg(QuotedData(*request.data)));
         }
         return kExitOk;
     }
-    if (!request.data) return UsageError(QStringLiteral("draw: no DATA given"));
-    if (request.data->isEmpty()) return UsageError(QStringLiteral("draw: DATA is empty"));
+    if (!request.data) return UsageError(QTr("cli", "draw: no DATA given"));
+    if (request.data->isEmpty()) return UsageError(QTr("cli", "draw: DATA is empty"));
     if (request.names || request.replace) {
         return UsageError(
-            QStringLiteral("draw: %1 goes with --batch")
+            QTr("cli", "draw: %1 goes with --batch")
                 .arg(request.names ? QStringLiteral("--names") : QStringLiteral("--replace")));
     }
     return kExitOk;
@@ -538,8 +539,9 @@ int SetFlag(DrawRequest& request, const QString& option, const QString&) {
 int SetVariant(DrawRequest& request, const QString&, const QString& value) {
     const std::optional<Variant> variant = VariantFromName(value.toStdString());
     if (!variant || *variant == Variant::Auto) {
-        return UsageError(QStringLiteral("draw: --variant %1: not code32, pzn, pzn7, "
-                                         "hibc-lic, hibc-pas, logmars or vin")
+        return UsageError(QTr("cli",
+                              "draw: --variant %1: not code32, pzn, pzn7, "
+                              "hibc-lic, hibc-pas, logmars or vin")
                               .arg(QuotedData(value)));
     }
     request.variant = *variant;
@@ -550,7 +552,7 @@ int SetScale(DrawRequest& request, const QString&, const QString& value) {
     qint64 scale = 0;
     if (!ParseInt(value, kMinScale, kMaxScale, &scale)) {
         return UsageError(
-            QStringLiteral("draw: --scale %1: not a whole number from %2 to %3")
+            QTr("cli", "draw: --scale %1: not a whole number from %2 to %3")
                 .arg(QuotedData(value), QString::number(kMinScale), QString::number(kMaxScale)));
     }
     request.scale = int(scale);
@@ -558,13 +560,13 @@ int SetScale(DrawRequest& request, const QString&, const QString& value) {
 }
 
 int SetOutput(DrawRequest& request, const QString& option, const QString& value) {
-    if (value.isEmpty()) return UsageError(QStringLiteral("draw: %1 is empty").arg(option));
+    if (value.isEmpty()) return UsageError(QTr("cli", "draw: %1 is empty").arg(option));
     request.output = value;
     return kExitOk;
 }
 
 int SetBatch(DrawRequest& request, const QString&, const QString& value) {
-    if (value.isEmpty()) return UsageError(QStringLiteral("draw: --batch is empty"));
+    if (value.isEmpty()) return UsageError(QTr("cli", "draw: --batch is empty"));
     request.batchList = value;
     return kExitOk;
 }
@@ -576,8 +578,8 @@ int SetFormat(DrawRequest& request, const QString&, const QString& value) {
     } else if (const std::optional<PrintFormat> print = PrintFormatOf(named)) {
         request.print.format = *print;
     } else {
-        return UsageError(QStringLiteral("draw: --format %1: not png, bmp, svg, pdf or eps")
-                              .arg(QuotedData(value)));
+        return UsageError(
+            QTr("cli", "draw: --format %1: not png, bmp, svg, pdf or eps").arg(QuotedData(value)));
     }
     return kExitOk;
 }
@@ -589,7 +591,7 @@ int SetNames(DrawRequest& request, const QString&, const QString& value) {
         request.names = BatchNaming::Data;
     } else {
         return UsageError(
-            QStringLiteral("draw: --names %1: not numbers or data").arg(QuotedData(value)));
+            QTr("cli", "draw: --names %1: not numbers or data").arg(QuotedData(value)));
     }
     return kExitOk;
 }
@@ -612,7 +614,7 @@ constexpr OptionSpec<DrawRequest> kDrawOptions[] = {
 }  // namespace
 
 QString DrawRequest::ListName() const {
-    return *batchList == u"-" ? QStringLiteral("standard input") : *batchList;
+    return *batchList == u"-" ? QTr("read", "standard input") : *batchList;
 }
 
 int CheckEarlierBatch(const DrawRequest& request, std::vector<std::string>* earlier) {
@@ -622,8 +624,9 @@ int CheckEarlierBatch(const DrawRequest& request, std::vector<std::string>* earl
     QStringList shown;
     for (std::size_t i = 0; i < earlier->size() && i < 3; ++i)
         shown << QFile::decodeName(QByteArray::fromStdString((*earlier)[i]));
-    PrintError(QStringLiteral("cannot write to %1: it holds %2 file%3 of an earlier batch (%4%5); "
-                              "give --replace to write over them and remove the rest")
+    PrintError(QTr("cli",
+                   "cannot write to %1: it holds %2 file%3 of an earlier batch (%4%5); "
+                   "give --replace to write over them and remove the rest")
                    .arg(Quoted(request.Output()))
                    .arg(earlier->size())
                    .arg(earlier->size() == 1 ? "" : "s")
@@ -642,14 +645,14 @@ QString FinishBatchFiles(const DrawRequest& request, const BatchIndex& index, bo
     if (const std::string error = WriteFileAtomically(
             QFile::encodeName(indexPath).toStdString(), index.Text(), false);
         !error.empty()) {
-        return QStringLiteral("cannot write %1: %2")
+        return QTr("cli", "cannot write %1: %2")
             .arg(Quoted(indexPath), QString::fromLocal8Bit(error.c_str()));
     }
     if (!whole || !request.replace) return {};
     const std::string error = RemoveEarlierBatch(QFile::encodeName(request.Output()).toStdString(),
                                                  index.NotWrittenAgain());
     if (!error.empty()) {
-        return QStringLiteral("cannot replace the earlier batch in %1: %2")
+        return QTr("cli", "cannot replace the earlier batch in %1: %2")
             .arg(Quoted(request.Output()), QString::fromStdString(error));
     }
     return {};
@@ -663,8 +666,9 @@ int RunDraw(Arguments args) {
         const QString arg = args.Next(&isOption);
         if (!isOption) {
             if (request.data) {
-                return UsageError(QStringLiteral("draw: more than one DATA (%1 and %2); quote data "
-                                                 "with spaces")
+                return UsageError(QTr("cli",
+                                      "draw: more than one DATA (%1 and %2); quote data "
+                                      "with spaces")
                                       .arg(QuotedData(*request.data), QuotedData(arg)));
             }
             request.data = arg;
@@ -682,11 +686,10 @@ int RunDraw(Arguments args) {
             return UnknownOption(command, arg);
         }
     }
-    if (!request.output)
-        return UsageError(QStringLiteral("draw: no output given (-o FILE or -o DIR)"));
+    if (!request.output) return UsageError(QTr("cli", "draw: no output given (-o FILE or -o DIR)"));
     if (const int status = CheckDataAndBatch(request); status != kExitOk) return status;
     if (request.vinPrefix && request.variant != Variant::Vin)
-        return UsageError(QStringLiteral("draw: --vin-prefix goes with --variant vin"));
+        return UsageError(QTr("cli", "draw: --vin-prefix goes with --variant vin"));
     const std::optional<PrintFormat> vector =
         PrintFormatOf(FileFormatOfPath(request.Output().toStdString()));
     if (request.print.active || request.variant != Variant::None || request.print.format ||
@@ -697,13 +700,13 @@ int RunDraw(Arguments args) {
     if (request.Batch()) {
         if (request.Output() == u"-") {
             return UsageError(
-                QStringLiteral("draw: --batch writes into a directory, not to standard output"));
+                QTr("cli", "draw: --batch writes into a directory, not to standard output"));
         }
         return DrawBatch(request);
     }
     if (request.format && request.Output() != u"-") {
-        return UsageError(QStringLiteral(
-            "draw: --format goes with --batch or -o -; FILE's extension sets the format"));
+        return UsageError(QTr(
+            "cli", "draw: --format goes with --batch or -o -; FILE's extension sets the format"));
     }
     return DrawOne(request);
 }

@@ -1,6 +1,8 @@
 #include "cli/help_text.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "cli/print_options.h"
 #include "lang/error_kinds.h"
@@ -8,7 +10,8 @@
 namespace tarvelon {
 namespace {
 
-constexpr char kUsage[] = R"(Usage: tarvelon                                 open the window
+constexpr MessageKey kUsage =
+    Msg("help", R"(Usage: tarvelon                                 open the window
        tarvelon draw [OPTIONS] -o FILE DATA     draw one Code 39 symbol into FILE
        tarvelon draw [OPTIONS] -o DIR --batch LIST
                                                 draw one symbol per line of LIST
@@ -16,9 +19,9 @@ constexpr char kUsage[] = R"(Usage: tarvelon                                 ope
                      FILE...
                                                 read the symbol in each picture
        tarvelon --help | --version
-)";
+)");
 
-constexpr char kCommonHelp[] = R"(
+constexpr MessageKey kCommonHelp = Msg("help", R"(
   --                   ends the options, so that DATA may begin with "-"
                          tarvelon draw -o minus.png -- -42
   --lang zh|en         the language of messages (otherwise the locale's: LANGUAGE, LC_ALL,
@@ -37,20 +40,21 @@ Exit status:
   0  every symbol was drawn, every picture decoded
   1  some batch line was refused, or some picture did not decode
   2  a usage error, refused DATA, or a file that could not be read or written
-)";
+)");
+
+void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 }  // namespace
 
 void PrintHelp() {
-    std::fputs(kUsage, stdout);
-    std::fputs(kDrawHelp, stdout);
-    std::fputs(kPrintHelp, stdout);
-    std::fputs(kReadHelp, stdout);
-    std::fputs(kCommonHelp, stdout);
-    std::fputs("\nError codes (\"error_code\" of read --json; the library's ErrorName with _):\n",
-               stdout);
+    for (const MessageKey& piece : {kUsage, kDrawHelp, kPrintHelp, kReadHelp, kCommonHelp})
+        Print(Tr(piece));
+    Print("\n");
+    Print(
+        Tr("help", "Error codes (\"error_code\" of read --json; the library's ErrorName with _):"));
+    Print("\n");
     for (const ErrorKindRow& row : ErrorKindRows())
-        std::printf("  %-22s %s\n", row.code, row.meaning);
+        std::printf("  %-22s %s\n", row.code, std::string(Tr(row.meaning)).c_str());
 }
 
 }  // namespace tarvelon

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/atomic_write.h"
+#include "lang/catalogue.h"
 
 namespace tarvelon {
 
@@ -92,8 +93,9 @@ int FinishStandardOutput(int status) {
     if (std::fflush(stdout) != 0 && g_stdoutErrno == 0) g_stdoutErrno = errno ? errno : EIO;
     if (g_stdoutErrno == 0 && std::ferror(stdout)) g_stdoutErrno = EIO;
     if (g_stdoutErrno == 0) return status;
-    PrintLineUtf8(stderr, std::string("tarvelon: cannot write standard output: ") +
-                              std::strerror(g_stdoutErrno));
+    PrintLineUtf8(stderr,
+                  "tarvelon: " + FormatMessage(Tr("cli", "cannot write standard output: %1"),
+                                               {std::strerror(g_stdoutErrno)}));
     return std::max(status, kExitUsage);
 }
 
@@ -115,7 +117,9 @@ int WriteOutputFile(std::u16string_view name, const std::string& path, std::stri
     // encoding, UTF-8 where it is not taken byte for byte.
     std::optional<std::u16string> reason = FromUtf8(error);
     if (!reason) reason.emplace(error.begin(), error.end());
-    PrintErrorU16(u"cannot write '" + std::u16string(name) + u"': " + *reason);
+    const std::string message = FormatMessage(Tr("cli", "cannot write %1: %2"),
+                                              {"'" + ToUtf8(name) + "'", ToUtf8(*reason)});
+    PrintErrorU16(FromUtf8(message).value_or(u"cannot write"));
     return kExitUsage;
 }
 

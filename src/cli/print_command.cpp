@@ -52,7 +52,7 @@ bool ReadList(const QString& name, std::vector<ListLine>* lines) {
     QByteArray bytes;
     QString error;
     if (!ReadAllInput(name, &bytes, &error)) {
-        PrintError(QStringLiteral("cannot read %1: %2").arg(InputName(name), error));
+        PrintError(QTr("read", "cannot read %1: %2").arg(InputName(name), error));
         return false;
     }
     *lines = SplitList(bytes);
@@ -60,7 +60,7 @@ bool ReadList(const QString& name, std::vector<ListLine>* lines) {
 }
 
 void ReportRefusal(const DrawRequest& request, const ListLine& line, const QString& reason) {
-    PrintError(QStringLiteral("%1:%2: cannot draw %3: %4")
+    PrintError(QTr("cli", "%1:%2: cannot draw %3: %4")
                    .arg(request.ListName())
                    .arg(line.number)
                    .arg(Quoted(line.data), RendererMessage(reason)));
@@ -90,11 +90,11 @@ bool LabelSymbols(const DrawRequest& job, const QString& data, std::u16string* s
 bool CheckFileTarget(const QString& path) {
     const QFileInfo info(path);
     if (info.isDir()) {
-        PrintError(QStringLiteral("cannot write %1: is a directory").arg(Quoted(path)));
+        PrintError(QTr("cli", "cannot write %1: is a directory").arg(Quoted(path)));
         return false;
     }
     if (!QFileInfo(info.absolutePath()).isDir()) {
-        PrintError(QStringLiteral("cannot write %1: no such directory %2")
+        PrintError(QTr("cli", "cannot write %1: no such directory %2")
                        .arg(Quoted(path), Quoted(info.path())));
         return false;
     }
@@ -110,8 +110,9 @@ int DrawPrintOne(const DrawRequest& job) {
         const std::optional<PrintFormat> named =
             PrintFormatOf(FileFormatOfPath(output.toStdString()));
         if (!named) {
-            return UsageError(QStringLiteral("draw: cannot tell the print format of %1: use .png, "
-                                             ".svg, .pdf or .eps")
+            return UsageError(QTr("cli",
+                                  "draw: cannot tell the print format of %1: use .png, "
+                                  ".svg, .pdf or .eps")
                                   .arg(Quoted(output)));
         }
         format = *named;
@@ -124,20 +125,21 @@ int DrawPrintOne(const DrawRequest& job) {
     if (LabelSymbols(job, *job.data, &data, &symbol.error, &line))
         symbol = encoder.Encode(data, line);
     if (!symbol.ok()) {
-        PrintError(QStringLiteral("cannot draw %1: %2").arg(Quoted(*job.data), RendererMessage(symbol.error)));
+        PrintError(
+            QTr("cli", "cannot draw %1: %2").arg(Quoted(*job.data), RendererMessage(symbol.error)));
         return kExitUsage;
     }
     if (toStdout) {
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly) ||
             out.write(symbol.bytes) != symbol.bytes.size() || !out.flush()) {
-            PrintError(QStringLiteral("cannot write standard output: %1").arg(out.errorString()));
+            PrintError(QTr("cli", "cannot write standard output: %1").arg(out.errorString()));
             return kExitUsage;
         }
         return kExitOk;
     }
     if (const QString error = WriteFileAtomically(output, symbol.bytes, true); !error.isEmpty()) {
-        PrintError(QStringLiteral("cannot write %1: %2").arg(Quoted(output), error));
+        PrintError(QTr("cli", "cannot write %1: %2").arg(Quoted(output), error));
         return kExitUsage;
     }
     return kExitOk;
@@ -149,16 +151,16 @@ int DrawPrintBatch(const DrawRequest& job) {
     const QFileInfo info(output);
     QString dirError;
     if (!info.exists()) {
-        dirError = QStringLiteral("no such directory");
+        dirError = QTr("cli", "no such directory");
     } else if (!info.isDir()) {
-        dirError = QStringLiteral("not a directory");
+        dirError = QTr("cli", "not a directory");
     } else {
         QTemporaryFile probe(QDir(output).filePath(QStringLiteral(".tarvelon-probe-XXXXXX")));
         if (!probe.open())
-            dirError = QStringLiteral("directory not writable (%1)").arg(probe.errorString());
+            dirError = QTr("cli", "directory not writable (%1)").arg(probe.errorString());
     }
     if (!dirError.isEmpty()) {
-        PrintError(QStringLiteral("cannot write to %1: %2").arg(Quoted(output), dirError));
+        PrintError(QTr("cli", "cannot write to %1: %2").arg(Quoted(output), dirError));
         return kExitUsage;
     }
     std::vector<std::string> earlier;
@@ -195,7 +197,7 @@ int DrawPrintBatch(const DrawRequest& job) {
         } else {
             const std::lock_guard lock(writeErrorMutex);
             if (writeError.isEmpty())
-                writeError = QStringLiteral("cannot write %1: %2").arg(Quoted(path), error);
+                writeError = QTr("cli", "cannot write %1: %2").arg(Quoted(path), error);
             stop = true;
         }
     });
@@ -217,7 +219,7 @@ int DrawPrintBatch(const DrawRequest& job) {
     if (writeError.isEmpty()) writeError = finished;
     if (writeError.isEmpty()) {
         if (const QString error = FlushToDisk(output); !error.isEmpty())
-            writeError = QStringLiteral("cannot flush %1 to disk: %2").arg(Quoted(output), error);
+            writeError = QTr("cli", "cannot flush %1 to disk: %2").arg(Quoted(output), error);
     }
     if (!writeError.isEmpty()) {
         // A write stopped by SIGINT, SIGTERM or SIGHUP: the signal ends the process.
@@ -272,8 +274,9 @@ int DrawSheet(const DrawRequest& job) {
             if (!sheet.Fits(layout)) {
                 anyRefused = true;
                 ReportRefusal(job, line,
-                              QStringLiteral("the label is %1 x %2 mm, larger than a cell of the "
-                                             "%3x%4 grid, %5 x %6 mm")
+                              QTr("cli",
+                                  "the label is %1 x %2 mm, larger than a cell of the "
+                                  "%3x%4 grid, %5 x %6 mm")
                                   .arg(Mm(layout.labelWidth), Mm(layout.labelHeight))
                                   .arg(print.columns)
                                   .arg(print.rows)
@@ -288,15 +291,15 @@ int DrawSheet(const DrawRequest& job) {
         if (!failed && labels > 0 && !sheet.Finish()) failed = true;
     }
     QString error = file.Failure();
-    if (error.isEmpty() && failed) error = QStringLiteral("the PDF writer failed");
+    if (error.isEmpty() && failed) error = QTr("cli", "the PDF writer failed");
     if (error.isEmpty() && labels == 0) {
-        PrintError(QStringLiteral("%1: no label could be drawn; nothing written to %2")
+        PrintError(QTr("cli", "%1: no label could be drawn; nothing written to %2")
                        .arg(job.ListName(), Quoted(output)));
         return anyRefused ? kExitSomeFailed : kExitOk;
     }
     if (error.isEmpty()) error = file.Commit();
     if (!error.isEmpty()) {
-        PrintError(QStringLiteral("cannot write %1: %2").arg(Quoted(output), error));
+        PrintError(QTr("cli", "cannot write %1: %2").arg(Quoted(output), error));
         return kExitUsage;
     }
     return anyRefused ? kExitSomeFailed : kExitOk;
@@ -308,14 +311,15 @@ int RunPrintDraw(const DrawRequest& job) {
     const PrintRequest& print = job.print;
     if (const int status = CheckPrintRequest(print); status != kExitOk) return status;
     if (print.sheetLayoutGiven && !print.sheet)
-        return UsageError(QStringLiteral("draw: --grid, --margins and --gap go with --sheet"));
+        return UsageError(QTr("cli", "draw: --grid, --margins and --gap go with --sheet"));
     if (!print.sheetOnlyOption.isEmpty() && !print.sheet)
-        return UsageError(QStringLiteral("draw: %1 goes with --sheet").arg(print.sheetOnlyOption));
+        return UsageError(QTr("cli", "draw: %1 goes with --sheet").arg(print.sheetOnlyOption));
     if (print.sheet) {
-        if (!job.Batch()) return UsageError(QStringLiteral("draw: --sheet goes with --batch LIST"));
+        if (!job.Batch()) return UsageError(QTr("cli", "draw: --sheet goes with --batch LIST"));
         if (print.format && *print.format != PrintFormat::Pdf) {
-            return UsageError(QStringLiteral("draw: --sheet writes one PDF file: --format %1 is "
-                                             "not pdf (give --format pdf, or leave it out)")
+            return UsageError(QTr("cli",
+                                  "draw: --sheet writes one PDF file: --format %1 is "
+                                  "not pdf (give --format pdf, or leave it out)")
                                   .arg(PrintFormatExtension(*print.format)));
         }
         const std::optional<PrintFormat> format =
@@ -323,13 +327,14 @@ int RunPrintDraw(const DrawRequest& job) {
         if (job.Output() == u"-" ||
             format != PrintFormat::Pdf) {
             return UsageError(
-                QStringLiteral("draw: --sheet writes one PDF file: give -o FILE.pdf (not %1)")
+                QTr("cli", "draw: --sheet writes one PDF file: give -o FILE.pdf (not %1)")
                     .arg(Quoted(job.Output())));
         }
         if (job.names || job.replace) {
             return UsageError(
-                QStringLiteral("draw: %1 names the files of a batch in a "
-                               "directory; --sheet writes one PDF file")
+                QTr("cli",
+                    "draw: %1 names the files of a batch in a "
+                    "directory; --sheet writes one PDF file")
                     .arg(job.names ? QStringLiteral("--names") : QStringLiteral("--replace")));
         }
         return DrawSheet(job);
@@ -337,13 +342,13 @@ int RunPrintDraw(const DrawRequest& job) {
     if (job.Batch()) {
         if (job.Output() == u"-") {
             return UsageError(
-                QStringLiteral("draw: --batch writes into a directory, not to standard output"));
+                QTr("cli", "draw: --batch writes into a directory, not to standard output"));
         }
         return DrawPrintBatch(job);
     }
     if (print.format && job.Output() != u"-") {
-        return UsageError(QStringLiteral(
-            "draw: --format goes with --batch or -o -; FILE's extension sets the format"));
+        return UsageError(QTr(
+            "cli", "draw: --format goes with --batch or -o -; FILE's extension sets the format"));
     }
     return DrawPrintOne(job);
 }

@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "canvas/sheet_writer.h"
+#include "lang/qt_catalogue.h"
 
 namespace tarvelon {
 
-const char kPrintHelp[] = R"(
+const MessageKey kPrintHelp = Msg("help", R"(
 Print geometry (true size; any of these options, or a .pdf or .eps FILE, selects it):
       --module MM      the narrow element (X-dimension) in millimetres, 0.1 to 10, or in
                        mils with "mil" (default 10mil = 0.254 mm)
@@ -47,7 +48,7 @@ Print geometry (true size; any of these options, or a .pdf or .eps FILE, selects
                        started before (default 0)
                          tarvelon draw --batch parts.txt --sheet A4 --copies 3 --skip 5
                            -o labels.pdf
-)";
+)");
 
 namespace {
 
@@ -81,7 +82,7 @@ bool ParseLength(const QString& text, bool allowMils, double* mm) {
 QString Mm(double value) { return QString::number(value, 'g', 6); }
 
 int Refuse(const QString& option, const QString& value, const QString& range) {
-    return UsageError(QStringLiteral("draw: %1 %2: %3").arg(option, Quoted(value), range));
+    return UsageError(QTr("cli", "draw: %1 %2: %3").arg(option, Quoted(value), range));
 }
 
 // Each print option marks the request as one of print geometry.
@@ -95,7 +96,7 @@ int SetModule(PrintRequest& request, const QString& option, const QString& value
     double number = 0;
     if (!ParseLength(value, true, &number) || number < kMinModuleMm || number > kMaxModuleMm) {
         return Refuse(option, value,
-                      QStringLiteral("not a module from %1 to %2 mm (or 4mil to 393mil)")
+                      QTr("cli", "not a module from %1 to %2 mm (or 4mil to 393mil)")
                           .arg(Mm(kMinModuleMm), Mm(kMaxModuleMm)));
     }
     request.settings.moduleMm = number;
@@ -107,7 +108,7 @@ int SetDpi(PrintRequest& request, const QString& option, const QString& value) {
     qint64 whole = 0;
     if (!ParseInt(value, kMinDpi, kMaxDpi, &whole)) {
         return Refuse(option, value,
-                      QStringLiteral("not a whole number from %1 to %2").arg(kMinDpi).arg(kMaxDpi));
+                      QTr("cli", "not a whole number from %1 to %2").arg(kMinDpi).arg(kMaxDpi));
     }
     request.dpi = int(whole);
     return kExitOk;
@@ -116,9 +117,8 @@ int SetDpi(PrintRequest& request, const QString& option, const QString& value) {
 int SetRatio(PrintRequest& request, const QString& option, const QString& value) {
     double number = 0;
     if (!ParseNumber(value, &number) || number < kMinRatio || number > kMaxRatio) {
-        return Refuse(
-            option, value,
-            QStringLiteral("not a ratio from %1 to %2").arg(Mm(kMinRatio), Mm(kMaxRatio)));
+        return Refuse(option, value,
+                      QTr("cli", "not a ratio from %1 to %2").arg(Mm(kMinRatio), Mm(kMaxRatio)));
     }
     request.settings.ratio = number;
     return kExitOk;
@@ -128,7 +128,7 @@ int SetBarReduction(PrintRequest& request, const QString& option, const QString&
     double number = 0;
     if (!ParseLength(value, false, &number) || number < 0) {
         return Refuse(option, value,
-                      QStringLiteral("not a length in mm from 0 to %1 % of the module")
+                      QTr("cli", "not a length in mm from 0 to %1 % of the module")
                           .arg(kMaxBarReductionOfModule * 100));
     }
     request.settings.barReductionMm = number;
@@ -139,9 +139,9 @@ int SetBarReduction(PrintRequest& request, const QString& option, const QString&
 int SetHeight(PrintRequest& request, const QString& option, const QString& value) {
     double number = 0;
     if (!ParseLength(value, false, &number) || number < kMinHeightMm || number > kMaxHeightMm) {
-        return Refuse(option, value,
-                      QStringLiteral("not a height from %1 to %2 mm")
-                          .arg(Mm(kMinHeightMm), Mm(kMaxHeightMm)));
+        return Refuse(
+            option, value,
+            QTr("cli", "not a height from %1 to %2 mm").arg(Mm(kMinHeightMm), Mm(kMaxHeightMm)));
     }
     request.settings.heightMm = number;
     return kExitOk;
@@ -151,7 +151,7 @@ int SetQuietZone(PrintRequest& request, const QString& option, const QString& va
     qint64 whole = 0;
     if (!ParseInt(value, kMinQuietZoneModules, kMaxQuietZoneModules, &whole)) {
         return Refuse(option, value,
-                      QStringLiteral("not a whole number of modules from %1 to %2")
+                      QTr("cli", "not a whole number of modules from %1 to %2")
                           .arg(kMinQuietZoneModules)
                           .arg(kMaxQuietZoneModules));
     }
@@ -167,7 +167,7 @@ int SetSheet(PrintRequest& request, const QString& option, const QString& value)
     } else if (page == u"letter") {
         request.pageMm = QSizeF(215.9, 279.4);
     } else {
-        return Refuse(option, value, QStringLiteral("not A4 or letter"));
+        return Refuse(option, value, QTr("cli", "not A4 or letter"));
     }
     request.sheet = true;
     request.sheetName = value;
@@ -187,7 +187,7 @@ int SetGrid(PrintRequest& request, const QString& option, const QString& value) 
             return ParseInt(part, 1, kMaxGridCells, &cells[i]);
         })) {
         return Refuse(option, value,
-                      QStringLiteral("not COLUMNSxROWS, each from 1 to %1").arg(kMaxGridCells));
+                      QTr("cli", "not COLUMNSxROWS, each from 1 to %1").arg(kMaxGridCells));
     }
     request.columns = int(cells[0]);
     request.sheetLayoutGiven = true;
@@ -207,12 +207,12 @@ int SetMargins(PrintRequest& request, const QString& option, const QString& valu
     for (qsizetype i = 0; ok && i < parts.size(); ++i) ok = SheetLength(parts[i], &mm[i]);
     if (!ok) {
         if (parts.size() == 1)
-            return Refuse(
-                option, value,
-                QStringLiteral("not a length from 0 to %1 mm").arg(Mm(kMaxSheetLengthMm)));
+            return Refuse(option, value,
+                          QTr("cli", "not a length from 0 to %1 mm").arg(Mm(kMaxSheetLengthMm)));
         return Refuse(option, value,
-                      QStringLiteral("not one length or four (TOP,RIGHT,BOTTOM,LEFT), each from "
-                                     "0 to %1 mm")
+                      QTr("cli",
+                          "not one length or four (TOP,RIGHT,BOTTOM,LEFT), each from "
+                          "0 to %1 mm")
                           .arg(Mm(kMaxSheetLengthMm)));
     }
     request.marginsMm = parts.size() == 1 ? SheetMargins{mm[0], mm[0], mm[0], mm[0]}
@@ -225,7 +225,7 @@ int SetGap(PrintRequest& request, const QString& option, const QString& value) {
     double number = 0;
     if (!SheetLength(value, &number)) {
         return Refuse(option, value,
-                      QStringLiteral("not a length from 0 to %1 mm").arg(Mm(kMaxSheetLengthMm)));
+                      QTr("cli", "not a length from 0 to %1 mm").arg(Mm(kMaxSheetLengthMm)));
     }
     request.gapMm = number;
     request.sheetLayoutGiven = true;
@@ -241,9 +241,9 @@ int SetPitch(PrintRequest& request, const QString& option, const QString& value)
     if (!ParsePair(value, [&](const QString& part, int i) {
             return ParseLength(part, false, &mm[i]) && mm[i] > 0 && mm[i] <= kMaxPitchMm;
         })) {
-        return Refuse(option, value,
-                      QStringLiteral("not ACROSSxDOWN in mm, each above 0 and up to %1")
-                          .arg(Mm(kMaxPitchMm)));
+        return Refuse(
+            option, value,
+            QTr("cli", "not ACROSSxDOWN in mm, each above 0 and up to %1").arg(Mm(kMaxPitchMm)));
     }
     request.pitchMm = QSizeF(mm[0], mm[1]);
     SheetOnly(request, option);
@@ -253,8 +253,7 @@ int SetPitch(PrintRequest& request, const QString& option, const QString& value)
 int SetCopies(PrintRequest& request, const QString& option, const QString& value) {
     qint64 whole = 0;
     if (!ParseInt(value, 1, kMaxCopies, &whole)) {
-        return Refuse(option, value,
-                      QStringLiteral("not a whole number from 1 to %1").arg(kMaxCopies));
+        return Refuse(option, value, QTr("cli", "not a whole number from 1 to %1").arg(kMaxCopies));
     }
     request.copies = int(whole);
     SheetOnly(request, option);
@@ -265,7 +264,7 @@ int SetSkip(PrintRequest& request, const QString& option, const QString& value) 
     qint64 whole = 0;
     // Below one page; CheckPrintRequest holds it to the page of the grid.
     if (!ParseInt(value, 0, kMaxGridCells * kMaxGridCells - 1, &whole)) {
-        return Refuse(option, value, QStringLiteral("not a whole number of cells from 0 up"));
+        return Refuse(option, value, QTr("cli", "not a whole number of cells from 0 up"));
     }
     request.skip = int(whole);
     SheetOnly(request, option);
@@ -301,16 +300,17 @@ int CheckPrintRequest(const PrintRequest& request) {
     const QString moduleText =
         request.moduleText.isEmpty() ? QStringLiteral("10mil") : request.moduleText;
     if (s.ratio < MinRatioFor(s.moduleMm)) {
-        return UsageError(
-            QStringLiteral("draw: --ratio '%1': under %2 with a module of %3 (%4 mm); "
-                           "a module under %5 mm needs a ratio from %2 to %6")
-                .arg(Mm(s.ratio), Mm(kMinRatioSmallModule), Quoted(moduleText), Mm(s.moduleMm),
-                     Mm(kSmallModuleMm), Mm(kMaxRatio)));
+        return UsageError(QTr("cli",
+                              "draw: --ratio '%1': under %2 with a module of %3 (%4 mm); "
+                              "a module under %5 mm needs a ratio from %2 to %6")
+                              .arg(Mm(s.ratio), Mm(kMinRatioSmallModule), Quoted(moduleText),
+                                   Mm(s.moduleMm), Mm(kSmallModuleMm), Mm(kMaxRatio)));
     }
     const double maxReduction = kMaxBarReductionOfModule * s.moduleMm;
     if (s.barReductionMm > maxReduction + 1e-12) {
-        return UsageError(QStringLiteral("draw: --bar-reduction %1: more than %2 % of the module "
-                                         "(%3 mm); allowed from 0 to %4 mm")
+        return UsageError(QTr("cli",
+                              "draw: --bar-reduction %1: more than %2 % of the module "
+                              "(%3 mm); allowed from 0 to %4 mm")
                               .arg(Quoted(request.reductionText))
                               .arg(kMaxBarReductionOfModule * 100)
                               .arg(Mm(s.moduleMm), Mm(maxReduction)));
@@ -325,22 +325,23 @@ int CheckPrintRequest(const PrintRequest& request) {
                                           .arg(Mm(m.top), Mm(m.right), Mm(m.bottom), Mm(m.left));
         if (!SheetFits(layout)) {
             const QString spacing = request.pitchMm
-                                        ? QStringLiteral("--pitch %1x%2 and --gap %3 mm")
+                                        ? QTr("cli", "--pitch %1x%2 and --gap %3 mm")
                                               .arg(Mm(request.pitchMm->width()),
                                                    Mm(request.pitchMm->height()), Mm(request.gapMm))
-                                        : QStringLiteral("--gap %1 mm").arg(Mm(request.gapMm));
-            return UsageError(
-                QStringLiteral("draw: --grid %1x%2 with --margins %3 and %4 does not fit "
-                               "the %5 page (%6 x %7 mm)")
-                    .arg(request.columns)
-                    .arg(request.rows)
-                    .arg(margins, spacing, request.sheetName, Mm(request.pageMm.width()),
-                         Mm(request.pageMm.height())));
+                                        : QTr("cli", "--gap %1 mm").arg(Mm(request.gapMm));
+            return UsageError(QTr("cli",
+                                  "draw: --grid %1x%2 with --margins %3 and %4 does not fit "
+                                  "the %5 page (%6 x %7 mm)")
+                                  .arg(request.columns)
+                                  .arg(request.rows)
+                                  .arg(margins, spacing, request.sheetName,
+                                       Mm(request.pageMm.width()), Mm(request.pageMm.height())));
         }
         const int cells = request.columns * request.rows;
         if (request.skip >= cells) {
-            return UsageError(QStringLiteral("draw: --skip %1: a page of the %2x%3 grid has %4 "
-                                             "cells; skip from 0 to %5")
+            return UsageError(QTr("cli",
+                                  "draw: --skip %1: a page of the %2x%3 grid has %4 "
+                                  "cells; skip from 0 to %5")
                                   .arg(request.skip)
                                   .arg(request.columns)
                                   .arg(request.rows)

@@ -9,6 +9,7 @@
 #include "canvas/sheet_writer.h"
 #include "cli/cli_support.h"
 #include "cli/option_table.h"
+#include "lang/catalogue.h"
 #include "render/print_geometry.h"
 #include "symbology/code39_variants.h"
 
@@ -47,6 +48,6 @@ std::span<const OptionSpec<PrintRequest>> PrintOptions();
 /// message printed. Nothing is written before this passes.
 int CheckPrintRequest(const PrintRequest& request);
 
-extern const char kPrintHelp[];
+extern const MessageKey kPrintHelp;
 
 }  // namespace tarvelon

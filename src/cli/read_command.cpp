@@ -35,7 +35,7 @@
 
 namespace tarvelon {
 
-const char kReadHelp[] = R"(
+const MessageKey kReadHelp = Msg("help", R"(
 Reading:
       --at X,Y         read from just right of column X on row Y, as a click on the
                        window's canvas does; X and Y may be negative. Without --at the
@@ -84,7 +84,7 @@ Reading:
                          tarvelon read --json --variant auto shelf.jpg
   FILE "-"             reads the picture from standard input
                          tarvelon read - < scan.png
-)";
+)");
 
 namespace {
 
@@ -328,7 +328,7 @@ int SetAt(ReadSettings& settings, const QString&, const QString& value) {
     qint64 x = 0, y = 0;
     if (parts.size() != 2 || !ParseInt(parts[0], kIntMin, kIntMax, &x) ||
         !ParseInt(parts[1], kIntMin, kIntMax, &y)) {
-        return UsageError(QStringLiteral("read: --at %1: not two whole numbers X,Y (like 19,25)")
+        return UsageError(QTr("cli", "read: --at %1: not two whole numbers X,Y (like 19,25)")
                               .arg(QuotedData(value)));
     }
     settings.at = {std::int32_t(x), std::int32_t(y)};
@@ -340,7 +340,7 @@ int SetTries(ReadSettings& settings, const QString&, const QString& value) {
     // The reader clamps to 1..12 itself; this only keeps the number in its range.
     if (!ParseClampedInt(value, kIntMin, kIntMax, &n)) {
         return UsageError(
-            QStringLiteral("read: --tries %1: not a whole number").arg(QuotedData(value)));
+            QTr("cli", "read: --tries %1: not a whole number").arg(QuotedData(value)));
     }
     settings.tries = std::int32_t(n);
     return kExitOk;
@@ -361,7 +361,7 @@ int SetFlag(ReadSettings& settings, const QString& option, const QString&) {
 int SetDpi(ReadSettings& settings, const QString&, const QString& value) {
     qint64 dpi = 0;
     if (!ParseInt(value, kMinDpi, kMaxDpi, &dpi)) {
-        return UsageError(QStringLiteral("read: --dpi %1: not a whole number from %2 to %3")
+        return UsageError(QTr("cli", "read: --dpi %1: not a whole number from %2 to %3")
                               .arg(Quoted(value))
                               .arg(kMinDpi)
                               .arg(kMaxDpi));
@@ -373,8 +373,9 @@ int SetDpi(ReadSettings& settings, const QString&, const QString& value) {
 int SetPages(ReadSettings& settings, const QString&, const QString& value) {
     PageRanges ranges;
     if (!ParsePageRanges(value, &ranges)) {
-        return UsageError(QStringLiteral("read: --pages %1: not page numbers and ranges from 1 up "
-                                         "(like 1-3,7 or 5-)")
+        return UsageError(QTr("cli",
+                              "read: --pages %1: not page numbers and ranges from 1 up "
+                              "(like 1-3,7 or 5-)")
                               .arg(Quoted(value)));
     }
     settings.pages = std::move(ranges);
@@ -385,8 +386,9 @@ int SetVariant(ReadSettings& settings, const QString&, const QString& value) {
     if (const std::optional<Variant> variant = VariantFromName(value.toStdString())) {
         settings.variant = *variant;
     } else {
-        return UsageError(QStringLiteral("read: --variant %1: not auto, code32, pzn, pzn7, "
-                                         "hibc, hibc-lic, hibc-pas, logmars or vin")
+        return UsageError(QTr("cli",
+                              "read: --variant %1: not auto, code32, pzn, pzn7, "
+                              "hibc, hibc-lic, hibc-pas, logmars or vin")
                               .arg(QuotedData(value)));
     }
     return kExitOk;
@@ -435,21 +437,23 @@ int RunRead(Arguments args) {
     const auto& at = settings.at;
     const auto& tries = settings.tries;
     const bool all = settings.all;
-    if (files.isEmpty()) return UsageError(QStringLiteral("read: no FILE given"));
+    if (files.isEmpty()) return UsageError(QTr("cli", "read: no FILE given"));
     if (settings.variant && (settings.check || settings.fullAscii)) {
-        return UsageError(QStringLiteral(
-            "read: --variant reads the raw characters by the standard's own rules; --check and "
-            "--full-ascii do not go with it"));
+        return UsageError(
+            QTr("cli",
+                "read: --variant reads the raw characters by the standard's own rules; --check and "
+                "--full-ascii do not go with it"));
     }
     if (settings.variant == Variant::Auto && !settings.json) {
-        return UsageError(QStringLiteral(
-            "read: --variant auto goes with --json, as a field of its own; name a variant to "
-            "print what symbols mean"));
+        return UsageError(
+            QTr("cli",
+                "read: --variant auto goes with --json, as a field of its own; name a variant to "
+                "print what symbols mean"));
     }
-    if (tries && !at) return UsageError(QStringLiteral("read: --tries goes with --at"));
-    if (all && at) return UsageError(QStringLiteral("read: --all and --at exclude each other"));
+    if (tries && !at) return UsageError(QTr("cli", "read: --tries goes with --at"));
+    if (all && at) return UsageError(QTr("cli", "read: --all and --at exclude each other"));
     if (files.count(QStringLiteral("-")) > 1) {
-        return UsageError(QStringLiteral("read: standard input (\"-\") can be read only once"));
+        return UsageError(QTr("cli", "read: standard input (\"-\") can be read only once"));
     }
 
     // Loading and reading a picture needs no fonts and no platform, so no application object

@@ -18,7 +18,7 @@ struct ErrorKindRow {
     const char* name;  ///< lower case with underscores, as ErrorName gives it
     const char* code;  ///< the same with hyphens, as --json gives it
     MessageKey message;
-    const char* meaning;  ///< a line for --help and the documentation (English)
+    MessageKey meaning;  ///< a line for --help and the documentation
 };
 
 /// Every kind but None, in the enum's order.

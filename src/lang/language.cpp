@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "lang/catalogue.h"
 
 namespace tarvelon {
 namespace {
@@ -83,7 +86,8 @@ int TakeLanguageOption(int argc, char** argv, std::string* error) {
         std::string_view value;
         if (i > 0 && arg == "--lang") {
             if (i + 1 >= argc) {
-                *error = "--lang needs a value: zh or en";
+                *error =
+                    Tr(Msg("cli", "--lang needs a value: zh or en"), LanguageFromEnvironment());
                 return -1;
             }
             value = argv[++i];
@@ -95,7 +99,9 @@ int TakeLanguageOption(int argc, char** argv, std::string* error) {
         }
         chosen = ParseLanguage(value);
         if (!chosen) {
-            *error = "--lang '" + std::string(value) + "': not zh or en";
+            *error =
+                FormatMessage(Tr(Msg("cli", "--lang %1: not zh or en"), LanguageFromEnvironment()),
+                              {"'" + std::string(value) + "'"});
             return -1;
         }
     }

@@ -28,14 +28,17 @@ std::string NoDisplayReason() {
     if (IsSet(platform) && std::string_view(platform).substr(0, 3) != "xcb") return {};
     if (!IsSet(display)) {
         if (wayland && !IsSet(platform)) return {};
-        return "DISPLAY and WAYLAND_DISPLAY are not set";
+        return std::string(Tr("cli", "DISPLAY and WAYLAND_DISPLAY are not set"));
     }
     if (wayland && !IsSet(platform)) return {};
     // As over SSH without X forwarding: DISPLAY is set, but no server answers on it.
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     const bool failed = xcb_connection_has_error(connection) != 0;
     xcb_disconnect(connection);
-    if (failed) return std::string("the X display '") + display + "' does not answer";
+    if (failed) {
+        return FormatMessage(Tr("cli", "the X display %1 does not answer"),
+                             {"'" + std::string(display) + "'"});
+    }
     return {};
 }
 
@@ -45,15 +48,17 @@ int RunWindow(int argc, char** argv) {
     std::string languageError;
     argc = TakeLanguageOption(argc, argv, &languageError);
     if (argc < 0) {
-        std::fprintf(stderr, "tarvelon: %s\nTry 'tarvelon --help' for more information.\n",
-                     languageError.c_str());
+        std::fprintf(stderr, "tarvelon: %s\n%s\n", languageError.c_str(),
+                     std::string(Tr("cli", "Try 'tarvelon --help' for more information.")).c_str());
         return 2;
     }
     if (const std::string reason = NoDisplayReason(); !reason.empty()) {
-        std::fprintf(stderr,
-                     "tarvelon: no display to open the window on (%s); 'tarvelon --help' lists "
-                     "the commands that need none\n",
-                     reason.c_str());
+        std::fprintf(stderr, "tarvelon: %s\n",
+                     FormatMessage(Tr("cli",
+                                      "no display to open the window on (%1); 'tarvelon "
+                                      "--help' lists the commands that need none"),
+                                   {reason})
+                         .c_str());
         return 1;
     }
     QApplication app(argc, argv);

@@ -293,5 +293,70 @@ TEST_F(LanguagesTest, FullAsciiControlCharactersStayOnOneLineAndRoundTrip) {
     }
 }
 
+// The help, usage and option messages are English in both catalogues: asking for English,
+// by --lang or by the locale, gives the texts of the C locale byte for byte.
+TEST_F(LanguagesTest, HelpAndUsageTextsAreTheSameInEnglishAsUnderTheCLocale) {
+    Write(QStringLiteral("list.txt"), "A1\nB2\n");
+    const QList<QStringList> rows = {
+        {"--help"},
+        {"frob"},
+        {"--frob"},
+        {"draw", "--scale", "x", "-o", "a.png", "A1"},
+        {"draw", "--frob", "-o", "a.png", "A1"},
+        {"draw", "--no-text=1", "-o", "a.png", "A1"},
+        {"draw", "-o"},
+        {"draw", "-o", "a.png"},
+        {"draw", "A1"},
+        {"draw", "-o", "a.png", "A1", "B2"},
+        {"draw", "-o", "label.jpg", "A1"},
+        {"draw", "-o", "no-such-dir/a.png", "A1"},
+        {"draw", "--format", "svg", "-o", "a.png", "A1"},
+        {"draw", "--batch", "missing.txt", "-o", "out"},
+        {"draw", "--batch", "list.txt", "-o", "-"},
+        {"draw", "--sheet", "A5", "--batch", "list.txt", "-o", "s.pdf"},
+        {"draw", "--sheet", "A4", "--margins", "1,2", "--batch", "list.txt", "-o", "s.pdf"},
+        {"draw", "--sheet", "A4", "--grid", "40x40", "--batch", "list.txt", "-o", "s.pdf"},
+        {"draw", "--grid", "2x2", "-o", "a.pdf", "A1"},
+        {"draw", "--dpi", "0", "-o", "a.pdf", "A1"},
+        {"draw", "--variant", "ean", "-o", "a.png", "A1"},
+        {"read"},
+        {"read", "--at", "1", "label.png"},
+        {"read", "--tries", "2", "label.png"},
+        {"read", "--pages", "0", "label.png"},
+        {"read", "-", "-"},
+    };
+    for (const char* program : {TARVELON_BINARY, TARVELON_CLI_BINARY}) {
+        for (const QStringList& args : rows) {
+            SCOPED_TRACE(std::string(program) + ": " + args.join(u' ').toStdString());
+            const QString binary = QString::fromUtf8(program);
+            const Result seed = RunProgram(binary, m_dir.path(), args,
+                                           RunOptions{.environment = {"LANG=C", "LC_ALL="}});
+            EXPECT_FALSE(seed.out.isEmpty() && seed.errBytes.isEmpty());
+            const Result asked =
+                RunProgram(binary, m_dir.path(), QStringList{"--lang", "en"} + args,
+                           RunOptions{.environment = {"LANG=C", "LC_ALL="}});
+            const Result locale =
+                RunProgram(binary, m_dir.path(), args, RunOptions{.environment = kEnglish});
+            for (const Result* english : {&asked, &locale}) {
+                EXPECT_EQ(english->status, seed.status);
+                EXPECT_EQ(english->out, seed.out);
+                EXPECT_EQ(english->errBytes.toStdString(), seed.errBytes.toStdString());
+            }
+        }
+    }
+}
+
+TEST_F(LanguagesTest, AnOptionErrorUnderAnEnglishLocaleIsInEnglish) {
+    const Result result =
+        RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(),
+                   {QStringLiteral("draw"), QStringLiteral("--scale"), QStringLiteral("0"),
+                    QStringLiteral("-o"), QStringLiteral("a.png"), QStringLiteral("A1")},
+                   RunOptions{.environment = {"LANG=en_US.UTF-8", "LC_ALL=", "LANGUAGE="}});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errBytes.toStdString(),
+              "tarvelon: draw: --scale '0': not a whole number from 1 to 20\n"
+              "Try 'tarvelon --help' for more information.\n");
+}
+
 }  // namespace
 }  // namespace tarvelon
