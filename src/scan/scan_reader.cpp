@@ -107,9 +107,7 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     auto place = [&](int list, int table) {
         const int listDirection = list == 0 ? 1 : -1;
         const int orientation = table == 0 ? listDirection : -listDirection;
-        auto axisAt = [&](double pos) {
-            return base + (list == 0 ? pos : (line.count - 1) - pos);
-        };
+        auto axisAt = [&](double pos) { return base + (list == 0 ? pos : (line.count - 1) - pos); };
         for (LineRead& read : reads) {
             PlacedRead p;
             p.orientation = orientation;
@@ -183,8 +181,9 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     }
     // Modules under a pixel or so: edges no longer separate them, so characters are fitted
     // to the profile itself, in both directions.
-    if (templatesOnly && fine && std::none_of(placed->begin() + std::ptrdiff_t(before), placed->end(),
-                             [](const PlacedRead& p) { return p.read.complete; })) {
+    if (templatesOnly && fine &&
+        std::none_of(placed->begin() + std::ptrdiff_t(before), placed->end(),
+                     [](const PlacedRead& p) { return p.read.complete; })) {
         // Light bars on dark read as dark on light in the profile turned over.
         thread_local std::vector<float> forwards, backwards;
         for (int polarity = 0; polarity < 2; ++polarity) {
@@ -427,8 +426,7 @@ void ScanRegion(const LumaView& picture, const Candidate& region, Scope scope, b
                     const double middle = (from + to) / 2;
                     rest.centre = {region.centre.x + middle * vx, region.centre.y + middle * vy};
                     rest.halfWidthPx = (to - from) / 2 / 0.85;
-                    ScanRegion(picture, rest, scope, templates, depth + 1, found, attempt,
-                               profile);
+                    ScanRegion(picture, rest, scope, templates, depth + 1, found, attempt, profile);
                 }
             }
             return;
@@ -479,8 +477,7 @@ LumaView Halved(const LumaView& picture, std::vector<std::uint8_t>* out) {
             const __m128i rows =
                 _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 2 * x)),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 2 * x)));
-            const __m128i pairs =
-                _mm_avg_epu16(_mm_and_si128(rows, low), _mm_srli_epi16(rows, 8));
+            const __m128i pairs = _mm_avg_epu16(_mm_and_si128(rows, low), _mm_srli_epi16(rows, 8));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(pairs, pairs));
         }
 #endif
@@ -495,6 +492,7 @@ LumaView Halved(const LumaView& picture, std::vector<std::uint8_t>* out) {
 struct LevelScan {
     std::vector<Candidate> scanned;
     bool onlyTexture = false;
+    bool barsEverywhere = false;
 };
 
 // The regions a level scanned, as seen in the level halved from it.
@@ -525,9 +523,9 @@ void ScanLevel(const LumaView& picture, double scale, std::int64_t wholePictureS
     std::vector<float> profile;
     std::vector<Candidate> scanned;
     const bool templates = scale == 1;
-    bool onlyTexture = false;
+    bool onlyTexture = false, barsEverywhere = false;
     for (const Candidate& region :
-         scan::LocateCandidates(picture, &onlyTexture, locateSamples)) {
+         scan::LocateCandidates(picture, &onlyTexture, locateSamples, &barsEverywhere)) {
         if (Covered(found, region.centre) || Within(scanned, region) ||
             Within(parentScanned, region))
             continue;
@@ -555,6 +553,7 @@ void ScanLevel(const LumaView& picture, double scale, std::int64_t wholePictureS
     }
     levelScan->scanned = std::move(scanned);
     levelScan->onlyTexture = onlyTexture;
+    levelScan->barsEverywhere = barsEverywhere;
 }
 
 }  // namespace
@@ -574,12 +573,14 @@ ScanResult ScanPicture(const LumaView& picture) {
     // are read in the picture halved, as often as it takes: each level costs a quarter of the
     // one before, and its modules are half as wide. Not in a picture of texture throughout
     // (noise, grain, a screen): bars of any width leave some of its large blocks a direction,
-    // and its halved levels are texture again.
+    // and its halved levels are texture again. Nor in a picture whose blocks all carry edges
+    // of a direction (stripes, a ramp of steps, a screen of lines): the wide elements of bars
+    // too wide for the full picture leave blocks inside them with no edge at all.
     Attempt reduced;
     std::vector<std::uint8_t> buffers[2];
     LumaView level = picture;
     double scale = 1;
-    for (int k = 0; found.empty() && !levelScan.onlyTexture &&
+    for (int k = 0; found.empty() && !levelScan.onlyTexture && !levelScan.barsEverywhere &&
                     std::min(level.widthPx, level.heightPx) / 2 >= kMinLevelSidePx &&
                     std::max(level.widthPx, level.heightPx) / 2 >= kMinLevelLengthPx;
          ++k) {
@@ -590,6 +591,7 @@ ScanResult ScanPicture(const LumaView& picture) {
         // Only the full picture's texture stops the pyramid: a close-up's halved levels
         // may look like texture before the bars come out.
         levelScan.onlyTexture = false;
+        levelScan.barsEverywhere = false;
     }
     // What the halved pictures saw tells why nothing read only where the picture itself showed
     // edges: in grain or noise, halving makes chance bars of its own.
