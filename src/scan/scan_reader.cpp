@@ -75,6 +75,20 @@ struct Axis {
     double ux, uy;
 };
 
+// Whether a line's elements are of one width per colour (within kEvenSpreadPx): regular
+// stripes or a screen, where every Code 39 character has a wide element beside narrow ones,
+// and every symbol a quiet zone.
+constexpr double kEvenSpreadPx = 0.7;
+bool EvenWidths(const std::vector<Element>& elements) {
+    double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+    for (const Element& e : elements) {
+        if (e.open) continue;
+        low[e.dark] = std::min(low[e.dark], e.width);
+        high[e.dark] = std::max(high[e.dark], e.width);
+    }
+    return high[0] - low[0] <= kEvenSpreadPx && high[1] - low[1] <= kEvenSpreadPx;
+}
+
 // Passed as the cuts of ReadLine: only fit character templates to the profile, where the
 // gradient's cut shows many fine elements.
 constexpr int kTemplateCut = 3;
@@ -135,8 +149,10 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             // pixel or so, not a few fine lines in a wide pattern. Fewer of them than for the
             // cut by darkness: at a pixel a module the cut misses runs of faint edges, and
             // a symbol of one character shows only about twenty narrow elements.
+            // Not where every element is of one width per colour: stripes.
             const bool mostlyFine = cuts >= 2 && narrow >= kMinTemplateElements &&
-                                    narrow * 5 >= int(elements.size()) * 3;
+                                    narrow * 5 >= int(elements.size()) * 3 &&
+                                    !EvenWidths(elements);
             if (mostlyFine && fineLines) ++*fineLines;
             if (templatesOnly) {
                 fine = mostlyFine;
