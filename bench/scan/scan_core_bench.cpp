@@ -134,9 +134,10 @@ QImage CloseUp(bool blurred) {
 void CloseUp48(benchmark::State& state) { Scan(state, CloseUp(state.range(0) == 1), true); }
 BENCHMARK(CloseUp48)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-QImage Filled(int width, int height, int kind) {
+QImage Filled(int width, int height, int kind, int period = 0) {
     QImage luma(width, height, QImage::Format_Grayscale8);
     std::mt19937 random(11);
+    std::normal_distribution<double> grain(180, 12);
     for (int y = 0; y < height; ++y) {
         uchar* row = luma.scanLine(y);
         for (int x = 0; x < width; ++x) {
@@ -168,6 +169,14 @@ QImage Filled(int width, int height, int kind) {
                 case 6:
                     // stripes whose period grows from 2 to 64 px across the picture
                     row[x] = x % (2 + 62 * x / width) < (1 + 31 * x / width) ? 20 : 230;
+                    break;
+                case 7:
+                    // stripes of one period, dark for half of it
+                    row[x] = x % period < period / 2 ? 30 : 220;
+                    break;
+                case 8:
+                    // the grain of a blank photo: a plain grey under Gaussian noise
+                    row[x] = uchar(std::clamp(grain(random), 0.0, 255.0));
                     break;
                 default:
                     row[x] = ((x / 3 + y / 3) & 1) ? 30 : 220;
@@ -203,6 +212,26 @@ BENCHMARK(NoSymbol)
     ->Args({1000, 750, 6})
     ->Args({4000, 3000, 6})
     ->Name("Texture")
+    ->Unit(benchmark::kMillisecond);
+
+// 12 megapixels with no symbol, to set beside CloseUp48 and PhoneSizedPhoto: stripes of each
+// period from 2 to 64 px, and the grain of a blank photo.
+void Surface(benchmark::State& state) {
+    Scan(state, Filled(4000, 3000, int(state.range(0)), int(state.range(1))), false);
+}
+BENCHMARK(Surface)
+    ->Args({7, 2})
+    ->Args({7, 3})
+    ->Args({7, 4})
+    ->Args({7, 6})
+    ->Args({7, 8})
+    ->Args({7, 12})
+    ->Args({7, 16})
+    ->Args({7, 24})
+    ->Args({7, 32})
+    ->Args({7, 48})
+    ->Args({7, 64})
+    ->Args({8, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -215,12 +215,49 @@ void AddProducts(const std::uint8_t* above, const std::uint8_t* here, const std:
     }
 }
 
+// The same on a grid of every other pixel of every other row: a picture of more than about
+// three megapixels. The horizontal difference of grid column gx takes the even pixels 2 gx and
+// 2 gx + 2 of its row, the vertical one the odd pixel 2 gx + 1 of the rows above and below, so
+// SSE2 splits sixteen bytes into their even and odd halves and goes on as above.
+void AddProductsHalfGrid(const std::uint8_t* above, const std::uint8_t* here,
+                         const std::uint8_t* below, int gridW, std::int32_t* sxx,
+                         std::int32_t* syy, std::int32_t* sxy) {
+    int gx = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    auto even = [&](const std::uint8_t* p) {
+        return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), low);
+    };
+    auto odd = [&](const std::uint8_t* p) {
+        return _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 8);
+    };
+    for (; gx + 8 <= gridW; gx += 8) {
+        const __m128i dx = _mm_sub_epi16(even(here + 2 * gx + 2), even(here + 2 * gx));
+        const __m128i dy = _mm_sub_epi16(odd(below + 2 * gx), odd(above + 2 * gx));
+        __m128i* xx = reinterpret_cast<__m128i*>(sxx + gx / 2);
+        __m128i* yy = reinterpret_cast<__m128i*>(syy + gx / 2);
+        __m128i* xy = reinterpret_cast<__m128i*>(sxy + gx / 2);
+        _mm_storeu_si128(xx, _mm_add_epi32(_mm_loadu_si128(xx), _mm_madd_epi16(dx, dx)));
+        _mm_storeu_si128(yy, _mm_add_epi32(_mm_loadu_si128(yy), _mm_madd_epi16(dy, dy)));
+        _mm_storeu_si128(xy, _mm_add_epi32(_mm_loadu_si128(xy), _mm_madd_epi16(dx, dy)));
+    }
+#endif
+    for (; gx < gridW; ++gx) {
+        const std::int32_t dx = std::int32_t(here[2 * gx + 2]) - here[2 * gx];
+        const std::int32_t dy = std::int32_t(below[2 * gx + 1]) - above[2 * gx + 1];
+        sxx[gx / 2] += dx * dx;
+        syy[gx / 2] += dy * dy;
+        sxy[gx / 2] += dx * dy;
+    }
+}
+
 }  // namespace
 
-std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTexture,
-                                        double samples) {
+std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTexture, double samples,
+                                        bool* barsEverywhere) {
     std::vector<Candidate> candidates;
     if (onlyTexture) *onlyTexture = false;
+    if (barsEverywhere) *barsEverywhere = false;
     const std::int64_t pixels = std::int64_t(picture.widthPx) * picture.heightPx;
     if (picture.widthPx < 3 || picture.heightPx < 3) return candidates;
     const int step = std::max(1, int(std::ceil(std::sqrt(double(pixels) / samples))));
@@ -243,6 +280,8 @@ std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTextu
         std::int32_t* sxy = bandXY.data();
         if (step == 1) {
             AddProducts(above, here, below, gridW, sxx, syy, sxy);
+        } else if (step == 2) {
+            AddProductsHalfGrid(above, here, below, gridW, sxx, syy, sxy);
         } else {
             for (int gx = 0; gx < gridW; ++gx) {
                 const int x = 1 + gx * step;
@@ -276,7 +315,14 @@ std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTextu
         std::fill(bandXY.begin(), bandXY.end(), 0);
     }
     std::vector<BlockInfo> info(fine.size());
-    for (std::size_t i = 0; i < fine.size(); ++i) info[i] = Classify(fine[i]);
+    bool allBarLike = true;
+    for (std::size_t i = 0; i < fine.size(); ++i) {
+        info[i] = Classify(fine[i]);
+        allBarLike = allBarLike && info[i].barLike;
+    }
+    // Only over a grid of some size: a small picture may be all symbol.
+    if (barsEverywhere)
+        *barsEverywhere = allBarLike && cols >= kCoarseFactor && rows >= kCoarseFactor;
     const double blockPx = double(kBlockSamples) * step;
     GroupBlocks(info, cols, rows, blockPx, &candidates);
 

@@ -30,7 +30,10 @@ struct Candidate {
 /// everywhere with edges in no direction, where even a faint or noisy symbol makes its
 /// blocks lean one way.
 /// samples bounds the gradient samples taken (every step-th pixel of every step-th row).
+/// With barsEverywhere, also whether every block of the fine grid is bar-like (stripes, a
+/// ramp of steps, a screen of lines): no block lies inside a bar or a space without an edge.
 std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTexture = nullptr,
-                                        double samples = kLocateSamples);
+                                        double samples = kLocateSamples,
+                                        bool* barsEverywhere = nullptr);
 
 }  // namespace tarvelon::scan

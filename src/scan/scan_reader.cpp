@@ -75,6 +75,20 @@ struct Axis {
     double ux, uy;
 };
 
+// Whether a line's elements are of one width per colour (within kEvenSpreadPx): regular
+// stripes or a screen, where every Code 39 character has a wide element beside narrow ones,
+// and every symbol a quiet zone.
+constexpr double kEvenSpreadPx = 0.7;
+bool EvenWidths(const std::vector<Element>& elements) {
+    double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+    for (const Element& e : elements) {
+        if (e.open) continue;
+        low[e.dark] = std::min(low[e.dark], e.width);
+        high[e.dark] = std::max(high[e.dark], e.width);
+    }
+    return high[0] - low[0] <= kEvenSpreadPx && high[1] - low[1] <= kEvenSpreadPx;
+}
+
 // Passed as the cuts of ReadLine: only fit character templates to the profile, where the
 // gradient's cut shows many fine elements.
 constexpr int kTemplateCut = 3;
@@ -107,9 +121,7 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     auto place = [&](int list, int table) {
         const int listDirection = list == 0 ? 1 : -1;
         const int orientation = table == 0 ? listDirection : -listDirection;
-        auto axisAt = [&](double pos) {
-            return base + (list == 0 ? pos : (line.count - 1) - pos);
-        };
+        auto axisAt = [&](double pos) { return base + (list == 0 ? pos : (line.count - 1) - pos); };
         for (LineRead& read : reads) {
             PlacedRead p;
             p.orientation = orientation;
@@ -137,8 +149,10 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             // pixel or so, not a few fine lines in a wide pattern. Fewer of them than for the
             // cut by darkness: at a pixel a module the cut misses runs of faint edges, and
             // a symbol of one character shows only about twenty narrow elements.
+            // Not where every element is of one width per colour: stripes.
             const bool mostlyFine = cuts >= 2 && narrow >= kMinTemplateElements &&
-                                    narrow * 5 >= int(elements.size()) * 3;
+                                    narrow * 5 >= int(elements.size()) * 3 &&
+                                    !EvenWidths(elements);
             if (mostlyFine && fineLines) ++*fineLines;
             if (templatesOnly) {
                 fine = mostlyFine;
@@ -183,8 +197,9 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     }
     // Modules under a pixel or so: edges no longer separate them, so characters are fitted
     // to the profile itself, in both directions.
-    if (templatesOnly && fine && std::none_of(placed->begin() + std::ptrdiff_t(before), placed->end(),
-                             [](const PlacedRead& p) { return p.read.complete; })) {
+    if (templatesOnly && fine &&
+        std::none_of(placed->begin() + std::ptrdiff_t(before), placed->end(),
+                     [](const PlacedRead& p) { return p.read.complete; })) {
         // Light bars on dark read as dark on light in the profile turned over.
         thread_local std::vector<float> forwards, backwards;
         for (int polarity = 0; polarity < 2; ++polarity) {
@@ -427,8 +442,7 @@ void ScanRegion(const LumaView& picture, const Candidate& region, Scope scope, b
                     const double middle = (from + to) / 2;
                     rest.centre = {region.centre.x + middle * vx, region.centre.y + middle * vy};
                     rest.halfWidthPx = (to - from) / 2 / 0.85;
-                    ScanRegion(picture, rest, scope, templates, depth + 1, found, attempt,
-                               profile);
+                    ScanRegion(picture, rest, scope, templates, depth + 1, found, attempt, profile);
                 }
             }
             return;
@@ -479,8 +493,7 @@ LumaView Halved(const LumaView& picture, std::vector<std::uint8_t>* out) {
             const __m128i rows =
                 _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 2 * x)),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 2 * x)));
-            const __m128i pairs =
-                _mm_avg_epu16(_mm_and_si128(rows, low), _mm_srli_epi16(rows, 8));
+            const __m128i pairs = _mm_avg_epu16(_mm_and_si128(rows, low), _mm_srli_epi16(rows, 8));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(pairs, pairs));
         }
 #endif
@@ -495,6 +508,7 @@ LumaView Halved(const LumaView& picture, std::vector<std::uint8_t>* out) {
 struct LevelScan {
     std::vector<Candidate> scanned;
     bool onlyTexture = false;
+    bool barsEverywhere = false;
 };
 
 // The regions a level scanned, as seen in the level halved from it.
@@ -525,9 +539,9 @@ void ScanLevel(const LumaView& picture, double scale, std::int64_t wholePictureS
     std::vector<float> profile;
     std::vector<Candidate> scanned;
     const bool templates = scale == 1;
-    bool onlyTexture = false;
+    bool onlyTexture = false, barsEverywhere = false;
     for (const Candidate& region :
-         scan::LocateCandidates(picture, &onlyTexture, locateSamples)) {
+         scan::LocateCandidates(picture, &onlyTexture, locateSamples, &barsEverywhere)) {
         if (Covered(found, region.centre) || Within(scanned, region) ||
             Within(parentScanned, region))
             continue;
@@ -555,6 +569,7 @@ void ScanLevel(const LumaView& picture, double scale, std::int64_t wholePictureS
     }
     levelScan->scanned = std::move(scanned);
     levelScan->onlyTexture = onlyTexture;
+    levelScan->barsEverywhere = barsEverywhere;
 }
 
 }  // namespace
@@ -574,12 +589,14 @@ ScanResult ScanPicture(const LumaView& picture) {
     // are read in the picture halved, as often as it takes: each level costs a quarter of the
     // one before, and its modules are half as wide. Not in a picture of texture throughout
     // (noise, grain, a screen): bars of any width leave some of its large blocks a direction,
-    // and its halved levels are texture again.
+    // and its halved levels are texture again. Nor in a picture whose blocks all carry edges
+    // of a direction (stripes, a ramp of steps, a screen of lines): the wide elements of bars
+    // too wide for the full picture leave blocks inside them with no edge at all.
     Attempt reduced;
     std::vector<std::uint8_t> buffers[2];
     LumaView level = picture;
     double scale = 1;
-    for (int k = 0; found.empty() && !levelScan.onlyTexture &&
+    for (int k = 0; found.empty() && !levelScan.onlyTexture && !levelScan.barsEverywhere &&
                     std::min(level.widthPx, level.heightPx) / 2 >= kMinLevelSidePx &&
                     std::max(level.widthPx, level.heightPx) / 2 >= kMinLevelLengthPx;
          ++k) {
@@ -590,6 +607,7 @@ ScanResult ScanPicture(const LumaView& picture) {
         // Only the full picture's texture stops the pyramid: a close-up's halved levels
         // may look like texture before the bars come out.
         levelScan.onlyTexture = false;
+        levelScan.barsEverywhere = false;
     }
     // What the halved pictures saw tells why nothing read only where the picture itself showed
     // edges: in grain or noise, halving makes chance bars of its own.

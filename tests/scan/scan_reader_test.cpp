@@ -265,5 +265,60 @@ TEST(ScanPicture, TextureThroughoutIsProbedOnly) {
     EXPECT_NE(result.failure, kErrorBlank);
 }
 
+// Stripes, a ramp of steps and a screen of lines carry an edge of one direction in every
+// block; bars too wide for the blocks leave blocks inside them with none, whatever fills the
+// rest of the picture. The halved pictures are scanned only for the latter.
+TEST(LocateCandidates, ToldWhereEveryBlockCarriesEdges) {
+    struct Row {
+        const char* name;
+        std::int32_t width, height;
+        int kind;  // 0 stripes every 11 px, 1 a diagonal ramp of steps, 2 stripes of 8 px
+        bool barsEverywhere;
+    };
+    const Row rows[] = {
+        {"a dark column every 11 pixels", 640, 480, 0, true},
+        {"a diagonal ramp of steps", 640, 480, 1, true},
+        {"stripes of 8 pixels, turned", 800, 600, 2, true},
+        {"stripes in a picture of few blocks", 40, 40, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LumaPicture picture = BlankLuma(row.width, row.height);
+        for (std::int32_t y = 0; y < row.height; ++y)
+            for (std::int32_t x = 0; x < row.width; ++x) {
+                std::uint8_t& p = picture.pixels[std::size_t(y) * row.width + x];
+                if (row.kind == 0) p = x % 11 == 0 ? 0 : 255;
+                if (row.kind == 1) p = std::uint8_t(200 + (x + y) % 7);
+                if (row.kind == 2) p = (x + y / 3) % 16 < 8 ? 30 : 220;
+            }
+        bool bars = !row.barsEverywhere;
+        scan::LocateCandidates(picture.View(), nullptr, scan::kLocateSamples, &bars);
+        EXPECT_EQ(bars, row.barsEverywhere);
+    }
+    // Bars of 40 pixels cropped tight, and narrow bars on paper: both leave blocks without an
+    // edge, and both read.
+    struct Symbol {
+        const char* name;
+        LumaSymbolStyle style;
+        std::int32_t width, height;
+    };
+    const Symbol symbols[] = {
+        {"40 pixels, cropped to the bars",
+         {.modulePx = 40, .ratio = 2, .heightPx = 240, .quietModules = 0}, 51 * 40, 240},
+        {"2 pixels on paper", {}, 640, 480},
+    };
+    for (const Symbol& c : symbols) {
+        SCOPED_TRACE(c.name);
+        auto picture = BlankLuma(c.width, c.height);
+        DrawLumaSymbol(&picture, u"*A1*", c.width / 2.0, c.height / 2.0, c.style);
+        bool bars = true;
+        scan::LocateCandidates(picture.View(), nullptr, scan::kLocateSamples, &bars);
+        EXPECT_FALSE(bars);
+        const ScanResult result = ScanPicture(picture.View());
+        ASSERT_EQ(result.symbols.size(), 1u);
+        EXPECT_EQ(result.symbols[0].text, u"A1");
+    }
+}
+
 }  // namespace
 }  // namespace tarvelon
