@@ -246,7 +246,7 @@ ReadResult ReadFileBytes(DocumentBytes bytes, const ReadOptions& options) {
     std::vector<ReadResult> perPage(pages.size());
     RunOnDocuments(WorkerPool::Shared(), document, pages.size(), threads,
                    [&](const PageDocument& own, std::size_t i) {
-                       const DecodedPicture picture = own.LoadPage(pages[i] - 1);
+                       const DecodedPicture picture = own.LoadPageForReading(pages[i] - 1);
                        perPage[i] = picture.ok() ? ReadDecoded(picture, options, pages[i])
                                                  : Failed(KindOf(picture.error), picture.detail);
                    });

@@ -343,7 +343,7 @@ std::vector<PictureReport> ReadPages(const std::string& file, DocumentBytes byte
                        report.file = file;
                        report.page = pages[i];
                        report.paged = true;
-                       const DecodedPicture picture = own.LoadPage(pages[i] - 1);
+                       const DecodedPicture picture = own.LoadPageForReading(pages[i] - 1);
                        if (!picture.ok()) {
                            report.error = CannotRead(InputNameUtf8(PictureLabel(report)), Reason(picture));
                            report.kind = KindOf(picture.error);

@@ -48,6 +48,10 @@ class PageDocument {
     /// Page index decoded or rendered as DecodePicture gives a picture, checked against the
     /// picture limits of picture_decoder.h (and the file's budget) before it is decoded.
     virtual DecodedPicture LoadPage(int index) const = 0;
+    /// Page index as DecodePicture(..., PictureLayout::ForReading) gives a picture: as grey
+    /// levels where it is grey (a PDF page whose every pixel is grey, one byte a pixel), as
+    /// LoadPage gives it otherwise.
+    virtual DecodedPicture LoadPageForReading(int index) const { return LoadPage(index); }
     /// The same document opened again; null on failure.
     virtual std::unique_ptr<PageDocument> Reopen() const = 0;
 };

@@ -196,7 +196,23 @@ class PdfPages final : public PageDocument {
         return PdfPageMemoryBytes(size.widthPx, size.heightPx);
     }
 
-    DecodedPicture LoadPage(int index) const override {
+    DecodedPicture LoadPage(int index) const override { return Render(index, kRenderOp); }
+
+    // A grey page as its levels: the values the reader would take of its colours, a quarter of
+    // the bytes across the socket and in memory.
+    DecodedPicture LoadPageForReading(int index) const override {
+        return Render(index, kRenderGreyOp);
+    }
+
+    std::unique_ptr<PageDocument> Reopen() const override {
+        auto renderer = std::make_unique<Renderer>();
+        int pages = 0;
+        if (renderer->Start(*m_bytes, m_dpi, m_password, &pages) != PdfError::None) return nullptr;
+        return std::make_unique<PdfPages>(m_bytes, m_dpi, m_password, pages, std::move(renderer));
+    }
+
+  private:
+    DecodedPicture Render(int index, char op) const {
         const PageSizePx size = SizeOfPage(index);
         if (size.widthPx <= 0 || size.heightPx <= 0)
             return Failure(PictureError::Corrupt, "no such page");
@@ -206,7 +222,6 @@ class PdfPages final : public PageDocument {
                                                        std::to_string(m_dpi) + " dpi");
         }
         const std::int64_t memoryBytes = PdfPageMemoryBytes(size.widthPx, size.heightPx);
-        const char op = kRenderOp;
         const std::int32_t page = index;
         std::int32_t outcome = kRenderFailed, w = 0, h = 0;
         if (!m_renderer->Send(&op, 1) || !m_renderer->Send(&page, sizeof page) ||
@@ -218,21 +233,16 @@ class PdfPages final : public PageDocument {
         if (!m_renderer->Receive(&w, sizeof w) || !m_renderer->Receive(&h, sizeof h))
             return TooComplex(memoryBytes);
         if (w <= 0 || h <= 0 || TooLarge(w, h)) return Failure(PictureError::Corrupt, kUnreadableData);
-        DecodedPicture picture = Blank(w, h);
-        if (!picture.pixels) return TooLargeFailure(w, h);
-        if (!m_renderer->Receive(picture.pixels.get(), std::size_t(w) * std::size_t(h) * 4))
+        std::uint8_t grey = 0;
+        if (op == kRenderGreyOp && !m_renderer->Receive(&grey, 1)) return TooComplex(memoryBytes);
+        DecodedPicture picture = grey ? BlankGrey(w, h) : Blank(w, h);
+        void* const into = grey ? static_cast<void*>(picture.grey.get()) : picture.pixels.get();
+        if (!into) return TooLargeFailure(w, h);
+        if (!m_renderer->Receive(into, std::size_t(w) * std::size_t(h) * (grey ? 1 : 4)))
             return TooComplex(memoryBytes);
         return picture;
     }
 
-    std::unique_ptr<PageDocument> Reopen() const override {
-        auto renderer = std::make_unique<Renderer>();
-        int pages = 0;
-        if (renderer->Start(*m_bytes, m_dpi, m_password, &pages) != PdfError::None) return nullptr;
-        return std::make_unique<PdfPages>(m_bytes, m_dpi, m_password, pages, std::move(renderer));
-    }
-
-  private:
     // The page took the renderer with it: over its time or over its memory.
     DecodedPicture TooComplex(std::int64_t memoryBytes) const {
         return Failure(PictureError::TooComplex,

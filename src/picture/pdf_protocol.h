@@ -10,8 +10,11 @@
 // and the page count (4 bytes each). Then, for each request of an op byte and a page index
 // (4 bytes): kSizeOp answers the page's width and height in pixels (8 bytes each); kRenderOp,
 // followed by the memory the page may take (8 bytes), answers 0, the width and height (4
-// bytes each) and the pixels (0xFFRRGGBB words, row after row), or a non-zero code alone. A
-// page over its memory or time dies with the renderer, which the program then starts again.
+// bytes each) and the pixels (0xFFRRGGBB words, row after row), or a non-zero code alone;
+// kRenderGreyOp answers the same with a byte after the height: 1 when every pixel of the page
+// is grey, and then its levels (one byte a pixel) in place of the words, so that a grey page
+// read for its symbols crosses the socket and stays in the program at one byte a pixel; 0
+// and the words otherwise. A page over its memory or time dies with the renderer, which the program then starts again.
 // All numbers are in the machine's own byte order.
 namespace tarvelon {
 
@@ -23,6 +26,7 @@ inline constexpr std::int32_t kMaxPdfPasswordBytes = 4096;
 
 inline constexpr char kSizeOp = 'S';
 inline constexpr char kRenderOp = 'R';
+inline constexpr char kRenderGreyOp = 'G';
 inline constexpr std::int32_t kRenderFailed = 1;
 
 /// Processor time one page may take to render, in milliseconds.

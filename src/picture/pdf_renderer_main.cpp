@@ -89,6 +89,25 @@ void Limit(int resource, rlim_t soft) {
     ::setrlimit(resource, &limit);
 }
 
+// A pixel flattened over white paper.
+std::uint32_t Opaque(std::uint32_t p) {
+    const unsigned a = p >> 24;
+    if (a == 255) return p;
+    const auto over = [a](unsigned c) { return std::min(255u, c + 255 - a); };
+    return 0xFF000000u | over((p >> 16) & 0xFF) << 16 | over((p >> 8) & 0xFF) << 8 |
+           over(p & 0xFF);
+}
+
+// Whether red, green and blue are the same in every pixel of the row, once flattened.
+bool AllGrey(const std::uint32_t* row, int widthPx) {
+    std::uint32_t notGrey = 0;
+    for (int x = 0; x < widthPx; ++x) {
+        const std::uint32_t p = Opaque(row[x]);
+        notGrey |= (p & 0xFFFFFF) ^ ((p & 0xFF) * 0x010101u);
+    }
+    return notGrey == 0;
+}
+
 // Poppler reports repairs of a damaged file on standard error; the reader has its own words.
 void IgnoreMessage(const std::string&, void*) {}
 
@@ -146,7 +165,8 @@ int main() {
             continue;
         }
         std::int64_t memoryBytes = 0;
-        if (op != kRenderOp || !ReadAll(&memoryBytes, sizeof memoryBytes)) return 1;
+        if ((op != kRenderOp && op != kRenderGreyOp) || !ReadAll(&memoryBytes, sizeof memoryBytes))
+            return 1;
         if (!page) {
             if (!Put(kRenderFailed)) return 0;
             continue;
@@ -171,20 +191,26 @@ int main() {
             continue;
         }
         const std::int32_t iw = image.width(), ih = image.height();
-        if (!Put(std::int32_t{0}) || !Put(iw) || !Put(ih)) return 0;
-        std::vector<std::uint32_t> row(static_cast<std::size_t>(iw));
-        for (int y = 0; y < ih; ++y) {
-            const auto* in = reinterpret_cast<const std::uint32_t*>(
+        const auto rowOf = [&image](int y) {
+            return reinterpret_cast<const std::uint32_t*>(
                 image.const_data() + std::size_t(y) * std::size_t(image.bytes_per_row()));
-            for (int x = 0; x < iw; ++x) {
-                const std::uint32_t p = in[x];
-                const unsigned a = p >> 24;
-                const auto over = [a](unsigned c) { return std::min(255u, c + 255 - a); };
-                row[std::size_t(x)] =
-                    a == 255 ? p
-                             : 0xFF000000u | over((p >> 16) & 0xFF) << 16 |
-                                   over((p >> 8) & 0xFF) << 8 | over(p & 0xFF);
+        };
+        // A page asked for as grey comes as levels when every pixel is grey, so that the
+        // reader compares the same values it would compare of its colours.
+        bool levels = op == kRenderGreyOp;
+        for (int y = 0; levels && y < ih; ++y) levels = AllGrey(rowOf(y), iw);
+        if (!Put(std::int32_t{0}) || !Put(iw) || !Put(ih)) return 0;
+        if (op == kRenderGreyOp && !Put(std::uint8_t(levels))) return 0;
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(iw));
+        std::vector<std::uint8_t> grey(levels ? static_cast<std::size_t>(iw) : 0);
+        for (int y = 0; y < ih; ++y) {
+            const std::uint32_t* in = rowOf(y);
+            if (levels) {
+                for (int x = 0; x < iw; ++x) grey[std::size_t(x)] = std::uint8_t(Opaque(in[x]));
+                if (!WriteAll(grey.data(), grey.size())) return 0;
+                continue;
             }
+            for (int x = 0; x < iw; ++x) row[std::size_t(x)] = Opaque(in[x]);
             if (!WriteAll(row.data(), row.size() * 4)) return 0;
         }
         Limit(RLIMIT_AS, rlim_t(openLimit));

@@ -102,5 +102,44 @@ TEST(PdfPages, RenderAsPopplersQtLibraryRendersThem) {
     }
 }
 
+// Read for its symbols, a page whose every pixel is grey comes as its levels and any other as
+// its colours, the same values either way.
+TEST(PdfPages, GreyPagesAreReadAsTheirLevels) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int page;
+        bool grey;
+    } cases[] = {
+        {"text, bars and a colour picture", WrittenByQt(), 0, false},
+        {"bars alone", WrittenByQt(), 1, true},
+        {"turned and cropped bars", TurnedAndCropped(), 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shared =
+            std::make_shared<const std::vector<std::uint8_t>>(c.bytes.begin(), c.bytes.end());
+        const OpenedDocument opened = OpenDocument(shared, DocumentKind::Pdf, 150);
+        ASSERT_TRUE(opened.document) << opened.error;
+        const DecodedPicture colour = opened.document->LoadPage(c.page);
+        const DecodedPicture read = opened.document->LoadPageForReading(c.page);
+        ASSERT_TRUE(colour.ok() && read.ok()) << colour.detail << read.detail;
+        ASSERT_EQ(read.widthPx, colour.widthPx);
+        ASSERT_EQ(read.heightPx, colour.heightPx);
+        ASSERT_EQ(bool(read.grey), c.grey);
+        ASSERT_NE(bool(read.pixels), c.grey);
+        const std::size_t count = std::size_t(colour.widthPx) * std::size_t(colour.heightPx);
+        std::size_t wrong = 0, black = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t want = colour.pixels[i];
+            const std::uint32_t got = c.grey ? 0xFF000000u | read.grey[i] * 0x010101u : read.pixels[i];
+            wrong += got != want;
+            black += (want & 0xFFFFFF) == 0;
+        }
+        EXPECT_EQ(wrong, 0u) << "pixels that differ";
+        EXPECT_GT(black, 0u) << "the bars are drawn";
+    }
+}
+
 }  // namespace
 }  // namespace tarvelon
