@@ -60,10 +60,10 @@ bool ReadList(const QString& name, std::vector<ListLine>* lines) {
 }
 
 void ReportRefusal(const DrawRequest& request, const ListLine& line, const QString& reason) {
+    // One pass over the markers, so that a "%2" in the list's name stays as it is.
     PrintError(QTr("cli", "%1:%2: cannot draw %3: %4")
-                   .arg(request.ListName())
-                   .arg(line.number)
-                   .arg(Quoted(line.data), RendererMessage(reason)));
+                   .arg(request.ListName(), QString::number(line.number), Quoted(line.data),
+                        RendererMessage(reason)));
 }
 
 // The symbol characters of one label: the data itself, its Full ASCII spelling, or the

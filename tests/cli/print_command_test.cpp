@@ -395,6 +395,15 @@ TEST_F(PrintCommand, SheetPages) {
         << result.err.toStdString();
     EXPECT_TRUE(result.err.contains("standard input:3: cannot draw 'B*': * 字符无效"));
     EXPECT_EQ(PdfPages(ReadFile("wide.pdf")), 1);
+
+    // A list whose name holds a marker of the message is named as it is.
+    QFile list(Path("parts%2.txt"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("A1\nB*\n");
+    list.close();
+    result = Run({"draw", "--batch", list.fileName(), "--sheet", "A4", "-o", "named.pdf"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains("parts%2.txt:2: cannot draw 'B*'")) << result.err.toStdString();
 }
 
 // Full ASCII in print geometry spells the data as the canvas does: each output holds the
