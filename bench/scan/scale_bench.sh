@@ -7,6 +7,9 @@
 #   zint        zint's drawing as it comes (no quiet zone), scale 6, JPEG quality 60
 #   blank       4000 x 3000 of grain with no symbol: costs no more than the close-up under the
 #               same grain (grain.png), whose PNG takes as long to decode
+#   stripes-P   4000 x 3000 of stripes of period P (2, 4, 8, 16, 32, 64), no symbol: set beside
+#               the close-up, whose PNG is as plain
+#   ramp        4000 x 3000 of a diagonal ramp of small steps, no symbol
 # Usage: bench/scan/scale_bench.sh [path/to/tarvelon [photo folder]]
 #        (defaults: build/src/tarvelon, ../shared/samples/real beside the checkout)
 # Needs hyperfine, zbar-tools, zxing-cpp-tools, zint and imagemagick (scripts/setup.sh).
@@ -37,7 +40,23 @@ convert zint.png -quality 60 zint.jpg
 convert -seed 7 -size 4000x3000 xc:gray70 -attenuate 0.4 +noise Gaussian -colorspace Gray -depth 8 blank.png
 convert -seed 7 closeup.png -attenuate 0.4 +noise Gaussian -colorspace Gray -depth 8 grain.png
 
-pictures=(closeup.png closeup.jpg grain.png enlarged.png zint.jpg blank.png)
+stripes=()
+for period in 2 4 8 16 32 64; do
+    half=$((period / 2))
+    convert -size "${half}x3000" xc:gray12 -size "${half}x3000" xc:gray86 +append -write mpr:tile +delete \
+        -size 4000x3000 tile:mpr:tile -depth 8 "stripes-$period.png"
+    stripes+=("stripes-$period.png")
+done
+python3 - <<'PY'
+# A diagonal ramp of small steps (200 + (x + y) mod 7), as an 8-bit PGM.
+base = bytes(200 + i % 7 for i in range(4007))
+with open("ramp.pgm", "wb") as f:
+    f.write(b"P5 4000 3000 255\n")
+    f.write(b"".join(base[y % 7:y % 7 + 4000] for y in range(3000)))
+PY
+convert ramp.pgm -depth 8 ramp.png
+
+pictures=(closeup.png closeup.jpg grain.png enlarged.png zint.jpg blank.png "${stripes[@]}" ramp.png)
 echo "== what each reads =="
 for p in "${pictures[@]}"; do
     printf '%-13s tarvelon: %-12s ZXingReader: %-12s zbarimg: %s\n' "$p" \
@@ -63,4 +82,7 @@ for p in sys.argv[2:]:
     z, b = times[f"ZXingReader {p}"], times[f"zbarimg {p}"]
     print(f"{p:13s} tarvelon {t:7.1f} ms  ZXingReader {z:7.1f} ms ({z / t:.2f})  zbarimg {b:7.1f} ms ({b / t:.2f})")
 print(f"blank.png / grain.png, tarvelon: {times['tarvelon blank.png'] / times['tarvelon grain.png']:.2f}")
+for p in sys.argv[2:]:
+    if p.startswith("stripes") or p == "ramp.png":
+        print(f"{p} / closeup.png, tarvelon: {times[f'tarvelon {p}'] / times['tarvelon closeup.png']:.2f}")
 PY
