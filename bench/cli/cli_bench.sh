@@ -38,7 +38,7 @@ hyperfine -N --warmup 5 --runs "${RUNS_READ:-100}" --export-json read.json \
     -n "tarvelon page.bmp" "$tarvelon read page.bmp" \
     -n "zbarimg page.bmp" "zbarimg -q --raw page.bmp"
 # Medians, and each peer's median over tarvelon's on the same input (above 1: tarvelon ahead).
-python3 - batch.json read.json <<'PY'
+/usr/bin/python3 - batch.json read.json <<'PY'
 import json, sys
 for path in sys.argv[1:]:
     results = {r["command"]: r["median"] * 1000 for r in json.load(open(path))["results"]}

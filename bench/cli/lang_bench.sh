@@ -32,7 +32,7 @@ fi
 # Errors of a blank read are expected (exit 1).
 hyperfine -N -i --warmup 5 --runs "$runs" --export-json read.json "${read_cmds[@]}"
 hyperfine -N --warmup 5 --runs "$runs" --export-json draw.json "${draw_cmds[@]}"
-python3 - read.json draw.json <<'PY'
+/usr/bin/python3 - read.json draw.json <<'PY'
 import json, sys
 for path, peer in zip(sys.argv[1:], ("ZXingReader", "zint")):
     results = {r["command"]: r["median"] * 1000 for r in json.load(open(path))["results"]}

@@ -19,7 +19,7 @@ for i in $(seq 1 "$pages"); do
     "$tarvelon" draw --no-print-optimize --scale 4 -o "s$i.bmp" "SCAN-$i-$((i * 7919 % 10000))"
     symbols+=("s$i.bmp")
 done
-python3 "$here/make_scan_pdf.py" scan.pdf "$pages" "${symbols[@]}"
+/usr/bin/python3 "$here/make_scan_pdf.py" scan.pdf "$pages" "${symbols[@]}"
 
 # The peers' way, page by page on every core: render, then read.
 cat >peer.sh <<'SH'
@@ -43,7 +43,7 @@ hyperfine -N --warmup 1 --runs "${RUNS_ONE:-5}" --export-json one.json \
     -n "tarvelon, one core" "taskset -c 0 $tarvelon read scan.pdf" \
     -n "pdftoppm + zbarimg, one core" "taskset -c 0 ./peer.sh scan.pdf"
 # Medians, and the peers' median over tarvelon's (above 1: tarvelon ahead).
-python3 - all.json one.json <<'PY'
+/usr/bin/python3 - all.json one.json <<'PY'
 import json, sys
 for path in sys.argv[1:]:
     results = {r["command"]: r["median"] * 1000 for r in json.load(open(path))["results"]}

@@ -31,7 +31,7 @@ runs=${RUNS:-10}
 # Medians and mean processor times of a hyperfine export, and each later command against
 # the first: "ratio" is its median over the first's.
 summary() {
-    python3 - "$@" <<'PY'
+    /usr/bin/python3 - "$@" <<'PY'
 import json, sys
 path, per = sys.argv[1], float(sys.argv[2]) if len(sys.argv) > 2 else 1
 results = json.load(open(path))["results"]
@@ -47,7 +47,7 @@ PY
 # Medians over rounds of hyperfine exports (one run of each command a round): wall time, and
 # processor time per item, each against the first command's.
 summary_rounds() {
-    python3 - "$@" <<'PY'
+    /usr/bin/python3 - "$@" <<'PY'
 import json, statistics, sys
 per, paths = float(sys.argv[1]), sys.argv[2:]
 runs = {}
@@ -69,7 +69,7 @@ code39_lines 10000 >data.txt
 
 # The files of one tarvelon batch packed for plain_writer: name length, size, name, bytes.
 pack() {
-    python3 - "$1" "$2" <<'PY'
+    /usr/bin/python3 - "$1" "$2" <<'PY'
 import os, struct, sys
 src, out = sys.argv[1], open(sys.argv[2], "wb")
 for name in sorted(os.listdir(src)):
@@ -136,7 +136,7 @@ size)
         "$tarvelon" draw $text -o t --batch data.txt
         zint --batch -b CODE39 $zint_text --filetype=PNG -o 'z/~~~~~.png' -i data.txt >/dev/null
         ours=$(cat t/* | wc -c) theirs=$(cat z/* | wc -c)
-        python3 -c "print(f'  ${text:-with text}: tarvelon {$ours / 10000:.0f} B, zint {$theirs / 10000:.0f} B, tarvelon / zint {$ours / $theirs:.2f}')"
+        /usr/bin/python3 -c "print(f'  ${text:-with text}: tarvelon {$ours / 10000:.0f} B, zint {$theirs / 10000:.0f} B, tarvelon / zint {$ours / $theirs:.2f}')"
     done
     ;;
 startup)
@@ -167,7 +167,7 @@ memory)
     for side in 4096 8192; do
         # A white RGB page with the drawing near its middle (ImageMagick's own limits stop
         # short of 64 megapixels, so the page is written here).
-        python3 - small.png "page$side.png" "$side" <<'PY'
+        /usr/bin/python3 - small.png "page$side.png" "$side" <<'PY'
 import struct, sys, zlib
 def chunks(data):
     at = 8
@@ -207,14 +207,14 @@ PY
         for cmd in "ZXingReader -format Code39 page$side.png" "$tarvelon read page$side.png"; do
             /usr/bin/time -f "%M" -o rss.txt $cmd >/dev/null
             kb=$(tail -1 rss.txt)
-            python3 -c "print(f'  {\"${cmd##*/}\":44s} {$kb / 1024:7.0f} MB  {$kb * 1024 / ($side * $side):5.2f} bytes per pixel')"
+            /usr/bin/python3 -c "print(f'  {\"${cmd##*/}\":44s} {$kb / 1024:7.0f} MB  {$kb * 1024 / ($side * $side):5.2f} bytes per pixel')"
         done
     done
     ;;
 text)
     echo "== long text: the human-readable line at --scale 10 =="
-    python3 -c "print('A' * 60)" >d60.txt
-    python3 -c "print('A' * 480)" >d480.txt
+    /usr/bin/python3 -c "print('A' * 60)" >d60.txt
+    /usr/bin/python3 -c "print('A' * 480)" >d480.txt
     hyperfine -N --warmup 1 --runs "${RUNS_TEXT:-5}" --export-json text.json \
         -n "60 characters" "$tarvelon draw --scale 10 -o t60.png $(cat d60.txt)" \
         -n "480 characters" "$tarvelon draw --scale 10 -o t480.png $(cat d480.txt)" >/dev/null

@@ -22,7 +22,7 @@ hyperfine -N -i --warmup 1 --runs "${RUNS:-10}" --export-json variant.json \
     -n auto "sh -c '\"$tarvelon\" read --json --variant auto \$(cat files.txt) >/dev/null 2>&1'" \
     -n cli-plain "sh -c '\"$cli\" read --json \$(cat files.txt) >/dev/null 2>&1'" \
     -n cli-auto "sh -c '\"$cli\" read --json --variant auto \$(cat files.txt) >/dev/null 2>&1'"
-python3 - variant.json <<'PY'
+/usr/bin/python3 - variant.json <<'PY'
 import json, sys
 r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
 for a, b in (("auto", "plain"), ("cli-auto", "cli-plain")):

@@ -21,7 +21,7 @@ enter_work_dir
 export QT_QPA_PLATFORM=offscreen
 
 summary() {
-    python3 - "$1" <<'PY'
+    /usr/bin/python3 - "$1" <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 peer = results[0]

@@ -24,7 +24,7 @@ need_tools picture_bench hyperfine ZXingReader convert python3 taskset
 enter_work_dir
 
 summary() {
-    python3 - "$1" <<'PY'
+    /usr/bin/python3 - "$1" <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 first = results[0]

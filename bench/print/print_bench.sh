@@ -34,7 +34,7 @@ hyperfine -N --warmup 1 --runs "${RUNS:-7}" --export-json sheet.json \
 
 "$tarvelon" draw --module 10mil --batch data.txt --sheet A4 --grid 3x8 -o sheet.pdf
 echo "sheet: $(grep -a -c '/Type /Page$' sheet.pdf) pages, $(du -k sheet.pdf | cut -f1) kB"
-python3 - "$tarvelon" <<'PY'
+/usr/bin/python3 - "$tarvelon" <<'PY'
 import resource, subprocess, sys
 for lines in ("data1000.txt", "data.txt"):
     before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
@@ -43,7 +43,7 @@ for lines in ("data1000.txt", "data.txt"):
     peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     print(f"peak memory of the sheet from {lines}: {max(peak, before) / 1024:.1f} MB")
 PY
-python3 - png.json sheet.json <<'PY'
+/usr/bin/python3 - png.json sheet.json <<'PY'
 import json, sys
 for path in sys.argv[1:]:
     results = {r["command"]: r["median"] * 1000 for r in json.load(open(path))["results"]}

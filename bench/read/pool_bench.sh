@@ -31,7 +31,7 @@ runs=${RUNS:-10}
 # summary JSON PEER-INDEX: each command's median wall and mean processor time, and its
 # ratios to the command at PEER-INDEX.
 summary() {
-    python3 - "$1" "${2:-0}" <<'PY'
+    /usr/bin/python3 - "$1" "${2:-0}" <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 peer = results[int(sys.argv[2])]
@@ -70,7 +70,7 @@ small)
             -n "decode floor, one thread" "sh -c 'xargs -n 100000 $floor <$kind.list'" \
             >/dev/null
         summary "$kind-one.json" 0
-        python3 - "$kind-all.json" "$kind-one.json" <<'PY'
+        /usr/bin/python3 - "$kind-all.json" "$kind-one.json" <<'PY'
 import json, sys
 every = json.load(open(sys.argv[1]))["results"][1]
 one = json.load(open(sys.argv[2]))["results"]
@@ -99,7 +99,7 @@ pdf)
         "$tarvelon" draw --no-print-optimize --scale 4 -o "s$i.bmp" "SCAN-$i-$((i * 7919 % 10000))"
         symbols+=("s$i.bmp")
     done
-    python3 "$here/../cli/make_scan_pdf.py" scan.pdf 20 "${symbols[@]}"
+    /usr/bin/python3 "$here/../cli/make_scan_pdf.py" scan.pdf 20 "${symbols[@]}"
     cat >peer.sh <<'SH'
 #!/usr/bin/env bash
 set -euo pipefail
@@ -122,7 +122,7 @@ SH
     ;;
 memory)
     "$tarvelon" draw --scale 6 -o label.png MEMORY-16
-    python3 "$here/../search/make_page.py" label.png grey16.png 4608 3456 centre grey
+    /usr/bin/python3 "$here/../search/make_page.py" label.png grey16.png 4608 3456 centre grey
     convert grey16.png -type TrueColor bmp3:rgb16.bmp
     for f in grey16.png rgb16.bmp; do
         echo "  $f (15.9 megapixels): tarvelon $(peak_kb "$tarvelon" read "$f") KB," \
@@ -145,7 +145,7 @@ PY
 bad)
     mkdir -p many
     "$tarvelon" draw -o one.png BAD-INPUT
-    python3 - <<'PY'
+    /usr/bin/python3 - <<'PY'
 import os, shutil, socket
 # Hard links to a few copies (ext4 allows 65,000 links to one file).
 for copy in range(4):

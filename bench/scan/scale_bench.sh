@@ -47,7 +47,7 @@ for period in 2 4 8 16 32 64; do
         -size 4000x3000 tile:mpr:tile -depth 8 "stripes-$period.png"
     stripes+=("stripes-$period.png")
 done
-python3 - <<'PY'
+/usr/bin/python3 - <<'PY'
 # A diagonal ramp of small steps (200 + (x + y) mod 7), as an 8-bit PGM.
 base = bytes(200 + i % 7 for i in range(4007))
 with open("ramp.pgm", "wb") as f:
@@ -74,7 +74,7 @@ done
 hyperfine -N -i --warmup 2 --runs "${RUNS:-10}" --export-json scale.json "${commands[@]}"
 
 # Medians, and each peer over tarvelon (above 1: tarvelon ahead).
-python3 - scale.json "${pictures[@]}" <<'PY'
+/usr/bin/python3 - scale.json "${pictures[@]}" <<'PY'
 import json, sys
 times = {r["command"]: r["median"] * 1000 for r in json.load(open(sys.argv[1]))["results"]}
 for p in sys.argv[2:]:

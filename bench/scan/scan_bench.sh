@@ -53,7 +53,7 @@ hyperfine -N -i --warmup 1 --runs "${RUNS_BIG:-5}" --export-json big.json "${com
 
 # Medians and ratios: a peer over tarvelon (above 1: tarvelon ahead); a stress picture over the
 # photo of its size (about 1: no slower than a photo); 4000 over 2000 (4 is linear in pixels).
-python3 - photos.json big.json <<'PY'
+/usr/bin/python3 - photos.json big.json <<'PY'
 import json, re, sys
 photos = {r["command"]: r["median"] * 1000 for r in json.load(open(sys.argv[1]))["results"]}
 big = {r["command"]: r["median"] * 1000 for r in json.load(open(sys.argv[2]))["results"]}

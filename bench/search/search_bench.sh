@@ -21,7 +21,7 @@ for side in 2000 4000; do
 done
 # Nothing is found: both exit non-zero by design.
 hyperfine -N -i --warmup 1 --runs "${RUNS:-10}" --export-json stripes.json "${commands[@]}"
-python3 - stripes.json <<'PY'
+/usr/bin/python3 - stripes.json <<'PY'
 import json, sys
 results = {r["command"]: r["median"] * 1000 for r in json.load(open(sys.argv[1]))["results"]}
 for name, ms in results.items():

@@ -27,7 +27,7 @@ for format in $formats; do
         width=${size%x*} height=${size#*x}
         for place in centre top; do
             file="$format-$size-$place.png"
-            python3 "$here/make_page.py" symbol.png "$file" "$width" "$height" \
+            /usr/bin/python3 "$here/make_page.py" symbol.png "$file" "$width" "$height" \
                 "$([ $place = top ] && echo 8 || echo centre)" "$format"
             ours=$("$tarvelon" read "$file")
             theirs=$(ZXingReader -format Code39 "$file" | sed -n 's/^Text: *"\(.*\)"$/\1/p')
@@ -60,7 +60,7 @@ for format in $formats; do
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-python3 - "$formats" "$sizes" <<'PY'
+/usr/bin/python3 - "$formats" "$sizes" <<'PY'
 import json, sys
 formats, sizes = sys.argv[1].split(), sys.argv[2].split()
 print(f"{'picture':24s} {'place':7s} {'tarvelon':>10s} {'ZXingReader':>12s} {'ZX / tarvelon':>14s}"
