@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes a PDF of letter pages scanned at 300 dpi: each page one 8-bit grey picture, white,
 with one symbol pasted from a 24-bit BMP (drawn by tarvelon) at a place that moves with the
 page number.

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes a PDF with one page per picture, each an 8-bit grey image scanned at 96 dpi, so that
 `tarvelon read --dpi D` renders it at D / 96 times its pixels:
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes a white page of WIDTH x HEIGHT pixels with a drawing on it, as an 8-bit grey or RGB PNG.
 
 Usage: make_page.py DRAWING.png OUT.png WIDTH HEIGHT TOP grey|rgb

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes PDFs that take a renderer more time or memory than any page should, once, into the
 folder given (the build tree): a page whose content stream inflates to 1 GB, four pages that
 share one stream of graphics states saved 300,000 deep, and a page whose text names a font

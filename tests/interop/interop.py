@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Cross-checks Tarvelon against independent Code 39 implementations.
 
   interop.py ours   --tarvelon BIN --reader zbar|zxing --scale S --work DIR

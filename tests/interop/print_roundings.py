@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Every whole-pixel rounding of a reduced print setting, read by ZXing as printed.
 
   print_roundings.py --tarvelon BIN --work DIR [--jobs N]

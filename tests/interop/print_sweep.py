@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Print geometry read back by independent readers and by Tarvelon's own.
 
   print_sweep.py --tarvelon BIN --work DIR [--grid sample|full] [--jobs N] [--table]

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Builds the accuracy corpus of the scan reader into a directory of the build tree.
 
   make_corpus.py --tarvelon BIN --out DIR [--real DIR] [--jobs N]

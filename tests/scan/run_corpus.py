@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reads the accuracy corpus with `tarvelon read --all` and checks it against the manifest.
 
   run_corpus.py --tarvelon BIN --corpus DIR --floors FLOORS.tsv [--results DIR]

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Checks run_corpus.py itself against a stand-in for `tarvelon read --all` whose answers are
 fixed per file, so that a runner that misses a wrong result, a crash or a rate below its floor
 cannot pass the corpus silently.
