@@ -14,7 +14,8 @@
 // kRenderGreyOp answers the same with a byte after the height: 1 when every pixel of the page
 // is grey, and then its levels (one byte a pixel) in place of the words, so that a grey page
 // read for its symbols crosses the socket and stays in the program at one byte a pixel; 0
-// and the words otherwise. A page over its memory or time dies with the renderer, which the program then starts again.
+// and the words otherwise. A page over its memory or time dies with the renderer, which the
+// program then starts again.
 // All numbers are in the machine's own byte order.
 namespace tarvelon {
 

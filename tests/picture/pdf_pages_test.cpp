@@ -132,7 +132,8 @@ TEST(PdfPages, GreyPagesAreReadAsTheirLevels) {
         std::size_t wrong = 0, black = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t want = colour.pixels[i];
-            const std::uint32_t got = c.grey ? 0xFF000000u | read.grey[i] * 0x010101u : read.pixels[i];
+            const std::uint32_t got =
+                c.grey ? 0xFF000000u | read.grey[i] * 0x010101u : read.pixels[i];
             wrong += got != want;
             black += (want & 0xFFFFFF) == 0;
         }
