@@ -183,6 +183,20 @@ void GroupBlocks(const std::vector<BlockInfo>& blocks, int cols, int rows, doubl
     }
 }
 
+#if defined(__SSE2__)
+// Eight pixels' differences dx and dy (16-bit lanes) into the four sums of pairs at sxx,
+// syy and sxy: each sum takes two neighbouring grid columns.
+inline void AddProducts8(__m128i dx, __m128i dy, std::int32_t* sxx, std::int32_t* syy,
+                         std::int32_t* sxy) {
+    __m128i* xx = reinterpret_cast<__m128i*>(sxx);
+    __m128i* yy = reinterpret_cast<__m128i*>(syy);
+    __m128i* xy = reinterpret_cast<__m128i*>(sxy);
+    _mm_storeu_si128(xx, _mm_add_epi32(_mm_loadu_si128(xx), _mm_madd_epi16(dx, dx)));
+    _mm_storeu_si128(yy, _mm_add_epi32(_mm_loadu_si128(yy), _mm_madd_epi16(dy, dy)));
+    _mm_storeu_si128(xy, _mm_add_epi32(_mm_loadu_si128(xy), _mm_madd_epi16(dx, dy)));
+}
+#endif
+
 // Adds the gradient products of one row of a full-resolution grid to the band's sums, which
 // are kept per pair of grid columns (blocks are an even number of columns wide, so the block
 // sums stay the same): SSE2 multiplies eight 16-bit differences and adds neighbouring pairs in
@@ -198,12 +212,7 @@ void AddProducts(const std::uint8_t* above, const std::uint8_t* here, const std:
     for (; gx + 8 <= gridW; gx += 8) {
         const __m128i dx = _mm_sub_epi16(widen(here + gx + 2), widen(here + gx));
         const __m128i dy = _mm_sub_epi16(widen(below + gx + 1), widen(above + gx + 1));
-        __m128i* xx = reinterpret_cast<__m128i*>(sxx + gx / 2);
-        __m128i* yy = reinterpret_cast<__m128i*>(syy + gx / 2);
-        __m128i* xy = reinterpret_cast<__m128i*>(sxy + gx / 2);
-        _mm_storeu_si128(xx, _mm_add_epi32(_mm_loadu_si128(xx), _mm_madd_epi16(dx, dx)));
-        _mm_storeu_si128(yy, _mm_add_epi32(_mm_loadu_si128(yy), _mm_madd_epi16(dy, dy)));
-        _mm_storeu_si128(xy, _mm_add_epi32(_mm_loadu_si128(xy), _mm_madd_epi16(dx, dy)));
+        AddProducts8(dx, dy, sxx + gx / 2, syy + gx / 2, sxy + gx / 2);
     }
 #endif
     for (; gx < gridW; ++gx) {
@@ -234,12 +243,7 @@ void AddProductsHalfGrid(const std::uint8_t* above, const std::uint8_t* here,
     for (; gx + 8 <= gridW; gx += 8) {
         const __m128i dx = _mm_sub_epi16(even(here + 2 * gx + 2), even(here + 2 * gx));
         const __m128i dy = _mm_sub_epi16(odd(below + 2 * gx), odd(above + 2 * gx));
-        __m128i* xx = reinterpret_cast<__m128i*>(sxx + gx / 2);
-        __m128i* yy = reinterpret_cast<__m128i*>(syy + gx / 2);
-        __m128i* xy = reinterpret_cast<__m128i*>(sxy + gx / 2);
-        _mm_storeu_si128(xx, _mm_add_epi32(_mm_loadu_si128(xx), _mm_madd_epi16(dx, dx)));
-        _mm_storeu_si128(yy, _mm_add_epi32(_mm_loadu_si128(yy), _mm_madd_epi16(dy, dy)));
-        _mm_storeu_si128(xy, _mm_add_epi32(_mm_loadu_si128(xy), _mm_madd_epi16(dx, dy)));
+        AddProducts8(dx, dy, sxx + gx / 2, syy + gx / 2, sxy + gx / 2);
     }
 #endif
     for (; gx < gridW; ++gx) {
