@@ -45,13 +45,7 @@ int NoValueExpected(const QString& command, const QString& option) {
 QString Quoted(const QString& text) { return u'\'' + text + u'\''; }
 
 QString QuotedData(const QString& text) {
-    // Enough to recognise the data by; a whole 100,000-character line helps nobody.
-    constexpr qsizetype kShownUnits = 60;
-    if (text.size() <= kShownUnits) return Quoted(text);
-    qsizetype shown = kShownUnits;
-    if (text[shown - 1].isHighSurrogate()) --shown;  // never half a character
-    return QTr("cli", "'%1...' (%2 characters)")
-        .arg(text.left(shown), QString::number(text.size()));
+    return QString::fromStdString(QuotedDataUtf8(ToU16(text)));
 }
 
 bool FullAsciiSymbols(const QString& data, std::u16string* symbol, QString* error) {
@@ -132,34 +126,32 @@ void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QStrin
     if (type == QtCriticalMsg || type == QtFatalMsg) PrintError(message);
 }
 
-bool ReadAllInput(const QString& name, QByteArray* bytes, QString* error) {
-    const auto tooLarge = [&] {
-        *error = QTr("read", "picture too large (more than %1 MB)")
-                     .arg(QString::number(kMaxPictureFileBytes >> 20));
+bool ReadAllInput(const QString& name, QByteArray* bytes, QString* error, ErrorKind* kind) {
+    const auto failed = [&](ErrorKind why, QString reason) {
+        *error = std::move(reason);
+        if (kind) *kind = why;
         return false;
+    };
+    const auto tooLarge = [&] {
+        return failed(ErrorKind::TooLarge, QTr("read", "picture too large (more than %1 MB)")
+                                               .arg(QString::number(kMaxPictureFileBytes >> 20)));
     };
     QFile file;
     if (name == u"-") {
-        if (!file.open(stdin, QIODevice::ReadOnly)) {
-            *error = file.errorString();
-            return false;
-        }
+        if (!file.open(stdin, QIODevice::ReadOnly))
+            return failed(ErrorKind::Unreadable, file.errorString());
     } else {
         const QFileInfo info(name);
-        if (!info.exists()) {
-            *error = DescribeEnglish(PictureError::Missing);
-            return false;
-        }
-        if (info.isDir()) {
-            *error = DescribeEnglish(PictureError::IsDirectory);
-            return false;
-        }
+        if (!info.exists())
+            return failed(ErrorKind::NoSuchFile, DescribeEnglish(PictureError::Missing));
+        if (info.isDir())
+            return failed(ErrorKind::IsDirectory, DescribeEnglish(PictureError::IsDirectory));
         if (info.size() > kMaxPictureFileBytes) return tooLarge();
         file.setFileName(name);
         if (!file.open(QIODevice::ReadOnly)) {
-            *error = DescribeEnglish(PictureError::Unreadable) + QStringLiteral(" (") +
-                     file.errorString() + u')';
-            return false;
+            return failed(ErrorKind::Unreadable, DescribeEnglish(PictureError::Unreadable) +
+                                                     QStringLiteral(" (") + file.errorString() +
+                                                     u')');
         }
     }
     // Read in pieces up to one byte past the limit: a pipe's length is known only at its end.
@@ -184,8 +176,7 @@ bool ReadAllInput(const QString& name, QByteArray* bytes, QString* error) {
     bytes->resize(size);
     if (file.error() != QFileDevice::NoError) {
         bytes->clear();
-        *error = file.errorString();
-        return false;
+        return failed(ErrorKind::Unreadable, file.errorString());
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/plain_output.h"
+#include "tarvelon/error.h"
 
 namespace tarvelon {
 
@@ -69,8 +70,9 @@ QString NotWrittenOfBatch(const QString& listName, const std::vector<Line>& line
 void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message);
 
 /// Reads a whole picture file, or standard input for "-", of at most kMaxPictureFileBytes;
-/// false with the reason on failure.
-bool ReadAllInput(const QString& name, QByteArray* bytes, QString* error);
+/// false with the reason on failure, and its kind in *kind when kind is given.
+bool ReadAllInput(const QString& name, QByteArray* bytes, QString* error,
+                  ErrorKind* kind = nullptr);
 
 // The decoders behind Qt's image plugins may report a broken file straight to standard
 // error, past Qt's message handler (as libpng did under Qt); while a picture is decoded,

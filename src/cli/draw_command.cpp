@@ -596,7 +596,7 @@ int SetNames(DrawRequest& request, const QString&, const QString& value) {
     return kExitOk;
 }
 
-constexpr OptionSpec<DrawRequest> kDrawOptions[] = {
+constexpr OptionRow<DrawRequest> kDrawOptions[] = {
     {u"--no-print-optimize", {}, false, SetFlag},
     {u"--no-text", {}, false, SetFlag},
     {u"--check", {}, false, SetFlag},
@@ -675,7 +675,7 @@ int RunDraw(Arguments args) {
             continue;
         }
         std::optional<int> status = ApplyOption(
-            std::span<const OptionSpec<DrawRequest>>(kDrawOptions), command, arg, args, request);
+            std::span<const OptionRow<DrawRequest>>(kDrawOptions), command, arg, args, request);
         if (!status) status = ApplyOption(PrintOptions(), command, arg, args, request.print);
         if (status) {
             if (*status != kExitOk) return *status;

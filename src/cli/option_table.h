@@ -12,7 +12,7 @@ namespace tarvelon {
 /// One option of a verb: its long name, an optional one-letter alias, whether it takes a
 /// value, and what it does to the verb's request.
 template <typename Request>
-struct OptionSpec {
+struct OptionRow {
     std::u16string_view name;   ///< "--check"
     std::u16string_view alias;  ///< "-o", or empty
     bool takesValue = false;
@@ -25,20 +25,20 @@ struct OptionSpec {
 /// of a flag, as command's message says) and applies it; kExitOk, or kExitUsage with the
 /// message printed. nullopt when arg is no option of the table.
 template <typename Request>
-std::optional<int> ApplyOption(std::span<const OptionSpec<Request>> table, const QString& command,
+std::optional<int> ApplyOption(std::span<const OptionRow<Request>> table, const QString& command,
                                const QString& arg, Arguments& args, Request& request) {
-    for (const OptionSpec<Request>& spec : table) {
+    for (const OptionRow<Request>& row : table) {
         const auto view = [](std::u16string_view name) {
             return QStringView(name.data(), qsizetype(name.size()));
         };
-        if (arg != view(spec.name) && (spec.alias.empty() || arg != view(spec.alias))) continue;
+        if (arg != view(row.name) && (row.alias.empty() || arg != view(row.alias))) continue;
         QString value;
-        if (!spec.takesValue) {
+        if (!row.takesValue) {
             if (args.HasInlineValue()) return NoValueExpected(command, arg);
         } else if (!args.Value(arg, &value)) {
             return kExitUsage;
         }
-        return spec.apply(request, arg, value);
+        return row.apply(request, arg, value);
     }
     return std::nullopt;
 }

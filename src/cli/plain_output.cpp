@@ -10,6 +10,15 @@
 
 namespace tarvelon {
 
+std::string QuotedDataUtf8(std::u16string_view text) {
+    constexpr std::size_t kShownUnits = 60;
+    if (text.size() <= kShownUnits) return "'" + ToUtf8(text) + "'";
+    std::size_t shown = kShownUnits;
+    if (text[shown - 1] >= 0xD800 && text[shown - 1] < 0xDC00) --shown;  // never half a character
+    return FormatMessage(Tr("cli", "'%1...' (%2 characters)"),
+                         {ToUtf8(text.substr(0, shown)), std::to_string(text.size())});
+}
+
 std::string PdfPassword() {
     const char* password = std::getenv("TARVELON_PDF_PASSWORD");
     return password ? password : "";

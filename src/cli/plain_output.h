@@ -24,6 +24,11 @@ std::u16string EscapeControls(std::u16string_view text);
 /// 0x7F) as \xHH with two lower-case hex digits; everything else as it is.
 std::u16string EscapeSymbolText(std::u16string_view text);
 
+/// Data or an option's value in single quotes (UTF-8), shortened to its first 60 UTF-16
+/// units with "..." and its length when longer: enough to recognise it by, since a whole
+/// 100,000-character line helps nobody.
+std::string QuotedDataUtf8(std::u16string_view text);
+
 /// Writes UTF-8 text and a newline; a failure on standard output is remembered for
 /// FinishStandardOutput.
 void PrintLineUtf8(std::FILE* stream, std::string_view utf8);

@@ -271,7 +271,7 @@ int SetSkip(PrintRequest& request, const QString& option, const QString& value) 
     return kExitOk;
 }
 
-constexpr OptionSpec<PrintRequest> kPrintOptions[] = {
+constexpr OptionRow<PrintRequest> kPrintOptions[] = {
     {u"--module", {}, true, Marked<SetModule>},
     {u"--dpi", {}, true, Marked<SetDpi>},
     {u"--ratio", {}, true, Marked<SetRatio>},
@@ -293,7 +293,7 @@ SheetLayout PrintRequest::Layout() const {
     return {pageMm, columns, rows, marginsMm, gapMm, pitchMm};
 }
 
-std::span<const OptionSpec<PrintRequest>> PrintOptions() { return kPrintOptions; }
+std::span<const OptionRow<PrintRequest>> PrintOptions() { return kPrintOptions; }
 
 int CheckPrintRequest(const PrintRequest& request) {
     const PrintSettings& s = request.settings;

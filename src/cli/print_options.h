@@ -41,7 +41,7 @@ struct PrintRequest {
 };
 
 /// The print options of draw, each with what it sets.
-std::span<const OptionSpec<PrintRequest>> PrintOptions();
+std::span<const OptionRow<PrintRequest>> PrintOptions();
 
 /// Checks what only the whole set of options shows (the ratio against the module, the bar
 /// reduction against the module, a grid that fits its page); kExitOk, or kExitUsage with the

@@ -107,14 +107,6 @@ QString DescribeKind(ErrorKind kind) {
     return QString::fromUtf8(ErrorKindText(kind, CurrentLanguage()));
 }
 
-// The kind of ReadAllInput's failure, from the reason it gave.
-ErrorKind KindOfInputError(const QString& error) {
-    for (const ErrorKind kind :
-         {ErrorKind::TooLarge, ErrorKind::NoSuchFile, ErrorKind::IsDirectory})
-        if (error.startsWith(DescribeKind(kind))) return kind;
-    return ErrorKind::Unreadable;
-}
-
 constexpr int kMinDpi = 72;
 constexpr int kMaxDpi = 1200;
 // Pages read at once share this much memory: a page costs about five bytes a pixel while it
@@ -399,7 +391,7 @@ int SetPassword(ReadSettings& settings, const QString&, const QString& value) {
     return kExitOk;
 }
 
-constexpr OptionSpec<ReadSettings> kReadOptions[] = {
+constexpr OptionRow<ReadSettings> kReadOptions[] = {
     {u"--at", {}, true, SetAt},
     {u"--tries", {}, true, SetTries},
     {u"--all", {}, false, SetFlag},
@@ -423,7 +415,7 @@ int RunRead(Arguments args) {
         if (!isOption) {
             settings.files << arg;
         } else if (const std::optional<int> status =
-                       ApplyOption(std::span<const OptionSpec<ReadSettings>>(kReadOptions), command,
+                       ApplyOption(std::span<const OptionRow<ReadSettings>>(kReadOptions), command,
                                    arg, args, settings)) {
             if (*status != kExitOk) return *status;
         } else if (arg == u"-h" || arg == u"--help") {
@@ -475,8 +467,8 @@ int RunRead(Arguments args) {
         QString error;
         ErrorKind failure = ErrorKind::Unreadable;
         if (file == u"-") {
-            if (!ReadAllInput(file, &bytes, &error)) {
-                failure = KindOfInputError(error);
+            if (!ReadAllInput(file, &bytes, &error, &failure)) {
+                // error says why, reported below
             } else if (bytes.isEmpty()) {
                 error = QTr("read", "empty input");
                 failure = ErrorKind::EmptyFile;
@@ -494,11 +486,11 @@ int RunRead(Arguments args) {
                 failure = ErrorKind::EmptyFile;
             } else if (const PagedKind kind = info.isFile() ? SniffFile(file) : PagedKind::None;
                        kind != PagedKind::None) {
-                if (ReadAllInput(file, &bytes, &error)) {
+                if (ReadAllInput(file, &bytes, &error, &failure)) {
                     status = std::max(status, ReadPages(file, bytes, kind, settings));
                     continue;
                 }
-                failure = KindOfInputError(error);  // and error says why, reported below
+                // error says why, reported below
             } else {
                 const StderrSilenced quiet;
                 loaded = LoadPicture(file);

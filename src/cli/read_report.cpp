@@ -11,16 +11,6 @@
 namespace tarvelon {
 namespace {
 
-// Enough of a symbol's data to recognise it by, quoted; a whole long line helps nobody.
-std::string QuotedDataUtf8(const std::u16string& text) {
-    constexpr std::size_t kShownUnits = 60;
-    if (text.size() <= kShownUnits) return "'" + ToUtf8(text) + "'";
-    std::size_t shown = kShownUnits;
-    if (text[shown - 1] >= 0xD800 && text[shown - 1] < 0xDC00) --shown;  // never half a character
-    return "'" + ToUtf8(text.substr(0, shown)) + "...' (" + std::to_string(text.size()) +
-           " characters)";
-}
-
 // Under a named variant: prints the meaning of each symbol that validates as it, and on
 // standard error why each other does not; kExitSomeFailed when none does.
 int PrintVariants(const PictureReport& report, const std::vector<VariantReading>& readings,
