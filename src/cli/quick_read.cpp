@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -291,17 +292,56 @@ struct Reading {
     PictureBudget budget{kPictureMemoryBytes};
 };
 
+// Memory a picture takes while it is read: its luminance beside its pixels; grey levels are
+// their own.
+std::int64_t ReadingBytes(const DecodedPicture& picture) {
+    return std::max<std::int64_t>(
+        1, std::int64_t{picture.widthPx} * picture.heightPx * (picture.grey ? 1 : kBytesPerPixel));
+}
+
 // A picture of one page, whole in bytes: decoded and read within the memory budget.
 void ReadPictureBytes(PictureReport& report, std::span<const std::uint8_t> bytes, Reading& reading) {
     DecodedPicture picture = DecodePicture(bytes, PictureLayout::ForReading);
-    // Reading a picture takes its luminance beside its pixels; grey levels are their own.
-    const std::int64_t memory = std::max<std::int64_t>(
-        1, std::int64_t{picture.widthPx} * picture.heightPx * (picture.grey ? 1 : kBytesPerPixel));
+    const std::int64_t memory = ReadingBytes(picture);
     reading.budget.Take(memory);
     ReadSingle(report, picture, reading.settings);
     picture = {};
     reading.budget.Give(memory);
 }
+
+// What a page takes with all the memory it may have: its picture while it is read and what
+// decoding or rendering it may take beyond.
+std::int64_t WholeBytesOfPage(const PageDocument& document, int index) {
+    const PageSizePx size = document.SizeOfPage(index);
+    return std::max<std::int64_t>(
+        1, size.widthPx * size.heightPx * kBytesPerPixel + document.WorkingBytesOfPage(index));
+}
+
+// Memory taken of a budget until the end of the scope.
+struct BudgetHeld {
+    BudgetHeld(PictureBudget& from, std::int64_t taken) : budget(from), bytes(taken) {
+        if (bytes > 0) budget.Take(bytes);
+    }
+    ~BudgetHeld() {
+        if (bytes > 0) budget.Give(bytes);
+    }
+    BudgetHeld(const BudgetHeld&) = delete;
+    BudgetHeld& operator=(const BudgetHeld&) = delete;
+    // Gives back what is held, then takes taken.
+    void Change(std::int64_t taken) {
+        if (bytes > 0) budget.Give(bytes);
+        bytes = taken;
+        if (bytes > 0) budget.Take(bytes);
+    }
+    // Gives back all but kept, without waiting.
+    void KeepOnly(std::int64_t kept) {
+        if (kept >= bytes) return;
+        budget.Give(bytes - kept);
+        bytes = kept;
+    }
+    PictureBudget& budget;
+    std::int64_t bytes;
+};
 
 // Every chosen page of a PDF or TIFF file, across the worker pool, in page order.
 std::vector<PictureReport> ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
@@ -329,13 +369,13 @@ std::vector<PictureReport> ReadPages(const std::string& file, DocumentBytes byte
     reports.resize(pages.size());
     WorkerPool& pool = WorkerPool::Shared();
     std::size_t threads = std::min(pages.size(), pool.Threads());
-    if (!pages.empty()) {
-        const PageSizePx size = document.SizeOfPage(pages.front() - 1);
-        const std::int64_t pageBytes = std::max<std::int64_t>(
-            1, size.widthPx * size.heightPx * kBytesPerPixel +
-                   document.WorkingBytesOfPage(pages.front() - 1));
-        threads = std::clamp<std::size_t>(std::size_t(kPictureMemoryBytes / pageBytes), 1,
-                                          std::max<std::size_t>(threads, 1));
+    if (!pages.empty() && document.UsualBytesOfPage(pages.front() - 1) <= 0) {
+        // No more decoders than the budget lets pages of the first one's size take their
+        // memory at once. A renderer's pages give most of theirs back once rendered, so that
+        // a thread for every core is kept busy, the budget bounding the pages at once.
+        threads = std::clamp<std::size_t>(
+            std::size_t(kPictureMemoryBytes / WholeBytesOfPage(document, pages.front() - 1)), 1,
+            std::max<std::size_t>(threads, 1));
     }
     RunOnDocuments(pool, document, pages.size(), threads,
                    [&](const PageDocument& own, std::size_t i) {
@@ -343,13 +383,26 @@ std::vector<PictureReport> ReadPages(const std::string& file, DocumentBytes byte
                        report.file = file;
                        report.page = pages[i];
                        report.paged = true;
-                       const DecodedPicture picture = own.LoadPageForReading(pages[i] - 1);
-                       if (!picture.ok()) {
-                           report.error = CannotRead(InputNameUtf8(PictureLabel(report)), Reason(picture));
-                           report.kind = KindOf(picture.error);
+                       const int index = pages[i] - 1;
+                       // A page takes what it usually needs of the budget; one that needs
+                       // more gives that back and is loaded again with all it may take.
+                       BudgetHeld held(reading.budget, own.UsualBytesOfPage(index));
+                       std::optional<DecodedPicture> picture;
+                       if (held.bytes > 0) picture = own.LoadUsualPageForReading(index);
+                       if (!picture) {
+                           held.Change(WholeBytesOfPage(own, index));
+                           picture = own.LoadPageForReading(index);
+                       }
+                       // Once the page is loaded, its decoder or renderer holds nothing of it
+                       // and the next pages may start while it is read.
+                       held.KeepOnly(ReadingBytes(*picture));
+                       if (!picture->ok()) {
+                           report.error = CannotRead(InputNameUtf8(PictureLabel(report)),
+                                                     Reason(*picture));
+                           report.kind = KindOf(picture->error);
                            report.status = kExitUsage;
                        } else {
-                           ReadInto(report, picture, settings);
+                           ReadInto(report, *picture, settings);
                        }
                    });
     if (settings.pages && pageCount > 0) {

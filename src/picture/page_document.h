@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,6 +53,16 @@ class PageDocument {
     /// levels where it is grey (a PDF page whose every pixel is grey, one byte a pixel), as
     /// LoadPage gives it otherwise.
     virtual DecodedPicture LoadPageForReading(int index) const { return LoadPage(index); }
+    /// Memory page index usually takes while it is decoded or rendered and then read, its
+    /// picture included; 0 when the document has no such figure (its pages take their
+    /// pictures and WorkingBytesOfPage).
+    virtual std::int64_t UsualBytesOfPage(int) const { return 0; }
+    /// Page index as LoadPageForReading gives it, decoded within UsualBytesOfPage; nullopt
+    /// when it needs more, and LoadPageForReading then gives it with all the memory a page
+    /// may take, the same picture or the same failure as if it had been asked so first.
+    virtual std::optional<DecodedPicture> LoadUsualPageForReading(int index) const {
+        return LoadPageForReading(index);
+    }
     /// The same document opened again; null on failure.
     virtual std::unique_ptr<PageDocument> Reopen() const = 0;
 };

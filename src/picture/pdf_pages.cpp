@@ -196,12 +196,21 @@ class PdfPages final : public PageDocument {
         return PdfPageMemoryBytes(size.widthPx, size.heightPx);
     }
 
-    DecodedPicture LoadPage(int index) const override { return Render(index, kRenderOp); }
+    DecodedPicture LoadPage(int index) const override { return *Render(index, kRenderOp); }
 
     // A grey page as its levels: the values the reader would take of its colours, a quarter of
     // the bytes across the socket and in memory.
     DecodedPicture LoadPageForReading(int index) const override {
-        return Render(index, kRenderGreyOp);
+        return *Render(index, kRenderGreyOp);
+    }
+
+    std::int64_t UsualBytesOfPage(int index) const override {
+        const PageSizePx size = SizeOfPage(index);
+        return PdfPageUsualBytes(size.widthPx, size.heightPx);
+    }
+
+    std::optional<DecodedPicture> LoadUsualPageForReading(int index) const override {
+        return Render(index, kRenderUsualOp);
     }
 
     std::unique_ptr<PageDocument> Reopen() const override {
@@ -212,7 +221,10 @@ class PdfPages final : public PageDocument {
     }
 
   private:
-    DecodedPicture Render(int index, char op) const {
+    // The page rendered; for kRenderUsualOp, nullopt when it needs more memory than a page
+    // usually takes (the renderer said so, or it died of it).
+    std::optional<DecodedPicture> Render(int index, char op) const {
+        const bool usual = op == kRenderUsualOp;
         const PageSizePx size = SizeOfPage(index);
         if (size.widthPx <= 0 || size.heightPx <= 0)
             return Failure(PictureError::Corrupt, "no such page");
@@ -221,30 +233,35 @@ class PdfPages final : public PageDocument {
                                                        std::to_string(size.heightPx) + " at " +
                                                        std::to_string(m_dpi) + " dpi");
         }
-        const std::int64_t memoryBytes = PdfPageMemoryBytes(size.widthPx, size.heightPx);
+        const std::int64_t memoryBytes = usual ? PdfPageUsualBytes(size.widthPx, size.heightPx)
+                                               : PdfPageMemoryBytes(size.widthPx, size.heightPx);
         const std::int32_t page = index;
         std::int32_t outcome = kRenderFailed, w = 0, h = 0;
         if (!m_renderer->Send(&op, 1) || !m_renderer->Send(&page, sizeof page) ||
             !m_renderer->Send(&memoryBytes, sizeof memoryBytes) ||
             !m_renderer->Receive(&outcome, sizeof outcome)) {
-            return TooComplex(memoryBytes);
+            return TooComplex(memoryBytes, usual);
         }
+        if (usual && outcome == kRenderNeedsMemory) return std::nullopt;
         if (outcome != 0) return Failure(PictureError::Corrupt, "the page cannot be rendered");
         if (!m_renderer->Receive(&w, sizeof w) || !m_renderer->Receive(&h, sizeof h))
-            return TooComplex(memoryBytes);
+            return TooComplex(memoryBytes, usual);
         if (w <= 0 || h <= 0 || TooLarge(w, h)) return Failure(PictureError::Corrupt, kUnreadableData);
         std::uint8_t grey = 0;
-        if (op == kRenderGreyOp && !m_renderer->Receive(&grey, 1)) return TooComplex(memoryBytes);
+        if (op != kRenderOp && !m_renderer->Receive(&grey, 1))
+            return TooComplex(memoryBytes, usual);
         DecodedPicture picture = grey ? BlankGrey(w, h) : Blank(w, h);
         void* const into = grey ? static_cast<void*>(picture.grey.get()) : picture.pixels.get();
         if (!into) return TooLargeFailure(w, h);
         if (!m_renderer->Receive(into, std::size_t(w) * std::size_t(h) * (grey ? 1 : 4)))
-            return TooComplex(memoryBytes);
+            return TooComplex(memoryBytes, usual);
         return picture;
     }
 
-    // The page took the renderer with it: over its time or over its memory.
-    DecodedPicture TooComplex(std::int64_t memoryBytes) const {
+    // The page took the renderer with it: over its time or over its memory. Within the memory
+    // a page usually takes, only the time is final.
+    std::optional<DecodedPicture> TooComplex(std::int64_t memoryBytes, bool usual) const {
+        if (usual && !m_renderer->RanOutOfTime()) return std::nullopt;
         return Failure(PictureError::TooComplex,
                        m_renderer->RanOutOfTime()
                            ? "more than " + std::to_string(kPdfPageMilliseconds / 1000) + "." +

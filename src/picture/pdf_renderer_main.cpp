@@ -2,6 +2,7 @@
 // a PDF loads poppler and its libraries, and a page that takes more time or memory than it
 // may ends with this process, not the program that reads it (pdf_protocol.h).
 #include <fcntl.h>
+#include <malloc.h>
 #include <poppler-document.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
@@ -21,6 +22,68 @@
 #include <vector>
 
 #include "picture/pdf_protocol.h"
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Every allocation of this process, poppler's and its libraries' included, passes through
+// these, so that a page rendered within less memory than a page may take knows whether
+// anything of it went without (poppler draws on without an image or a group it could not
+// allocate). Sanitized builds keep the sanitizer's allocator.
+namespace {
+volatile bool allocationFailed = false;
+
+void* Noted(void* allocated, std::size_t size) {
+    if (!allocated && size > 0) allocationFailed = true;
+    return allocated;
+}
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* old, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void* __libc_valloc(std::size_t size);
+void* __libc_pvalloc(std::size_t size);
+
+void* malloc(std::size_t size) noexcept { return Noted(__libc_malloc(size), size); }
+void* calloc(std::size_t count, std::size_t size) noexcept {
+    return Noted(__libc_calloc(count, size), count * size + (count > 0 && size > 0));
+}
+void* realloc(void* old, std::size_t size) noexcept {
+    return Noted(__libc_realloc(old, size), size);
+}
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+    return Noted(__libc_memalign(alignment, size), size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+    return memalign(alignment, size);
+}
+void* valloc(std::size_t size) noexcept { return Noted(__libc_valloc(size), size); }
+void* pvalloc(std::size_t size) noexcept { return Noted(__libc_pvalloc(size), size + 1); }
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+    void* const allocated = memalign(alignment, size);
+    if (!allocated && size > 0) return ENOMEM;
+    *out = allocated;
+    return 0;
+}
+}
+
+namespace {
+constexpr bool kKnowsFailedAllocations = true;
+bool AllocationFailedSinceLastAsked() {
+    const bool failed = allocationFailed;
+    allocationFailed = false;
+    return failed;
+}
+}  // namespace
+#else
+namespace {
+// The sanitizer's allocator cannot say: every page is rendered with all its room.
+constexpr bool kKnowsFailedAllocations = false;
+bool AllocationFailedSinceLastAsked() { return false; }
+}  // namespace
+#endif
 
 namespace {
 
@@ -87,6 +150,14 @@ void Limit(int resource, rlim_t soft) {
     ::getrlimit(resource, &limit);
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? soft : std::min(soft, limit.rlim_max);
     ::setrlimit(resource, &limit);
+}
+
+// After a page: the memory it took goes back to the system, so that what the renderer holds
+// while the program reads the page is what it held before, and the next page's limit counts
+// from there.
+void GiveBack(std::int64_t openLimit) {
+    ::malloc_trim(0);
+    Limit(RLIMIT_AS, rlim_t(openLimit));
 }
 
 // A pixel flattened over white paper.
@@ -165,10 +236,16 @@ int main() {
             continue;
         }
         std::int64_t memoryBytes = 0;
-        if ((op != kRenderOp && op != kRenderGreyOp) || !ReadAll(&memoryBytes, sizeof memoryBytes))
+        if ((op != kRenderOp && op != kRenderGreyOp && op != kRenderUsualOp) ||
+            !ReadAll(&memoryBytes, sizeof memoryBytes))
             return 1;
+        const bool greyAsked = op != kRenderOp;
         if (!page) {
             if (!Put(kRenderFailed)) return 0;
+            continue;
+        }
+        if (op == kRenderUsualOp && !kKnowsFailedAllocations) {
+            if (!Put(kRenderNeedsMemory)) return 0;
             continue;
         }
         // Over its memory poppler's allocations fail and this process ends; over its processor
@@ -178,15 +255,22 @@ int main() {
         budget.it_value.tv_sec = kPdfPageMilliseconds / 1000;
         budget.it_value.tv_usec = kPdfPageMilliseconds % 1000 * 1000;
         ::setitimer(ITIMER_PROF, &budget, nullptr);
+        AllocationFailedSinceLastAsked();
         poppler::page_renderer renderer;
         // Without anti-aliasing, so that vector bars stay pure black, on white paper.
         renderer.set_render_hints(0);
         renderer.set_image_format(poppler::image::format_argb32);
-        const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
+        poppler::image image = renderer.render_page(page.get(), dpi, dpi);
         const itimerval stopped{};
         ::setitimer(ITIMER_PROF, &stopped, nullptr);
+        if (AllocationFailedSinceLastAsked() && op == kRenderUsualOp) {
+            image = poppler::image();
+            GiveBack(openLimit);
+            if (!Put(kRenderNeedsMemory)) return 0;
+            continue;
+        }
         if (!image.is_valid() || image.width() <= 0 || image.height() <= 0) {
-            Limit(RLIMIT_AS, rlim_t(openLimit));
+            GiveBack(openLimit);
             if (!Put(kRenderFailed)) return 0;
             continue;
         }
@@ -197,10 +281,10 @@ int main() {
         };
         // A page asked for as grey comes as levels when every pixel is grey, so that the
         // reader compares the same values it would compare of its colours.
-        bool levels = op == kRenderGreyOp;
+        bool levels = greyAsked;
         for (int y = 0; levels && y < ih; ++y) levels = AllGrey(rowOf(y), iw);
         if (!Put(std::int32_t{0}) || !Put(iw) || !Put(ih)) return 0;
-        if (op == kRenderGreyOp && !Put(std::uint8_t(levels))) return 0;
+        if (greyAsked && !Put(std::uint8_t(levels))) return 0;
         std::vector<std::uint32_t> row(static_cast<std::size_t>(iw));
         std::vector<std::uint8_t> grey(levels ? static_cast<std::size_t>(iw) : 0);
         for (int y = 0; y < ih; ++y) {
@@ -213,6 +297,9 @@ int main() {
             for (int x = 0; x < iw; ++x) row[std::size_t(x)] = Opaque(in[x]);
             if (!WriteAll(row.data(), row.size() * 4)) return 0;
         }
-        Limit(RLIMIT_AS, rlim_t(openLimit));
+        image = poppler::image();
+        std::vector<std::uint32_t>().swap(row);
+        std::vector<std::uint8_t>().swap(grey);
+        GiveBack(openLimit);
     }
 }

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "canvas/qt_text.h"
+#include "support/grouped_pdf.h"
 #include "support/run_program.h"
 #include "support/work_dir.h"
 #include "symbology/symbol_text.h"
@@ -869,6 +870,50 @@ TEST_F(ReadPages, TiffPagesPastTheFilesPixelBudgetAreRefused) {
                              "tarvelon: cannot read 'bomb.tif:100': picture too large (the "
                              "file's pages up to this one hold 6400 megapixels, more than the "
                              "1024 read from one file)\n"));
+}
+
+// A page that takes more memory to render than pages usually do (transparency groups of the
+// whole page, a bitmap each, around the symbol) is rendered again with all the room a page
+// may have, and reads, the same on one core and on many, alone and among pages that need no
+// more. (The groups move the symbol's edges by a pixel.)
+TEST_F(ReadPages, PdfPageOverWhatPagesUsuallyTakeReadsAsAnyPage) {
+    const QImage drawing =
+        Drawing(QStringLiteral("GROUPS-39"), {QStringLiteral("--scale"), QStringLiteral("3")});
+    QList<QRect> bars;
+    for (int y = 0; y < drawing.height(); ++y) {
+        for (int x = 0; x < drawing.width();) {
+            int end = x;
+            while (end < drawing.width() && qGray(drawing.pixel(end, y)) < 128) ++end;
+            if (end > x) bars << QRect(400 + x, 600 + y, end - x, 1);
+            x = std::max(end, x + 1);
+        }
+    }
+    ASSERT_FALSE(bars.isEmpty());
+    Write(QStringLiteral("plain.pdf"), testing::GroupedPdf(bars, 0));
+    Write(QStringLiteral("grouped.pdf"), testing::GroupedPdf(bars, 2));
+    const auto symbols = [&](const QString& file, bool oneCore) {
+        QStringList args{QStringLiteral(TARVELON_BINARY), QStringLiteral("read"),
+                         QStringLiteral("--json"), file};
+        if (oneCore) args = QStringList{QStringLiteral("-c"), QStringLiteral("0")} + args;
+        const Result read =
+            RunProgram(oneCore ? QStringLiteral("taskset") : args.takeFirst(), m_dir, args,
+                       WithoutDisplay());
+        EXPECT_EQ(read.status, 0) << read.err.toStdString();
+        EXPECT_EQ(read.err, "");
+        QJsonArray all;
+        for (const QJsonObject& line : JsonLines(read.out)) all.append(line[u"symbols"]);
+        return all;
+    };
+    const QJsonArray grouped = symbols(QStringLiteral("grouped.pdf"), false);
+    ASSERT_EQ(grouped.size(), 1);
+    EXPECT_EQ(grouped.at(0).toArray().at(0).toObject()[u"text"].toString(),
+              QStringLiteral("GROUPS-39"));
+    EXPECT_EQ(symbols(QStringLiteral("grouped.pdf"), true), grouped) << "on one core";
+    // Among pages that need no more: the pages of three files read at once.
+    const Result three = Run({QStringLiteral("read"), QStringLiteral("plain.pdf"),
+                              QStringLiteral("grouped.pdf"), QStringLiteral("plain.pdf")});
+    EXPECT_EQ(three.status, 0) << three.err.toStdString();
+    EXPECT_EQ(three.out, "plain.pdf:1\tGROUPS-39\ngrouped.pdf:1\tGROUPS-39\nplain.pdf:1\tGROUPS-39\n");
 }
 
 // PDF pages that would take the renderer seconds or gigabytes: a content stream that

@@ -7,10 +7,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <memory>
 
 #include "canvas/qimage_canvas.h"
 #include "picture/page_document.h"
+#include "picture/pdf_protocol.h"
+#include "support/grouped_pdf.h"
 
 namespace tarvelon {
 namespace {
@@ -139,6 +142,46 @@ TEST(PdfPages, GreyPagesAreReadAsTheirLevels) {
         }
         EXPECT_EQ(wrong, 0u) << "pixels that differ";
         EXPECT_GT(black, 0u) << "the bars are drawn";
+    }
+}
+
+// A page is first rendered within the memory a page usually takes; one that needs more (here,
+// transparency groups of the whole page, a bitmap each) is said to need more, not rendered
+// short of what it could not allocate, and is then rendered with all the room a page may have.
+// A page within it comes out the same either way.
+TEST(PdfPages, APageOverWhatPagesUsuallyTakeIsRenderedAgainWithAllItsRoom) {
+    const QList<QRect> bars{{300, 400, 12, 600}, {330, 400, 30, 600}, {2000, 3000, 500, 200}};
+    for (const int groups : {0, 1, 2}) {
+        SCOPED_TRACE(::testing::Message() << groups << " groups");
+        const QByteArray bytes = testing::GroupedPdf(bars, groups);
+        auto shared = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+        const OpenedDocument opened = OpenDocument(shared, DocumentKind::Pdf, 300);
+        ASSERT_TRUE(opened.document) << opened.error;
+        const PageDocument& document = *opened.document;
+        EXPECT_EQ(document.UsualBytesOfPage(0), PdfPageUsualBytes(2550, 3300));
+        const std::optional<DecodedPicture> usual = document.LoadUsualPageForReading(0);
+#if defined(__SANITIZE_ADDRESS__)
+        // A sanitized renderer cannot tell a failed allocation: it renders every page with all
+        // its room.
+        EXPECT_FALSE(usual.has_value());
+#else
+        EXPECT_EQ(usual.has_value(), groups < 2) << "within what a page usually takes";
+#endif
+        // After a page that needed more, as after any, the document renders its pages.
+        const DecodedPicture whole = document.LoadPageForReading(0);
+        ASSERT_TRUE(whole.ok() && whole.grey) << whole.detail;
+        ASSERT_EQ(whole.widthPx, 2550);
+        ASSERT_EQ(whole.heightPx, 3300);
+        const std::vector<std::uint8_t> levels(whole.grey.get(),
+                                               whole.grey.get() + std::size_t(2550) * 3300);
+        EXPECT_NEAR(double(std::count(levels.begin(), levels.end(), 0)),
+                    12 * 600 + 30 * 600 + 500 * 200, 2 * (600 + 600 + 200 + 700))
+            << "the bars, give or take a pixel at their edges";
+        if (usual) {
+            ASSERT_TRUE(usual->ok() && usual->grey) << usual->detail;
+            EXPECT_TRUE(std::equal(levels.begin(), levels.end(), usual->grey.get()))
+                << "rendered within less, the same pixels";
+        }
     }
 }
 
