@@ -209,6 +209,15 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> data, PictureLayout layou
         layout == PictureLayout::ForReading ? BlankGrey(w, h) : Blank(w, h);
     if (!picture.pixels && !picture.grey) return TooLargeFailure(w, h);
     std::vector<std::uint32_t> greyRow(picture.grey ? std::size_t(w) : 0);
+    // A palette of grey colours gives each index its level; a 24-bit row whose samples are
+    // all grey is its blue samples. Both go straight to the levels.
+    std::uint8_t levelOf[256] = {};
+    bool greyPalette = bits <= 8;
+    for (std::size_t i = 0; i < palette.size() && greyPalette; ++i) {
+        const std::uint32_t p = palette[i];
+        greyPalette = (p & 0xFFFFFF) == (p & 0xFF) * 0x010101u;
+        levelOf[i] = std::uint8_t(p & 0xFF);
+    }
     // The rows are read in the file's order; what is read is given back a few megabytes at
     // a time where the file is mapped.
     constexpr std::size_t kReleaseBytes = std::size_t{4} << 20;
@@ -220,6 +229,32 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> data, PictureLayout layou
             released = in;
         }
         const int y = header.topDown ? row : h - 1 - row;
+        if (picture.grey && (bits == 24 || greyPalette)) {
+            std::uint8_t* levels = picture.grey.get() + std::size_t(y) * std::size_t(w);
+            if (bits == 24) {
+                unsigned notGrey = 0;
+                for (int x = 0; x < w; ++x) {
+                    const unsigned blue = in[3 * x], green = in[3 * x + 1], red = in[3 * x + 2];
+                    notGrey |= (blue ^ green) | (blue ^ red);
+                    levels[x] = std::uint8_t(blue);
+                }
+                if (notGrey == 0) continue;
+                // A colour pixel: the row is made again as pixels below.
+            } else {
+                switch (bits) {
+                    case 1:
+                        for (int x = 0; x < w; ++x) levels[x] = levelOf[(in[x / 8] >> (7 - x % 8)) & 1];
+                        break;
+                    case 4:
+                        for (int x = 0; x < w; ++x)
+                            levels[x] = levelOf[x % 2 == 0 ? in[x / 2] >> 4 : in[x / 2] & 0x0F];
+                        break;
+                    default:
+                        for (int x = 0; x < w; ++x) levels[x] = levelOf[in[x]];
+                }
+                continue;
+            }
+        }
         std::uint32_t* out =
             picture.grey ? greyRow.data() : picture.pixels.get() + std::size_t(y) * w;
         switch (bits) {
