@@ -737,5 +737,52 @@ TEST(PictureDecoder, BombsStopEarly) {
     EXPECT_EQ(white.pixels[0], 0xFFFFFFFFu);
 }
 
+// What a file's first bytes claim sets how many threads a call over many files starts: a
+// header read at the wrong place, a negative height (a BMP stored top down) taken as it is,
+// or a product that overflows would start none, or far too many.
+TEST(PictureDecoder, PixelsClaimedByTheFirstBytes) {
+    const Bytes png = WritePng({.widthPx = 37, .heightPx = 23, .colourType = PNG_COLOR_TYPE_GRAY});
+    // A Windows BMP header: 40-byte info, 32-bit width and height.
+    const auto bmp = [](std::int32_t width, std::int32_t height) {
+        Bytes b(54, 0);
+        b[0] = 'B';
+        b[1] = 'M';
+        b[14] = 40;
+        for (int k = 0; k < 4; ++k) {
+            b[18 + k] = std::uint8_t(std::uint32_t(width) >> (8 * k));
+            b[22 + k] = std::uint8_t(std::uint32_t(height) >> (8 * k));
+        }
+        return b;
+    };
+    Bytes os2(26, 0);
+    os2[0] = 'B';
+    os2[1] = 'M';
+    os2[14] = 12;
+    os2[18] = 200;  // 200 x 300, 16 bits each
+    os2[20] = 0x2C;
+    os2[21] = 0x01;
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x10, 0x00, 0x20, 0x00};
+    const struct {
+        const char* name;
+        Bytes head;
+        std::int64_t pixels;
+    } cases[] = {
+        {"PNG", png, 37 * 23},
+        {"PNG cut inside its header", Cut(png, 20), 0},
+        {"PNG claiming the most a header can", WithSize(png, 16, 0xFFFFFFFF, 0xFFFFFFFF, 4),
+         std::int64_t{INT32_MAX} * INT32_MAX},
+        {"BMP", bmp(290, 65), 290 * 65},
+        {"BMP stored top down", bmp(290, -65), 290 * 65},
+        {"BMP of an OS/2 header", os2, 200 * 300},
+        {"GIF", gif, 16 * 32},
+        {"JPEG, which says its size further in", WriteJpeg({}), 0},
+        {"no picture", Bytes(64, 'x'), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PixelsClaimed(c.head), c.pixels);
+    }
+}
+
 }  // namespace
 }  // namespace tarvelon
