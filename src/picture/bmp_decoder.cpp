@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -232,8 +233,28 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> data, PictureLayout layou
         if (picture.grey && (bits == 24 || greyPalette)) {
             std::uint8_t* levels = picture.grey.get() + std::size_t(y) * std::size_t(w);
             if (bits == 24) {
-                unsigned notGrey = 0;
-                for (int x = 0; x < w; ++x) {
+                std::uint64_t notGrey = 0;
+                int x = 0;
+                // Eight pixels, 24 bytes, as three words at a time (little-endian: byte k of
+                // a word at bits 8k): each pixel's byte against the next one, for the two
+                // pairs inside each pixel, and every third byte a level.
+                constexpr std::uint64_t kInsideA = 0xFFFF00FFFF00FFFFu;  // bytes 0-7 of 24
+                constexpr std::uint64_t kInsideB = 0xFF00FFFF00FFFF00u;  // bytes 8-15
+                constexpr std::uint64_t kInsideC = 0x00FFFF00FFFF00FFu;  // bytes 16-23
+                for (; std::endian::native == std::endian::little && x + 8 <= w; x += 8) {
+                    std::uint64_t a, b, c;
+                    std::memcpy(&a, in + 3 * x, 8);
+                    std::memcpy(&b, in + 3 * x + 8, 8);
+                    std::memcpy(&c, in + 3 * x + 16, 8);
+                    notGrey |= ((a ^ (a >> 8 | b << 56)) & kInsideA) |
+                               ((b ^ (b >> 8 | c << 56)) & kInsideB) | ((c ^ (c >> 8)) & kInsideC);
+                    const std::uint64_t eight =
+                        (a & 0xFF) | (a >> 16 & 0xFF00) | (a >> 32 & 0xFF0000) |
+                        (b << 16 & 0xFF000000) | (b & 0xFF00000000) | (b >> 16 & 0xFF0000000000) |
+                        (c << 32 & 0xFF000000000000) | (c << 16 & 0xFF00000000000000);
+                    std::memcpy(levels + x, &eight, 8);
+                }
+                for (; x < w; ++x) {
                     const unsigned blue = in[3 * x], green = in[3 * x + 1], red = in[3 * x + 2];
                     notGrey |= (blue ^ green) | (blue ^ red);
                     levels[x] = std::uint8_t(blue);
