@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev
     nlohmann-json3-dev qt6-image-formats-plugins libpoppler-qt6-dev poppler-utils qpdf
     libtiff-dev libwebp-dev libgif-dev libpoppler-cpp-dev
+    liblerc-dev libjbig-dev libzstd-dev liblzma-dev
     fonts-wqy-microhei fonts-dejavu-core
     xvfb xauth x11-utils xdotool xclip imagemagick
     zint zbar-tools zxing-cpp-tools barcode ghostscript hyperfine time python3

@@ -7,7 +7,10 @@
 #           ZXingReader (stb_image underneath) reads no TIFF and no WebP: for those it reads
 #           the same pixels as PNG;
 #   many    90 clean BMP drawings in one call, against ZXingReader given the same 90 files.
-# Usage: bench/picture/formats_bench.sh [tarvelon [tarvelon-cli]] [-- SECTION...]
+# On a shared machine the load moves between one command's runs and the next's: ROUNDS
+# (default 3) hyperfine runs of each comparison, one after the other, each line printed
+# with its round, and the median of the rounds' ratios at the end of each.
+# Usage: [ROUNDS=N] bench/picture/formats_bench.sh [tarvelon [tarvelon-cli]] [-- SECTION...]
 set -euo pipefail
 . "$(dirname "$(realpath "$0")")/../bench_common.sh"
 paths=()
@@ -20,14 +23,25 @@ need_tools formats_bench hyperfine ZXingReader convert python3
 enter_work_dir
 export QT_QPA_PLATFORM=offscreen
 
+rounds=${ROUNDS:-3}
+
+# summary JSON...: each round's medians and ratios to ZXingReader (the first command), then
+# the median of each command's ratios over the rounds.
 summary() {
-    /usr/bin/python3 - "$1" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-peer = results[0]
-for r in results:
-    print(f"  {r['command'][:70]:70s} median {r['median'] * 1000:9.2f} ms"
-          f"   / ZXingReader: {r['median'] / peer['median']:.2f}")
+    /usr/bin/python3 - "$@" <<'PY'
+import json, statistics, sys
+ratios = {}
+for round_, path in enumerate(sys.argv[1:], 1):
+    results = json.load(open(path))["results"]
+    peer = results[0]
+    for r in results:
+        ratio = r["median"] / peer["median"]
+        ratios.setdefault(r["command"], []).append(ratio)
+        print(f"  round {round_}: {r['command'][:62]:62s} median {r['median'] * 1000:8.2f} ms"
+              f"   / ZXingReader: {ratio:.2f}")
+for command, values in ratios.items():
+    print(f"  median of {len(values)} rounds: {command[:55]:55s} / ZXingReader: "
+          f"{statistics.median(values):.2f}")
 PY
 }
 
@@ -43,9 +57,11 @@ single)
         echo "== one file: $f =="
         peer=$f
         case $f in *.tif | *.webp) peer=label.png ;; esac
-        hyperfine -N -w 5 -r 40 --export-json "$f.json" \
-            "ZXingReader -format Code39 $peer" "$tarvelon read $f" "$full read $f" >/dev/null
-        summary "$f.json"
+        for round in $(seq "$rounds"); do
+            hyperfine -N -w 5 -r 40 --export-json "$f.$round.json" \
+                "ZXingReader -format Code39 $peer" "$tarvelon read $f" "$full read $f" >/dev/null
+        done
+        summary $(seq -f "$f.%g.json" "$rounds")
     done
     ;;
 many)
@@ -53,10 +69,12 @@ many)
     code39_lines 90 | "$tarvelon" draw --format bmp -o many --batch - >/dev/null
     files=(many/*.bmp)
     echo "== ${#files[@]} BMP drawings in one call =="
-    hyperfine -N -w 2 -r 15 --export-json many.json \
-        "ZXingReader -format Code39 ${files[*]}" "$tarvelon read ${files[*]}" \
-        "$full read ${files[*]}" >/dev/null
-    summary many.json
+    for round in $(seq "$rounds"); do
+        hyperfine -N -w 2 -r 15 --export-json "many.$round.json" \
+            "ZXingReader -format Code39 ${files[*]}" "$tarvelon read ${files[*]}" \
+            "$full read ${files[*]}" >/dev/null
+    done
+    summary $(seq -f "many.%g.json" "$rounds")
     ;;
 *)
     echo "formats_bench: unknown section $section" >&2

@@ -125,26 +125,47 @@ def per_picture(folders, rounds=5):
 
 
 def threads_against_one(cases, threads=8):
+    """8 Python threads reading the arrays at once against one thread, for tarvelon and, in
+    the same run, zxingcpp. Beside the wall times: the processor time the threads took
+    (time.thread_time, summed) against one thread's, which is more than 1 only where the
+    threads slow each other down (a lock, the GIL, shared memory), and the cores they ran
+    on on average (processor time over wall time), which is fewer than the threads when the
+    machine's other work takes the rest."""
     arrays = [a for a, _ in cases]
+    print(f"== {threads} Python threads against 1 on {len(arrays)} pictures "
+          f"({os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}) ==")
+    found = readers()
+    for name in ("tarvelon", "zxingcpp"):
+        if name not in found:
+            continue
+        read = found[name]
+        spent = []
 
-    def work(part):
-        for array in part:
-            tarvelon.read(array)
+        def work(part):
+            start = time.thread_time()
+            for array in part:
+                read(array)
+            spent.append(time.thread_time() - start)
 
-    start = time.perf_counter()
-    work(arrays)
-    one = time.perf_counter() - start
-    parts = [arrays[i::threads] for i in range(threads)]
-    workers = [threading.Thread(target=work, args=(p,)) for p in parts]
-    start = time.perf_counter()
-    for w in workers:
-        w.start()
-    for w in workers:
-        w.join()
-    many = time.perf_counter() - start
-    print(f"== {threads} Python threads against 1 on {len(arrays)} pictures ==")
-    print(f"1 thread {one:.2f} s, {threads} threads {many:.2f} s: {one / many:.2f}x as fast"
-          f" ({os.cpu_count()} cores)")
+        start = time.perf_counter()
+        work(arrays)
+        one = time.perf_counter() - start
+        one_cpu = spent.pop()
+        # Equal shares in order: the photos come as 8 copies of the set, and taking every
+        # 8th gave the threads of even places only the even photos (14 of them, 2 apart).
+        parts = [arrays[len(arrays) * i // threads:len(arrays) * (i + 1) // threads]
+                 for i in range(threads)]
+        workers = [threading.Thread(target=work, args=(p,)) for p in parts]
+        start = time.perf_counter()
+        for w in workers:
+            w.start()
+        for w in workers:
+            w.join()
+        many = time.perf_counter() - start
+        many_cpu = sum(spent)
+        print(f"{name:9} 1 thread {one:.2f} s, {threads} threads {many:.2f} s: {one / many:.2f}x"
+              f" as fast; processor time {many_cpu / one_cpu:.2f}x one thread's,"
+              f" on {many_cpu / many:.1f} cores")
 
 
 def main():

@@ -174,6 +174,15 @@ ReadResult ReadSamples(const ImageView& picture, const ReadOptions& options) {
         Report(ReadPictureByScan(luma, options.all), options, 0, result);
         return result;
     }
+    if constexpr (kChannels == 1) {
+        // Grey levels are read as the RGB pixels of their grey would be: no copy as pixels,
+        // whose new memory (four bytes a pixel, and its page faults) made threads reading at
+        // once wait on each other in the kernel.
+        Report(ReadPicture(GreyRows(luma.pixels, luma.widthPx, luma.heightPx, luma.strideBytes),
+                           luma, options.all),
+               options, 0, result);
+        return result;
+    }
     std::unique_ptr<std::uint32_t[]> rgb(new std::uint32_t[count]);
     Convert<kChannels>(picture, rgb.get(), RgbOf<kChannels>);
     Report(ReadPicture(RgbRows(rgb.get(), picture.widthPx, picture.heightPx, picture.widthPx),

@@ -421,17 +421,26 @@ std::vector<PictureReport> ReadPages(const std::string& file, DocumentBytes byte
 struct Probe {
     PictureFile file;
     bool empty = false;  // a regular file of no bytes
+    std::int64_t pixels = 0;  // as its header claims; 0 when unknown
 };
 
-// Files this small are read whole when first looked at, up to kKeptBytes of them in all, so
-// that a call over many small pictures opens each file once.
-constexpr std::size_t kKeepWholeBytes = std::size_t{1} << 20;
-constexpr std::int64_t kKeptBytes = std::int64_t{256} << 20;
+// A regular file is first looked at by its first bytes (a smaller one whole), and read whole
+// when its turn comes. Kept whole from the first look, the files of a call over many small
+// pictures were new memory all at once, and its page faults cost more than opening each
+// file again.
+constexpr std::size_t kHeadBytes = 1024;
 // A file larger than this is mapped rather than read, and the decoder gives back what it has
 // read as it goes: a BMP's pixels are much larger than its picture's grey levels.
 constexpr std::size_t kMapAboveBytes = std::size_t{16} << 20;
 // How far the files' reading may run ahead of their printing, per thread.
 constexpr std::size_t kFilesAheadPerThread = 8;
+// A thread of its own costs the kernel more than looking at a few dozen files or reading a
+// few small drawings: its stack and heap are new memory, first touched by page faults that
+// queue on each other's locks. Files are looked at with a thread for this many of them, and
+// read with one for this many pixels as their headers claim (a file whose header says
+// nothing, a JPEG's or a document's, counts as this many).
+constexpr std::size_t kProbesPerThread = 32;
+constexpr std::int64_t kPixelsPerThread = std::int64_t{256} << 10;
 
 std::vector<PictureReport> ReadOneFile(const std::string& file, Probe& probe, Reading& reading) {
     std::vector<PictureReport> reports;
@@ -485,22 +494,20 @@ std::optional<int> QuickRead(int argc, char** argv) {
     const std::vector<std::string>& files = settings.files;
     WorkerPool& pool = WorkerPool::Shared();
     // Each file is looked at once, before anything is read or printed: one in a format only
-    // Qt reads goes to the full command line with the rest. Small files are read whole here.
+    // Qt reads goes to the full command line with the rest. A stream is read whole here.
     std::vector<Probe> probes(files.size());
-    std::atomic<std::int64_t> kept{0};
     std::atomic<bool> onlyQt{false};
-    pool.Run(files.size(), 0, [&](std::size_t i) {
+    const std::size_t probeThreads = (files.size() + kProbesPerThread - 1) / kProbesPerThread;
+    pool.Run(files.size(), probeThreads, [&](std::size_t i) {
         if (files[i] == "-" || onlyQt) return;
-        const bool keep = kept.load(std::memory_order_relaxed) < kKeptBytes;
         Probe& probe = probes[i];
-        probe.file = ReadPictureFile(files[i], keep ? kKeepWholeBytes : 0, 1024);
+        probe.file = ReadPictureFile(files[i], 0, kHeadBytes);
         if (!probe.file.ok()) return;
         if (probe.file.regular && probe.file.bytes.empty()) {
             probe.empty = true;
             return;
         }
-        if (probe.file.whole)
-            kept.fetch_add(std::int64_t(probe.file.bytes.size()), std::memory_order_relaxed);
+        probe.pixels = PixelsClaimed(probe.file.bytes);
         if (!probe.file.bytes.empty() && DocumentKindOf(probe.file.bytes) == DocumentKind::None &&
             FormatOf(probe.file.bytes) == PictureFormat::Other)
             onlyQt = true;
@@ -533,8 +540,12 @@ std::optional<int> QuickRead(int argc, char** argv) {
     Reading reading{settings};
     const std::size_t ahead = std::max<std::size_t>(pool.Threads() * kFilesAheadPerThread, 16);
     std::vector<std::vector<PictureReport>> slots(std::min(ahead, files.size()));
+    std::int64_t pixels = 0;
+    for (const Probe& probe : probes)
+        pixels += probe.pixels > 0 ? std::min(probe.pixels, kPixelsPerThread) : kPixelsPerThread;
+    const std::size_t threads = std::size_t((pixels + kPixelsPerThread - 1) / kPixelsPerThread);
     pool.RunInOrder(
-        files.size(), 0, slots.size(),
+        files.size(), threads, slots.size(),
         [&](std::size_t index) {
             std::vector<PictureReport>& reports = slots[index % slots.size()];
             const std::string& file = files[index];

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -209,6 +210,15 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> data, PictureLayout layou
         layout == PictureLayout::ForReading ? BlankGrey(w, h) : Blank(w, h);
     if (!picture.pixels && !picture.grey) return TooLargeFailure(w, h);
     std::vector<std::uint32_t> greyRow(picture.grey ? std::size_t(w) : 0);
+    // A palette of grey colours gives each index its level; a 24-bit row whose samples are
+    // all grey is its blue samples. Both go straight to the levels.
+    std::uint8_t levelOf[256] = {};
+    bool greyPalette = bits <= 8;
+    for (std::size_t i = 0; i < palette.size() && greyPalette; ++i) {
+        const std::uint32_t p = palette[i];
+        greyPalette = (p & 0xFFFFFF) == (p & 0xFF) * 0x010101u;
+        levelOf[i] = std::uint8_t(p & 0xFF);
+    }
     // The rows are read in the file's order; what is read is given back a few megabytes at
     // a time where the file is mapped.
     constexpr std::size_t kReleaseBytes = std::size_t{4} << 20;
@@ -220,6 +230,52 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> data, PictureLayout layou
             released = in;
         }
         const int y = header.topDown ? row : h - 1 - row;
+        if (picture.grey && (bits == 24 || greyPalette)) {
+            std::uint8_t* levels = picture.grey.get() + std::size_t(y) * std::size_t(w);
+            if (bits == 24) {
+                std::uint64_t notGrey = 0;
+                int x = 0;
+                // Eight pixels, 24 bytes, as three words at a time (little-endian: byte k of
+                // a word at bits 8k): each pixel's byte against the next one, for the two
+                // pairs inside each pixel, and every third byte a level.
+                constexpr std::uint64_t kInsideA = 0xFFFF00FFFF00FFFFu;  // bytes 0-7 of 24
+                constexpr std::uint64_t kInsideB = 0xFF00FFFF00FFFF00u;  // bytes 8-15
+                constexpr std::uint64_t kInsideC = 0x00FFFF00FFFF00FFu;  // bytes 16-23
+                for (; std::endian::native == std::endian::little && x + 8 <= w; x += 8) {
+                    std::uint64_t a, b, c;
+                    std::memcpy(&a, in + 3 * x, 8);
+                    std::memcpy(&b, in + 3 * x + 8, 8);
+                    std::memcpy(&c, in + 3 * x + 16, 8);
+                    notGrey |= ((a ^ (a >> 8 | b << 56)) & kInsideA) |
+                               ((b ^ (b >> 8 | c << 56)) & kInsideB) | ((c ^ (c >> 8)) & kInsideC);
+                    const std::uint64_t eight =
+                        (a & 0xFF) | (a >> 16 & 0xFF00) | (a >> 32 & 0xFF0000) |
+                        (b << 16 & 0xFF000000) | (b & 0xFF00000000) | (b >> 16 & 0xFF0000000000) |
+                        (c << 32 & 0xFF000000000000) | (c << 16 & 0xFF00000000000000);
+                    std::memcpy(levels + x, &eight, 8);
+                }
+                for (; x < w; ++x) {
+                    const unsigned blue = in[3 * x], green = in[3 * x + 1], red = in[3 * x + 2];
+                    notGrey |= (blue ^ green) | (blue ^ red);
+                    levels[x] = std::uint8_t(blue);
+                }
+                if (notGrey == 0) continue;
+                // A colour pixel: the row is made again as pixels below.
+            } else {
+                switch (bits) {
+                    case 1:
+                        for (int x = 0; x < w; ++x) levels[x] = levelOf[(in[x / 8] >> (7 - x % 8)) & 1];
+                        break;
+                    case 4:
+                        for (int x = 0; x < w; ++x)
+                            levels[x] = levelOf[x % 2 == 0 ? in[x / 2] >> 4 : in[x / 2] & 0x0F];
+                        break;
+                    default:
+                        for (int x = 0; x < w; ++x) levels[x] = levelOf[in[x]];
+                }
+                continue;
+            }
+        }
         std::uint32_t* out =
             picture.grey ? greyRow.data() : picture.pixels.get() + std::size_t(y) * w;
         switch (bits) {

@@ -75,6 +75,11 @@ class MappedFileDecoding {
     bool m_before;
 };
 
+/// The number of pixels the first bytes of a PNG, BMP or GIF file say its picture has (its
+/// header, not checked against the rest); 0 for another format or a header cut short. A
+/// measure of how much work reading the file will be, before it is read.
+std::int64_t PixelsClaimed(std::span<const std::uint8_t> head);
+
 /// The format whose signature `data` starts with; Other for any format not read here.
 PictureFormat FormatOf(std::span<const std::uint8_t> data);
 

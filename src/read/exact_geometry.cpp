@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <cstring>
 
 #include "reader/decode_row.h"
 #include "reader/row_decoder.h"
@@ -41,6 +42,15 @@ class Rows {
         else
             decoder.Assign(m_picture.pixels + at, Width(), m_picture.colourMask);
     }
+    // Whether rows a and b, both inside the picture, hold the same pixels.
+    bool SameRow(std::int32_t a, std::int32_t b) const {
+        const std::ptrdiff_t stride = m_picture.stridePx;
+        if (m_picture.grey)
+            return std::memcmp(m_picture.grey + a * stride, m_picture.grey + b * stride,
+                               std::size_t(Width())) == 0;
+        return std::memcmp(m_picture.pixels + a * stride, m_picture.pixels + b * stride,
+                           std::size_t(Width()) * sizeof(std::uint32_t)) == 0;
+    }
     // What DecodeRow(canvas, x, y) returns; blank outside the picture.
     std::u16string Decode(std::int32_t x, std::int32_t y) {
         if (y < 0 || y >= Height()) return std::u16string(kErrorBlank);
@@ -66,9 +76,13 @@ ScannedSymbol Measure(Rows& rows, std::int32_t x, std::int32_t y, std::u16string
         const bool bar = run % 2 == 0;
         while (end < rows.Width() && rows.IsBlack(std::int32_t(end), y) == bar) ++end;
     }
+    // A row that holds the same pixels as one that reads the text reads it too: a drawing's
+    // bars are the same on every row, and comparing a row costs a small part of decoding it.
     std::int32_t top = y, bottom = y;
-    while (rows.Decode(x, top - 1) == text) --top;
-    while (rows.Decode(x, bottom + 1) == text) ++bottom;
+    while ((top > 0 && rows.SameRow(top - 1, top)) || rows.Decode(x, top - 1) == text) --top;
+    while ((bottom + 1 < rows.Height() && rows.SameRow(bottom + 1, bottom)) ||
+           rows.Decode(x, bottom + 1) == text)
+        ++bottom;
     const double left = double(first), right = double(end);
     symbol.corners = {PointPx{left, double(top)}, PointPx{right, double(top)},
                       PointPx{right, double(bottom) + 1}, PointPx{left, double(bottom) + 1}};

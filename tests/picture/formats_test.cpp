@@ -112,7 +112,21 @@ void ExpectEachAsQt(const std::vector<QByteArray>& files, const std::vector<Case
         EXPECT_EQ(FormatOf(Span(bytes)), format);
         const QImage expected = ReadByQt(bytes);
         ASSERT_FALSE(expected.isNull()) << "Qt cannot read the picture";
-        ExpectSamePixels(DecodePicture(Span(bytes)), expected);
+        const DecodedPicture decoded = DecodePicture(Span(bytes));
+        ExpectSamePixels(decoded, expected);
+        // Decoded for reading: the same pixels, as grey levels where every one is grey.
+        const DecodedPicture levels = DecodePicture(Span(bytes), PictureLayout::ForReading);
+        ASSERT_TRUE(levels.ok());
+        ASSERT_EQ(levels.widthPx, decoded.widthPx);
+        ASSERT_EQ(levels.heightPx, decoded.heightPx);
+        int wrong = 0;
+        for (std::size_t p = 0; p < std::size_t(decoded.widthPx) * decoded.heightPx; ++p) {
+            const std::uint32_t got =
+                levels.grey ? 0xFF000000u | levels.grey[p] * 0x010101u : levels.pixels[p];
+            if (got != decoded.pixels[p] && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << p << " for reading: " << std::hex << got;
+        }
+        EXPECT_EQ(wrong, 0) << "pixels for reading that differ";
         // The loader the window and the command line share gives the same.
         const LoadedPicture loaded = LoadPictureData(bytes);
         ASSERT_TRUE(loaded.ok());
@@ -135,6 +149,15 @@ TEST_F(Formats, BmpOfEveryKindReadsAsQtReadsIt) {
         {"8-bit palette", {"colour.png", "-type", "Palette", "BMP3:p8.bmp"}},
         {"4-bit palette", {"colour.png", "-colors", "16", "-type", "Palette", "BMP3:p4.bmp"}},
         {"1 bit", {"drawing.png", "-monochrome", "BMP3:p1.bmp"}},
+        // Read as grey levels straight from the file's samples, up to a row in colour.
+        {"24 bits, grey", {"drawing.png", "-type", "TrueColor", "BMP3:grey24.bmp"}},
+        {"24 bits, grey but for one pixel",
+         {"drawing.png", "-type", "TrueColor", "-fill", "red", "-draw", "point 20,30",
+          "BMP3:onecolour.bmp"}},
+        {"8-bit grey palette", {"colour.png", "-colorspace", "Gray", "-type", "Grayscale",
+                                "-compress", "None", "BMP3:g8.bmp"}},
+        {"4-bit grey palette", {"colour.png", "-colorspace", "Gray", "-colors", "16", "-type",
+                                "Palette", "BMP3:g4.bmp"}},
         {"1 bit, colours of its own",
          {"drawing.png", "-monochrome", "+level-colors", "navy,yellow", "-type", "Palette",
           "BMP3:duo.bmp"}},
@@ -151,6 +174,39 @@ TEST_F(Formats, BmpOfEveryKindReadsAsQtReadsIt) {
         {"16 bits 4444", {"alpha.png", "-define", "bmp:subtype=ARGB4444", "BMP:4444.bmp"}},
     };
     ExpectEachAsQt(MakeAll(cases, &Made), cases, PictureFormat::Bmp);
+}
+
+// A BMP stored from the top row down (a negative height) reads as the same picture stored
+// from the bottom up; read as grey levels, the rows before a colour one are widened from the
+// top then, and a decoder that widened the other end would lose them.
+TEST_F(Formats, BmpFromTheTopDownReadsAsFromTheBottomUp) {
+    const QByteArray bottomUp = Made({"drawing.png", "-type", "TrueColor", "-fill", "red",
+                                      "-draw", "point 20,30", "BMP3:bottomup.bmp"});
+    ASSERT_GT(bottomUp.size(), 54);
+    const auto u32 = [&](int at) {
+        return std::uint32_t(std::uint8_t(bottomUp[at])) |
+               std::uint32_t(std::uint8_t(bottomUp[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(bottomUp[at + 2])) << 16 |
+               std::uint32_t(std::uint8_t(bottomUp[at + 3])) << 24;
+    };
+    const std::uint32_t offset = u32(10), width = u32(18), height = u32(22);
+    const std::uint32_t rowBytes = (width * 3 + 3) / 4 * 4;
+    QByteArray topDown = bottomUp.left(int(offset));
+    const std::uint32_t negative = std::uint32_t(-std::int32_t(height));
+    for (int k = 0; k < 4; ++k) topDown[22 + k] = char((negative >> (8 * k)) & 0xFF);
+    for (std::uint32_t row = height; row-- > 0;)
+        topDown += bottomUp.mid(int(offset + row * rowBytes), int(rowBytes));
+    for (const PictureLayout layout : {PictureLayout::Rgb, PictureLayout::ForReading}) {
+        const DecodedPicture want = DecodePicture(Span(bottomUp));
+        const DecodedPicture got = DecodePicture(Span(topDown), layout);
+        ASSERT_TRUE(got.ok());
+        ASSERT_TRUE(got.pixels) << "a colour pixel makes the picture pixels";
+        ASSERT_EQ(got.widthPx, want.widthPx);
+        ASSERT_EQ(got.heightPx, want.heightPx);
+        EXPECT_TRUE(std::equal(want.pixels.get(),
+                               want.pixels.get() + std::size_t(want.widthPx) * want.heightPx,
+                               got.pixels.get()));
+    }
 }
 
 TEST_F(Formats, GifOfEveryKindReadsAsQtReadsIt) {

@@ -737,5 +737,98 @@ TEST(PictureDecoder, BombsStopEarly) {
     EXPECT_EQ(white.pixels[0], 0xFFFFFFFFu);
 }
 
+// A 24-bit BMP of 19 x 2 grey pixels (two words of eight and a tail of three a row), bottom
+// row first, with one sample of one pixel of the bottom row changed: grey rows are tested
+// eight pixels at a time, and a lane or a channel left out of that test would take the
+// picture for grey.
+TEST(PictureDecoder, EachSampleOfA24BitRowDecidesWhetherItIsGrey) {
+    constexpr int kWidth = 19, kHeight = 2;
+    const auto bmp = [](int x, int channel) {
+        const std::uint32_t rowBytes = (kWidth * 3 + 3) / 4 * 4;
+        Bytes b(54 + rowBytes * kHeight, 0);
+        const auto put32 = [&](std::size_t at, std::uint32_t v) {
+            for (int k = 0; k < 4; ++k) b[at + k] = std::uint8_t(v >> (8 * k));
+        };
+        b[0] = 'B';
+        b[1] = 'M';
+        put32(2, std::uint32_t(b.size()));
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, kWidth);
+        put32(22, kHeight);
+        b[26] = 1;
+        b[28] = 24;
+        for (int y = 0; y < kHeight; ++y)
+            for (int p = 0; p < kWidth; ++p)
+                for (int c = 0; c < 3; ++c)
+                    b[54 + y * rowBytes + 3 * p + c] = std::uint8_t(100 + 7 * p + 50 * y);
+        if (x >= 0) ++b[54 + 3 * x + channel];
+        return b;
+    };
+    const DecodedPicture grey = DecodePicture(bmp(-1, 0), PictureLayout::ForReading);
+    ASSERT_TRUE(grey.ok());
+    ASSERT_TRUE(grey.grey);
+    for (int p = 0; p < kWidth; ++p) EXPECT_EQ(grey.grey[kWidth + p], 100 + 7 * p) << p;
+    for (int x = 0; x < kWidth; ++x) {
+        for (int channel = 0; channel < 3; ++channel) {
+            SCOPED_TRACE("pixel " + std::to_string(x) + ", sample " + std::to_string(channel));
+            const Bytes file = bmp(x, channel);
+            const DecodedPicture pixels = DecodePicture(file);
+            const DecodedPicture read = DecodePicture(file, PictureLayout::ForReading);
+            ASSERT_TRUE(read.ok());
+            ASSERT_TRUE(read.pixels) << "read as grey";
+            EXPECT_TRUE(std::equal(pixels.pixels.get(), pixels.pixels.get() + kWidth * kHeight,
+                                   read.pixels.get()));
+        }
+    }
+}
+
+// What a file's first bytes claim sets how many threads a call over many files starts: a
+// header read at the wrong place, a negative height (a BMP stored top down) taken as it is,
+// or a product that overflows would start none, or far too many.
+TEST(PictureDecoder, PixelsClaimedByTheFirstBytes) {
+    const Bytes png = WritePng({.widthPx = 37, .heightPx = 23, .colourType = PNG_COLOR_TYPE_GRAY});
+    // A Windows BMP header: 40-byte info, 32-bit width and height.
+    const auto bmp = [](std::int32_t width, std::int32_t height) {
+        Bytes b(54, 0);
+        b[0] = 'B';
+        b[1] = 'M';
+        b[14] = 40;
+        for (int k = 0; k < 4; ++k) {
+            b[18 + k] = std::uint8_t(std::uint32_t(width) >> (8 * k));
+            b[22 + k] = std::uint8_t(std::uint32_t(height) >> (8 * k));
+        }
+        return b;
+    };
+    Bytes os2(26, 0);
+    os2[0] = 'B';
+    os2[1] = 'M';
+    os2[14] = 12;
+    os2[18] = 200;  // 200 x 300, 16 bits each
+    os2[20] = 0x2C;
+    os2[21] = 0x01;
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x10, 0x00, 0x20, 0x00};
+    const struct {
+        const char* name;
+        Bytes head;
+        std::int64_t pixels;
+    } cases[] = {
+        {"PNG", png, 37 * 23},
+        {"PNG cut inside its header", Cut(png, 20), 0},
+        {"PNG claiming the most a header can", WithSize(png, 16, 0xFFFFFFFF, 0xFFFFFFFF, 4),
+         std::int64_t{INT32_MAX} * INT32_MAX},
+        {"BMP", bmp(290, 65), 290 * 65},
+        {"BMP stored top down", bmp(290, -65), 290 * 65},
+        {"BMP of an OS/2 header", os2, 200 * 300},
+        {"GIF", gif, 16 * 32},
+        {"JPEG, which says its size further in", WriteJpeg({}), 0},
+        {"no picture", Bytes(64, 'x'), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PixelsClaimed(c.head), c.pixels);
+    }
+}
+
 }  // namespace
 }  // namespace tarvelon

@@ -120,6 +120,84 @@ TEST(FindExactSymbol, FindsAndPlacesWhatTheSearchThenThePlacingFind) {
     }
 }
 
+// The rows a symbol covers are those next to each other that decode to its text; rows that
+// hold the same pixels as one that does are taken without decoding them. Each picture has a
+// row that differs from its neighbour where a count that took a row for its neighbour's twin,
+// or ran past the picture's edge, would disagree with decoding every row.
+TEST(ExactSymbolAt, CoversTheRowsThatDecodeToTheText) {
+    constexpr int kColumn = 20;
+    const auto notch = [](MemoryCanvas& c, int row) {
+        // The start character's first bar, gone on this row only.
+        for (int x = kColumn; c.Point(x, row) == kBlack; ++x) c.Set(x, row, kWhite);
+    };
+    struct Case {
+        const char* name;
+        std::u16string_view text;
+        std::function<void(MemoryCanvas&)> paint;
+    };
+    const Case cases[] = {
+        {"the same pixels on every row", u"SAME",
+         [](MemoryCanvas& c) { PaintSymbol(c, kColumn, 40, 80, u"SAME"); }},
+        {"a notched bar above and below", u"CUT",
+         [&](MemoryCanvas& c) {
+             PaintSymbol(c, kColumn, 10, 90, u"CUT");
+             notch(c, 30);
+             notch(c, 70);
+         }},
+        // The stop character's last bar gone, on a symbol that reaches past the middle of
+        // the row: rows that differ only near their right end.
+        {"a stop character without its last bar", u"END-CUT",
+         [](MemoryCanvas& c) {
+             PaintSymbol(c, kColumn, 20, 80, u"END-CUT");
+             for (const int row : {35, 75}) {
+                 int last = c.Width() - 1;
+                 while (c.Point(last, row) != kBlack) --last;
+                 while (c.Point(last, row) == kBlack) c.Set(last--, row, kWhite);
+             }
+         }},
+        {"stray pixels beside the symbol on some rows", u"STRAY",
+         [](MemoryCanvas& c) {
+             PaintSymbol(c, kColumn, 30, 70, u"STRAY");
+             for (int row = 35; row < 65; row += 3) c.Set(590, row, kBlack);
+         }},
+        {"another symbol straight above", u"LOWER",
+         [](MemoryCanvas& c) {
+             PaintSymbol(c, kColumn, 10, 45, u"UPPER");
+             PaintSymbol(c, kColumn, 45, 90, u"LOWER");
+         }},
+        {"from the top edge to the bottom edge", u"EDGE",
+         [](MemoryCanvas& c) { PaintSymbol(c, kColumn, 0, 100, u"EDGE"); }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        MemoryCanvas canvas(600, 100);
+        row.paint(canvas);
+        constexpr int kMiddle = 60;
+        // Decoded from the column before the first bar, as the search starts.
+        constexpr int start = kColumn - 1;
+        ASSERT_EQ(DecodeRow(canvas, start, kMiddle), row.text);
+        int top = kMiddle, bottom = kMiddle;
+        while (top > 0 && DecodeRow(canvas, start, top - 1) == row.text) --top;
+        while (bottom + 1 < canvas.Height() && DecodeRow(canvas, start, bottom + 1) == row.text)
+            ++bottom;
+        // The same picture as RGB pixels and as grey levels.
+        const PixelRows rgb = RowsOf(canvas);
+        std::vector<std::uint8_t> levels(std::size_t(canvas.Width()) * canvas.Height());
+        for (int y = 0; y < canvas.Height(); ++y)
+            for (int x = 0; x < canvas.Width(); ++x)
+                levels[std::size_t(y) * canvas.Width() + x] = canvas.Point(x, y) == kBlack ? 0 : 255;
+        PixelRows grey = rgb;
+        grey.pixels = nullptr;
+        grey.grey = levels.data();
+        for (const PixelRows& rows : {rgb, grey}) {
+            const ScannedSymbol symbol = ExactSymbolAt(rows, start, kMiddle, row.text);
+            EXPECT_EQ(symbol.linesAgreed, bottom - top + 1);
+            EXPECT_EQ(symbol.corners[0].y, top);
+            EXPECT_EQ(symbol.corners[2].y, bottom + 1);
+        }
+    }
+}
+
 // The search passes over rows with too few black pixels for a symbol; the counts are taken
 // in blocks and a tail, so a count that lost the tail, a block's last lanes or the colour
 // mask would pass over a row that holds a symbol's bars.
