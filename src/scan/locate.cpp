@@ -39,6 +39,8 @@ constexpr double kMaxShapeGapRad = 12.0 * M_PI / 180.0;
 constexpr double kMaxShearRad = 60.0 * M_PI / 180.0;
 // Lines of text make small slanted regions too; a slanted symbol covers more blocks.
 constexpr std::size_t kMinShearedBlocks = 12;
+// Regions of two grids are one when their directions are this close (about 6 degrees).
+constexpr double kSameRegionCosine = 0.995;
 // Bounds the work on textured pictures: the best regions only.
 constexpr std::size_t kMaxCandidates = 24;
 
@@ -367,7 +369,24 @@ std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTextu
             }
         }
         if (onlyTexture) *onlyTexture = texture;
-        GroupBlocks(coarse, coarseCols, coarseRows, blockPx * kCoarseFactor, &candidates);
+        std::vector<Candidate> large;
+        GroupBlocks(coarse, coarseCols, coarseRows, blockPx * kCoarseFactor, &large);
+        // A large block's region over one the fine grid found, at its direction, is the same
+        // region grown by the large blocks' coarser edges: its lines cross the same elements.
+        const std::size_t fineCount = candidates.size();
+        for (const Candidate& c : large) {
+            bool same = false;
+            for (std::size_t i = 0; i < fineCount && !same; ++i) {
+                const Candidate& f = candidates[i];
+                if (std::fabs(f.ux * c.ux + f.uy * c.uy) < kSameRegionCosine) continue;
+                const double dx = c.centre.x - f.centre.x, dy = c.centre.y - f.centre.y;
+                const double slack = kCoarseFactor * blockPx;
+                same =
+                    std::fabs(dx * f.ux + dy * f.uy) + c.halfLengthPx <= f.halfLengthPx + slack &&
+                    std::fabs(-dx * f.uy + dy * f.ux) + c.halfWidthPx <= f.halfWidthPx + slack;
+            }
+            if (!same) candidates.push_back(c);
+        }
     }
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& a, const Candidate& b) { return a.score > b.score; });

@@ -600,44 +600,64 @@ bool PlainOrStripes(const LumaView& picture, PointPx through, double ux, double 
 bool NothingWider(const LumaView& picture, const std::vector<Candidate>& scanned,
                   const scan::BlockMap& blocks) {
     if (blocks.stepPx < 1 || blocks.stepPx > 2) return false;
-    auto across = [](const Candidate& c, double x, double y) {
-        return std::fabs(-(x - c.centre.x) * c.uy + (y - c.centre.y) * c.ux);
-    };
-    std::vector<bool> stripes(scanned.size(), false), tested(scanned.size(), false);
-    std::vector<std::uint8_t> buffer;
-    for (int by = 0; by < blocks.rows; ++by) {
-        for (int bx = 0; bx < blocks.cols; ++bx) {
-            const std::size_t b = std::size_t(by) * blocks.cols + bx;
-            if (!blocks.edged[b]) continue;
-            if (blocks.barAngle[b] < 0) return false;
-            const double bux = std::cos(blocks.barAngle[b]), buy = std::sin(blocks.barAngle[b]);
-            const double x = (bx + 0.5) * blocks.blockPx, y = (by + 0.5) * blocks.blockPx;
-            bool lies = false;
-            for (std::size_t r = 0; r < scanned.size() && !lies; ++r) {
-                const Candidate& c = scanned[r];
-                if (std::fabs(c.ux * bux + c.uy * buy) < kMinStripeCosine ||
-                    across(c, x, y) > c.halfWidthPx + blocks.blockPx)
-                    continue;
-                if (!tested[r]) {
-                    tested[r] = true;
-                    const double reach = c.halfWidthPx + blocks.blockPx;
-                    const double spacing = kStripeLineBlocks * blocks.blockPx;
-                    const int lines = 1 + int(std::ceil(2 * reach / spacing));
-                    bool regular = true;
-                    for (int k = 0; k < lines && regular; ++k) {
-                        const double offset = -reach + 2 * reach * k / (lines - 1);
-                        regular = PlainOrStripes(
-                            picture, {c.centre.x - offset * c.uy, c.centre.y + offset * c.ux}, c.ux,
-                            c.uy, &buffer);
-                    }
-                    stripes[r] = regular;
+    // Per region: not yet tested (0), regular stripes (1), or not (-1).
+    std::vector<int> stripes(scanned.size(), 0);
+    // Whether every block with an edge lies on a region not found irregular; needed marks the
+    // regions that some block lies on.
+    std::vector<bool> needed(scanned.size());
+    auto explained = [&] {
+        std::fill(needed.begin(), needed.end(), false);
+        for (int by = 0; by < blocks.rows; ++by) {
+            for (int bx = 0; bx < blocks.cols; ++bx) {
+                const std::size_t b = std::size_t(by) * blocks.cols + bx;
+                if (!blocks.edged[b]) continue;
+                if (blocks.barAngle[b] < 0) return false;
+                const double bux = std::cos(blocks.barAngle[b]), buy = std::sin(blocks.barAngle[b]);
+                const double x = (bx + 0.5) * blocks.blockPx, y = (by + 0.5) * blocks.blockPx;
+                bool lies = false;
+                for (std::size_t r = 0; r < scanned.size() && !lies; ++r) {
+                    const Candidate& c = scanned[r];
+                    lies = stripes[r] >= 0 &&
+                           std::fabs(c.ux * bux + c.uy * buy) >= kMinStripeCosine &&
+                           std::fabs(-(x - c.centre.x) * c.uy + (y - c.centre.y) * c.ux) <=
+                               c.halfWidthPx + blocks.blockPx;
+                    if (lies) needed[r] = true;
                 }
-                lies = stripes[r];
+                if (!lies) return false;
             }
-            if (!lies) return false;
         }
+        return true;
+    };
+    // The regions are tested from the cheapest (lines along rows read their pixels as they lie,
+    // others a row apart each), until every region that some block lies on is regular or
+    // blocks are left unexplained: one irregular region often leaves some.
+    std::vector<std::uint8_t> buffer;
+    while (explained()) {
+        std::size_t next = scanned.size();
+        double cheapest = 0;
+        for (std::size_t r = 0; r < scanned.size(); ++r) {
+            if (!needed[r] || stripes[r] != 0) continue;
+            const Candidate& c = scanned[r];
+            const double cost =
+                (c.halfWidthPx + blocks.blockPx) * (std::fabs(c.uy) < 1e-9 ? 1 : 8) *
+                (std::fabs(c.ux) * picture.widthPx + std::fabs(c.uy) * picture.heightPx);
+            if (next == scanned.size() || cost < cheapest) next = r, cheapest = cost;
+        }
+        if (next == scanned.size()) return true;
+        const Candidate& c = scanned[next];
+        const double reach = c.halfWidthPx + blocks.blockPx;
+        const double spacing = kStripeLineBlocks * blocks.blockPx;
+        const int lines = 1 + int(std::ceil(2 * reach / spacing));
+        bool regular = true;
+        for (int k = 0; k < lines && regular; ++k) {
+            const double offset = -reach + 2 * reach * k / (lines - 1);
+            regular =
+                PlainOrStripes(picture, {c.centre.x - offset * c.uy, c.centre.y + offset * c.ux},
+                               c.ux, c.uy, &buffer);
+        }
+        stripes[next] = regular ? 1 : -1;
     }
-    return true;
+    return false;
 }
 
 // The regions a level scanned, as seen in the level halved from it.
