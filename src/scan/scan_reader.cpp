@@ -514,7 +514,9 @@ struct LevelScan {
 
 // Lines that test a region for regular stripes lie this many blocks apart across it: a symbol
 // whose bars are too wide for the full picture is many blocks high.
-constexpr double kStripeLineBlocks = 2;
+constexpr double kStripeLineBlocks = 4;
+// Runs of up to this many pixels are fine texture on the every-other-pixel grid.
+constexpr int kFineRunPx = 3;
 // A block's edges are crossed by the lines of a region whose direction is within this of its
 // own (the angle at which the locator joins neighbouring blocks into one region).
 const double kMinStripeCosine = std::cos(18.0 * M_PI / 180.0);
@@ -524,17 +526,23 @@ constexpr int kMinStripeContrast = 8;
 // narrowest, or a pixel: the wide elements of a symbol are twice its narrow ones or more.
 constexpr double kStripeSpread = 0.2;
 
-// Whether the picture along a line through from, in the direction (ux, uy), from edge to edge,
-// is plain or regular stripes: its runs of each colour (cut at a third of its contrast around
-// its middle level, the cut ends left out) all of one width. Such a line crosses no symbol, at
+// Room reused from line to line.
+struct StripeBuffers {
+    std::vector<std::uint8_t> values;
+    std::vector<int> cuts;
+};
+
+// Whether the picture along the line from one point to another is plain or regular stripes:
+// its runs of each colour (cut at a third of its contrast around its middle level, the cut
+// ends left out) all of one width. Such a line crosses no symbol, at
 // any scale: every start character has a wide bar beside narrow ones, and a wide space beside
-// narrow ones. buffer's room is reused.
-bool PlainOrStripes(const LumaView& picture, PointPx through, double ux, double uy,
-                    std::vector<std::uint8_t>* buffer) {
-    const double reach = double(picture.widthPx) + picture.heightPx;
-    const scan::ScanLine line =
-        scan::ClippedLine(picture, {through.x - reach * ux, through.y - reach * uy},
-                          {through.x + reach * ux, through.y + reach * uy});
+// narrow ones. With fine, also a line whose inner runs are all of kFineRunPx or less: a
+// texture finer than the every-other-pixel grid (a halftone screen, fabric), which that grid
+// sees as bar-like blocks. Halved, such runs merge into grey; bars too wide for this picture
+// make runs of many pixels.
+bool PlainOrStripes(const LumaView& picture, PointPx from, PointPx to, bool fine,
+                    StripeBuffers* buffers) {
+    const scan::ScanLine line = scan::ClippedLine(picture, from, to);
     if (line.count < 2) return true;
     // The nearest pixel to each step: stripes are told by their runs, not by fractions of one.
     // Positions in fixed point (16 bits of fraction); the clipped line keeps them inside.
@@ -543,60 +551,65 @@ bool PlainOrStripes(const LumaView& picture, PointPx through, double ux, double 
     const std::int64_t dx = std::int64_t(std::llround(line.ux * kOne));
     const std::int64_t dy = std::int64_t(std::llround(line.uy * kOne));
     const std::int64_t maxX = picture.widthPx - 1, maxY = picture.heightPx - 1;
+    std::vector<std::uint8_t>& values = buffers->values;
     if (dy == 0) {
         // Along a row, most often: its pixels as they lie (runs read the same either way).
         const std::int64_t ends[2] = {x >> 16, (x + dx * (line.count - 1)) >> 16};
-        const std::int64_t from = std::max<std::int64_t>(0, std::min(ends[0], ends[1]));
-        const std::int64_t to = std::min(maxX, std::max(ends[0], ends[1]));
+        const std::int64_t first = std::max<std::int64_t>(0, std::min(ends[0], ends[1]));
+        const std::int64_t last = std::min(maxX, std::max(ends[0], ends[1]));
         const std::uint8_t* row =
             picture.pixels +
             std::min(maxY, std::max<std::int64_t>(0, y >> 16)) * picture.strideBytes;
-        buffer->assign(row + from, row + std::max(from, to) + 1);
+        values.assign(row + first, row + std::max(first, last) + 1);
     } else {
-        buffer->resize(std::size_t(line.count));
+        values.resize(std::size_t(line.count));
         for (int i = 0; i < line.count; ++i, x += dx, y += dy) {
             const std::int64_t px = std::min(maxX, std::max<std::int64_t>(0, x >> 16));
             const std::int64_t py = std::min(maxY, std::max<std::int64_t>(0, y >> 16));
-            (*buffer)[std::size_t(i)] = picture.pixels[py * picture.strideBytes + px];
+            values[std::size_t(i)] = picture.pixels[py * picture.strideBytes + px];
         }
     }
-    const std::uint8_t* values = buffer->data();
-    const int count = int(buffer->size());
-    const auto [lowAt, highAt] = std::minmax_element(values, values + count);
+    const int count = int(values.size());
+    const auto [lowAt, highAt] = std::minmax_element(values.begin(), values.end());
     const int low = *lowAt, high = *highAt;
     if (high - low < kMinStripeContrast) return true;
     const int middle = (low + high) / 2, band = (high - low) / 6;
-    double narrowest[2] = {1e300, 1e300}, widest[2] = {0, 0};
-    int dark = -1, runStart = -1;
+    const int darkBelow = middle - band, lightAbove = middle + band;
+    // Where the level crosses out of the band to the other side: each run starts at one. Kept
+    // without a branch, since fine texture changes colour every pixel or two.
+    std::vector<int>& cuts = buffers->cuts;
+    cuts.resize(std::size_t(count) + 1);
+    int dark = -1, found = 0;
     for (int i = 0; i < count; ++i) {
-        const int v = values[i];
-        const int now = v < middle - band ? 1 : v > middle + band ? 0 : dark;
-        if (now == dark) continue;
-        if (runStart >= 0) {
-            const double width = i - runStart;
-            double& n = narrowest[dark];
-            double& w = widest[dark];
-            n = std::min(n, width);
-            w = std::max(w, width);
-            if (w - n > std::max(1.0, kStripeSpread * n)) return false;
-        }
-        // The first run starts where the line's first level is known: it is cut by the
-        // picture's edge, and so is the last, which never ends here.
-        runStart = dark < 0 ? -1 : i;
+        const int v = values[std::size_t(i)];
+        const int now = v < darkBelow ? 1 : v > lightAbove ? 0 : dark;
+        cuts[std::size_t(found)] = i;
+        found += now != dark;
         dark = now;
     }
-    return true;
+    // The first run starts where the line's first level is known and the last never ends
+    // here: both are cut by the picture's edge. The others alternate in colour.
+    int narrowest[2] = {count, count}, widest[2] = {0, 0};
+    for (int k = 1; k + 1 < found; ++k) {
+        const int width = cuts[std::size_t(k) + 1] - cuts[std::size_t(k)];
+        narrowest[k & 1] = std::min(narrowest[k & 1], width);
+        widest[k & 1] = std::max(widest[k & 1], width);
+    }
+    bool even = true;
+    for (int c = 0; c < 2; ++c)
+        even = even && widest[c] - narrowest[c] <= std::max(1.0, kStripeSpread * narrowest[c]);
+    return even || (fine && std::max(widest[0], widest[1]) <= kFineRunPx);
 }
 
 // Whether no picture halved from this one can show bars that this one does not: every block
-// with an edge is bar-like and lies on a located region of its direction that is plain or
-// regular stripes from edge to edge, along lines a few blocks apart over the region and a
-// block past its sides. Halved, regular stripes stay regular stripes (or turn plain) and a
-// plain block stays plain. Bars wider than the blocks make bar-like blocks at each of their
-// sides, and the lines across those cross bars of two widths; lines of another direction
-// may run along the bars and cross none, so they explain no block. Only where the blocks saw
-// every edge: a grid of every third pixel or coarser misses edges that fall between its
-// samples (bars whose edges all do are plain to it, and read halved).
+// with an edge is bar-like and lies on a located region of its direction that is plain,
+// regular stripes or (on the every-other-pixel grid) fine texture from edge to edge, along
+// lines a few blocks apart over the region and a block past its sides. Halved, regular stripes stay
+// regular stripes (or turn plain) and a plain block stays plain. Bars wider than the blocks make
+// bar-like blocks at each of their sides, and the lines across those cross bars of two widths;
+// lines of another direction may run along the bars and cross none, so they explain no block. Only
+// where the blocks saw every edge: a grid of every third pixel or coarser misses edges that fall
+// between its samples (bars whose edges all do are plain to it, and read halved).
 bool NothingWider(const LumaView& picture, const std::vector<Candidate>& scanned,
                   const scan::BlockMap& blocks) {
     if (blocks.stepPx < 1 || blocks.stepPx > 2) return false;
@@ -631,7 +644,7 @@ bool NothingWider(const LumaView& picture, const std::vector<Candidate>& scanned
     // The regions are tested from the cheapest (lines along rows read their pixels as they lie,
     // others a row apart each), until every region that some block lies on is regular or
     // blocks are left unexplained: one irregular region often leaves some.
-    std::vector<std::uint8_t> buffer;
+    StripeBuffers buffers;
     while (explained()) {
         std::size_t next = scanned.size();
         double cheapest = 0;
@@ -651,9 +664,13 @@ bool NothingWider(const LumaView& picture, const std::vector<Candidate>& scanned
         bool regular = true;
         for (int k = 0; k < lines && regular; ++k) {
             const double offset = -reach + 2 * reach * k / (lines - 1);
-            regular =
-                PlainOrStripes(picture, {c.centre.x - offset * c.uy, c.centre.y + offset * c.ux},
-                               c.ux, c.uy, &buffer);
+            // From edge to edge of the picture: a region of one edge of wide bars is as
+            // narrow as a block, and only the whole line crosses the bars beside it.
+            const PointPx mid{c.centre.x - offset * c.uy, c.centre.y + offset * c.ux};
+            const double half = double(picture.widthPx) + picture.heightPx;
+            regular = PlainOrStripes(picture, {mid.x - half * c.ux, mid.y - half * c.uy},
+                                     {mid.x + half * c.ux, mid.y + half * c.uy}, blocks.stepPx == 2,
+                                     &buffers);
         }
         stripes[next] = regular ? 1 : -1;
     }

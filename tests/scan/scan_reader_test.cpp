@@ -400,11 +400,12 @@ TEST(ScanPicture, HalvesWhereBarsTooWideForThePictureMayLie) {
         const char* name;
         int modulePx;
         std::int32_t width, height;
-        int stripePeriodPx;  // over the upper part of the picture; 0: none
+        int stripePeriodPx;  // over the upper part of the picture; 0: none, -1: bars end to end
     };
     // "*A1*" is 63 modules; three modules of quiet zone each side.
     const Row rows[] = {
         {"on a plain picture", 100, 69 * 100, 600, 0},
+        {"from the top of the picture to its bottom", 100, 69 * 100, 600, -1},
         {"below stripes of two pixels", 100, 69 * 100, 600, 2},
         {"edges between the samples of every third pixel", 30, 4200, 2900, 0},
     };
@@ -415,8 +416,11 @@ TEST(ScanPicture, HalvesWhereBarsTooWideForThePictureMayLie) {
             for (std::int32_t x = 0; x < picture.widthPx; ++x)
                 picture.pixels[std::size_t(y) * picture.widthPx + x] =
                     x % row.stripePeriodPx < row.stripePeriodPx / 2 ? 30 : 220;
-        FillBars(&picture, u"*A1*", 3 * row.modulePx, row.height * 55 / 100, row.height * 95 / 100,
-                 row.modulePx);
+        // Bars end to end leave no corner: every block with an edge is bar-like, and only the
+        // lines across the picture tell the bars from stripes or fine texture.
+        const bool endToEnd = row.stripePeriodPx < 0;
+        FillBars(&picture, u"*A1*", 3 * row.modulePx, endToEnd ? 0 : row.height * 55 / 100,
+                 endToEnd ? row.height : row.height * 95 / 100, row.modulePx);
         const ScanResult result = ScanPicture(picture.View());
         ASSERT_EQ(result.symbols.size(), 1u);
         EXPECT_EQ(result.symbols[0].text, u"A1");
