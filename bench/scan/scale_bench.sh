@@ -10,6 +10,7 @@
 #   stripes-P   4000 x 3000 of stripes of period P (2, 4, 8, 16, 32, 64), no symbol: set beside
 #               the close-up, whose PNG is as plain
 #   ramp        4000 x 3000 of a diagonal ramp of small steps, no symbol
+#   halftone    4000 x 3000 of a grey ramp through an ordered 4 x 4 dither, no symbol
 # Usage: bench/scan/scale_bench.sh [path/to/tarvelon [photo folder]]
 #        (defaults: build/src/tarvelon, ../shared/samples/real beside the checkout)
 # Needs hyperfine, zbar-tools, zxing-cpp-tools, zint and imagemagick (scripts/setup.sh).
@@ -55,8 +56,11 @@ with open("ramp.pgm", "wb") as f:
     f.write(b"".join(base[y % 7:y % 7 + 4000] for y in range(3000)))
 PY
 convert ramp.pgm -depth 8 ramp.png
+convert -size 3000x4000 gradient:white-black -rotate 90 -colorspace Gray -ordered-dither o4x4 \
+    -depth 8 halftone.png
 
-pictures=(closeup.png closeup.jpg grain.png enlarged.png zint.jpg blank.png "${stripes[@]}" ramp.png)
+pictures=(closeup.png closeup.jpg grain.png enlarged.png zint.jpg blank.png "${stripes[@]}" ramp.png
+          halftone.png)
 echo "== what each reads =="
 for p in "${pictures[@]}"; do
     printf '%-13s tarvelon: %-12s ZXingReader: %-12s zbarimg: %s\n' "$p" \
@@ -83,6 +87,6 @@ for p in sys.argv[2:]:
     print(f"{p:13s} tarvelon {t:7.1f} ms  ZXingReader {z:7.1f} ms ({z / t:.2f})  zbarimg {b:7.1f} ms ({b / t:.2f})")
 print(f"blank.png / grain.png, tarvelon: {times['tarvelon blank.png'] / times['tarvelon grain.png']:.2f}")
 for p in sys.argv[2:]:
-    if p.startswith("stripes") or p == "ramp.png":
+    if p.startswith("stripes") or p in ("ramp.png", "halftone.png"):
         print(f"{p} / closeup.png, tarvelon: {times[f'tarvelon {p}'] / times['tarvelon closeup.png']:.2f}")
 PY

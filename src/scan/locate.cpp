@@ -24,6 +24,11 @@ constexpr double kMinEnergyPerSample = 12.0;
 // and the grain of a plain surface give up to about 0.15, a symbol under heavy noise 0.4 and
 // more in the blocks over it.
 constexpr double kTextureCoherence = 0.25;
+// A block whose gradient energy stays under this per sample carries no edge: fewer than a
+// quarter of its samples differ from their neighbours by one grey level. The faintest edge a
+// halved picture reads (a wide bar blurred by a quarter of its module, of low contrast) rises
+// by a grey level every two pixels or so, and gives about 1.
+constexpr double kMaxPlainEnergyPerSample = 0.25;
 // Neighbouring blocks belong to one region when their directions differ by less than this.
 constexpr double kMaxJoinAngleRad = 18.0 * M_PI / 180.0;
 // A region this many times longer than wide gives its direction by its shape, when that is
@@ -34,6 +39,8 @@ constexpr double kMaxShapeGapRad = 12.0 * M_PI / 180.0;
 constexpr double kMaxShearRad = 60.0 * M_PI / 180.0;
 // Lines of text make small slanted regions too; a slanted symbol covers more blocks.
 constexpr std::size_t kMinShearedBlocks = 12;
+// Regions of two grids are one when their directions are this close (about 6 degrees).
+constexpr double kSameRegionCosine = 0.995;
 // Bounds the work on textured pictures: the best regions only.
 constexpr std::size_t kMaxCandidates = 24;
 
@@ -258,10 +265,11 @@ void AddProductsHalfGrid(const std::uint8_t* above, const std::uint8_t* here,
 }  // namespace
 
 std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTexture, double samples,
-                                        bool* barsEverywhere) {
+                                        bool* barsEverywhere, BlockMap* blocks) {
     std::vector<Candidate> candidates;
     if (onlyTexture) *onlyTexture = false;
     if (barsEverywhere) *barsEverywhere = false;
+    if (blocks) *blocks = BlockMap{};
     const std::int64_t pixels = std::int64_t(picture.widthPx) * picture.heightPx;
     if (picture.widthPx < 3 || picture.heightPx < 3) return candidates;
     const int step = std::max(1, int(std::ceil(std::sqrt(double(pixels) / samples))));
@@ -328,6 +336,19 @@ std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTextu
     if (barsEverywhere)
         *barsEverywhere = allBarLike && cols >= kCoarseFactor && rows >= kCoarseFactor;
     const double blockPx = double(kBlockSamples) * step;
+    if (blocks) {
+        blocks->stepPx = step;
+        blocks->blockPx = blockPx;
+        blocks->cols = cols;
+        blocks->rows = rows;
+        blocks->edged.resize(fine.size());
+        blocks->barAngle.resize(fine.size());
+        for (std::size_t i = 0; i < fine.size(); ++i) {
+            blocks->edged[i] =
+                fine[i].samples > 0 && info[i].energy > kMaxPlainEnergyPerSample * fine[i].samples;
+            blocks->barAngle[i] = info[i].barLike ? float(info[i].angle) : -1.0f;
+        }
+    }
     GroupBlocks(info, cols, rows, blockPx, &candidates);
 
     const int coarseCols = cols / kCoarseFactor, coarseRows = rows / kCoarseFactor;
@@ -348,7 +369,24 @@ std::vector<Candidate> LocateCandidates(const LumaView& picture, bool* onlyTextu
             }
         }
         if (onlyTexture) *onlyTexture = texture;
-        GroupBlocks(coarse, coarseCols, coarseRows, blockPx * kCoarseFactor, &candidates);
+        std::vector<Candidate> large;
+        GroupBlocks(coarse, coarseCols, coarseRows, blockPx * kCoarseFactor, &large);
+        // A large block's region over one the fine grid found, at its direction, is the same
+        // region grown by the large blocks' coarser edges: its lines cross the same elements.
+        const std::size_t fineCount = candidates.size();
+        for (const Candidate& c : large) {
+            bool same = false;
+            for (std::size_t i = 0; i < fineCount && !same; ++i) {
+                const Candidate& f = candidates[i];
+                if (std::fabs(f.ux * c.ux + f.uy * c.uy) < kSameRegionCosine) continue;
+                const double dx = c.centre.x - f.centre.x, dy = c.centre.y - f.centre.y;
+                const double slack = kCoarseFactor * blockPx;
+                same =
+                    std::fabs(dx * f.ux + dy * f.uy) + c.halfLengthPx <= f.halfLengthPx + slack &&
+                    std::fabs(-dx * f.uy + dy * f.ux) + c.halfWidthPx <= f.halfWidthPx + slack;
+            }
+            if (!same) candidates.push_back(c);
+        }
     }
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& a, const Candidate& b) { return a.score > b.score; });

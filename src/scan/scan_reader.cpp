@@ -503,13 +503,179 @@ LumaView Halved(const LumaView& picture, std::vector<std::uint8_t>* out) {
     return LumaView{out->data(), w, h, w};
 }
 
-// What one level of the pyramid tells the next: the regions it scanned, and whether it was
-// texture throughout.
+// What one level of the pyramid tells the next: the regions it scanned, whether it was
+// texture throughout, and whether its halved pictures can show no bars it could not.
 struct LevelScan {
     std::vector<Candidate> scanned;
     bool onlyTexture = false;
     bool barsEverywhere = false;
+    bool nothingWider = false;
 };
+
+// Lines that test a region for regular stripes lie this many blocks apart across it: a symbol
+// whose bars are too wide for the full picture is many blocks high.
+constexpr double kStripeLineBlocks = 4;
+// Runs of up to this many pixels are fine texture on the every-other-pixel grid.
+constexpr int kFineRunPx = 3;
+// A block's edges are crossed by the lines of a region whose direction is within this of its
+// own (the angle at which the locator joins neighbouring blocks into one region).
+const double kMinStripeCosine = std::cos(18.0 * M_PI / 180.0);
+// A line whose levels span less than this is plain.
+constexpr int kMinStripeContrast = 8;
+// The runs of one colour are of one width when they differ by at most this part of the
+// narrowest, or a pixel: the wide elements of a symbol are twice its narrow ones or more.
+constexpr double kStripeSpread = 0.2;
+
+// Room reused from line to line.
+struct StripeBuffers {
+    std::vector<std::uint8_t> values;
+    std::vector<int> cuts;
+};
+
+// Whether the picture along the line from one point to another is plain or regular stripes:
+// its runs of each colour (cut at a third of its contrast around its middle level, the cut
+// ends left out) all of one width. Such a line crosses no symbol, at
+// any scale: every start character has a wide bar beside narrow ones, and a wide space beside
+// narrow ones. With fine, also a line whose inner runs are all of kFineRunPx or less: a
+// texture finer than the every-other-pixel grid (a halftone screen, fabric), which that grid
+// sees as bar-like blocks. Halved, such runs merge into grey; bars too wide for this picture
+// make runs of many pixels.
+bool PlainOrStripes(const LumaView& picture, PointPx from, PointPx to, bool fine,
+                    StripeBuffers* buffers) {
+    const scan::ScanLine line = scan::ClippedLine(picture, from, to);
+    if (line.count < 2) return true;
+    // The nearest pixel to each step: stripes are told by their runs, not by fractions of one.
+    // Positions in fixed point (16 bits of fraction); the clipped line keeps them inside.
+    constexpr double kOne = 65536;
+    std::int64_t x = std::int64_t(line.origin.x * kOne), y = std::int64_t(line.origin.y * kOne);
+    const std::int64_t dx = std::int64_t(std::llround(line.ux * kOne));
+    const std::int64_t dy = std::int64_t(std::llround(line.uy * kOne));
+    const std::int64_t maxX = picture.widthPx - 1, maxY = picture.heightPx - 1;
+    std::vector<std::uint8_t>& values = buffers->values;
+    if (dy == 0) {
+        // Along a row, most often: its pixels as they lie (runs read the same either way).
+        const std::int64_t ends[2] = {x >> 16, (x + dx * (line.count - 1)) >> 16};
+        const std::int64_t first = std::max<std::int64_t>(0, std::min(ends[0], ends[1]));
+        const std::int64_t last = std::min(maxX, std::max(ends[0], ends[1]));
+        const std::uint8_t* row =
+            picture.pixels +
+            std::min(maxY, std::max<std::int64_t>(0, y >> 16)) * picture.strideBytes;
+        values.assign(row + first, row + std::max(first, last) + 1);
+    } else {
+        values.resize(std::size_t(line.count));
+        for (int i = 0; i < line.count; ++i, x += dx, y += dy) {
+            const std::int64_t px = std::min(maxX, std::max<std::int64_t>(0, x >> 16));
+            const std::int64_t py = std::min(maxY, std::max<std::int64_t>(0, y >> 16));
+            values[std::size_t(i)] = picture.pixels[py * picture.strideBytes + px];
+        }
+    }
+    const int count = int(values.size());
+    const auto [lowAt, highAt] = std::minmax_element(values.begin(), values.end());
+    const int low = *lowAt, high = *highAt;
+    if (high - low < kMinStripeContrast) return true;
+    const int middle = (low + high) / 2, band = (high - low) / 6;
+    const int darkBelow = middle - band, lightAbove = middle + band;
+    // Where the level crosses out of the band to the other side: each run starts at one. Kept
+    // without a branch, since fine texture changes colour every pixel or two.
+    std::vector<int>& cuts = buffers->cuts;
+    cuts.resize(std::size_t(count) + 1);
+    int dark = -1, found = 0;
+    for (int i = 0; i < count; ++i) {
+        const int v = values[std::size_t(i)];
+        const int now = v < darkBelow ? 1 : v > lightAbove ? 0 : dark;
+        cuts[std::size_t(found)] = i;
+        found += now != dark;
+        dark = now;
+    }
+    // The first run starts where the line's first level is known and the last never ends
+    // here: both are cut by the picture's edge. The others alternate in colour.
+    int narrowest[2] = {count, count}, widest[2] = {0, 0};
+    for (int k = 1; k + 1 < found; ++k) {
+        const int width = cuts[std::size_t(k) + 1] - cuts[std::size_t(k)];
+        narrowest[k & 1] = std::min(narrowest[k & 1], width);
+        widest[k & 1] = std::max(widest[k & 1], width);
+    }
+    bool even = true;
+    for (int c = 0; c < 2; ++c)
+        even = even && widest[c] - narrowest[c] <= std::max(1.0, kStripeSpread * narrowest[c]);
+    return even || (fine && std::max(widest[0], widest[1]) <= kFineRunPx);
+}
+
+// Whether no picture halved from this one can show bars that this one does not: every block
+// with an edge is bar-like and lies on a located region of its direction that is plain,
+// regular stripes or (on the every-other-pixel grid) fine texture from edge to edge, along
+// lines a few blocks apart over the region and a block past its sides. Halved, regular stripes stay
+// regular stripes (or turn plain) and a plain block stays plain. Bars wider than the blocks make
+// bar-like blocks at each of their sides, and the lines across those cross bars of two widths;
+// lines of another direction may run along the bars and cross none, so they explain no block. Only
+// where the blocks saw every edge: a grid of every third pixel or coarser misses edges that fall
+// between its samples (bars whose edges all do are plain to it, and read halved).
+bool NothingWider(const LumaView& picture, const std::vector<Candidate>& scanned,
+                  const scan::BlockMap& blocks) {
+    if (blocks.stepPx < 1 || blocks.stepPx > 2) return false;
+    // Per region: not yet tested (0), regular stripes (1), or not (-1).
+    std::vector<int> stripes(scanned.size(), 0);
+    // Whether every block with an edge lies on a region not found irregular; needed marks the
+    // regions that some block lies on.
+    std::vector<bool> needed(scanned.size());
+    auto explained = [&] {
+        std::fill(needed.begin(), needed.end(), false);
+        for (int by = 0; by < blocks.rows; ++by) {
+            for (int bx = 0; bx < blocks.cols; ++bx) {
+                const std::size_t b = std::size_t(by) * blocks.cols + bx;
+                if (!blocks.edged[b]) continue;
+                if (blocks.barAngle[b] < 0) return false;
+                const double bux = std::cos(blocks.barAngle[b]), buy = std::sin(blocks.barAngle[b]);
+                const double x = (bx + 0.5) * blocks.blockPx, y = (by + 0.5) * blocks.blockPx;
+                bool lies = false;
+                for (std::size_t r = 0; r < scanned.size() && !lies; ++r) {
+                    const Candidate& c = scanned[r];
+                    lies = stripes[r] >= 0 &&
+                           std::fabs(c.ux * bux + c.uy * buy) >= kMinStripeCosine &&
+                           std::fabs(-(x - c.centre.x) * c.uy + (y - c.centre.y) * c.ux) <=
+                               c.halfWidthPx + blocks.blockPx;
+                    if (lies) needed[r] = true;
+                }
+                if (!lies) return false;
+            }
+        }
+        return true;
+    };
+    // The regions are tested from the cheapest (lines along rows read their pixels as they lie,
+    // others a row apart each), until every region that some block lies on is regular or
+    // blocks are left unexplained: one irregular region often leaves some.
+    StripeBuffers buffers;
+    while (explained()) {
+        std::size_t next = scanned.size();
+        double cheapest = 0;
+        for (std::size_t r = 0; r < scanned.size(); ++r) {
+            if (!needed[r] || stripes[r] != 0) continue;
+            const Candidate& c = scanned[r];
+            const double cost =
+                (c.halfWidthPx + blocks.blockPx) * (std::fabs(c.uy) < 1e-9 ? 1 : 8) *
+                (std::fabs(c.ux) * picture.widthPx + std::fabs(c.uy) * picture.heightPx);
+            if (next == scanned.size() || cost < cheapest) next = r, cheapest = cost;
+        }
+        if (next == scanned.size()) return true;
+        const Candidate& c = scanned[next];
+        const double reach = c.halfWidthPx + blocks.blockPx;
+        const double spacing = kStripeLineBlocks * blocks.blockPx;
+        const int lines = 1 + int(std::ceil(2 * reach / spacing));
+        bool regular = true;
+        for (int k = 0; k < lines && regular; ++k) {
+            const double offset = -reach + 2 * reach * k / (lines - 1);
+            // From edge to edge of the picture: a region of one edge of wide bars is as
+            // narrow as a block, and only the whole line crosses the bars beside it.
+            const PointPx mid{c.centre.x - offset * c.uy, c.centre.y + offset * c.ux};
+            const double half = double(picture.widthPx) + picture.heightPx;
+            regular = PlainOrStripes(picture, {mid.x - half * c.ux, mid.y - half * c.uy},
+                                     {mid.x + half * c.ux, mid.y + half * c.uy}, blocks.stepPx == 2,
+                                     &buffers);
+        }
+        stripes[next] = regular ? 1 : -1;
+    }
+    return false;
+}
 
 // The regions a level scanned, as seen in the level halved from it.
 std::vector<Candidate> HalvedRegions(const std::vector<Candidate>& regions) {
@@ -540,8 +706,9 @@ void ScanLevel(const LumaView& picture, double scale, std::int64_t wholePictureS
     std::vector<Candidate> scanned;
     const bool templates = scale == 1;
     bool onlyTexture = false, barsEverywhere = false;
+    scan::BlockMap blocks;
     for (const Candidate& region :
-         scan::LocateCandidates(picture, &onlyTexture, locateSamples, &barsEverywhere)) {
+         scan::LocateCandidates(picture, &onlyTexture, locateSamples, &barsEverywhere, &blocks)) {
         if (Covered(found, region.centre) || Within(scanned, region) ||
             Within(parentScanned, region))
             continue;
@@ -567,6 +734,9 @@ void ScanLevel(const LumaView& picture, double scale, std::int64_t wholePictureS
         f.lengthPx *= scale;
         foundOut->push_back(std::move(f));
     }
+    // Only the full picture decides, as for texture below.
+    levelScan->nothingWider = scale == 1 && found.empty() && !onlyTexture && !barsEverywhere &&
+                              NothingWider(picture, scanned, blocks);
     levelScan->scanned = std::move(scanned);
     levelScan->onlyTexture = onlyTexture;
     levelScan->barsEverywhere = barsEverywhere;
@@ -591,12 +761,15 @@ ScanResult ScanPicture(const LumaView& picture) {
     // (noise, grain, a screen): bars of any width leave some of its large blocks a direction,
     // and its halved levels are texture again. Nor in a picture whose blocks all carry edges
     // of a direction (stripes, a ramp of steps, a screen of lines): the wide elements of bars
-    // too wide for the full picture leave blocks inside them with no edge at all.
+    // too wide for the full picture leave blocks inside them with no edge at all. Nor where
+    // every block with an edge lies in regular stripes (or none has one): halved, they stay
+    // stripes, and a plain picture stays plain.
     Attempt reduced;
     std::vector<std::uint8_t> buffers[2];
     LumaView level = picture;
     double scale = 1;
     for (int k = 0; found.empty() && !levelScan.onlyTexture && !levelScan.barsEverywhere &&
+                    !levelScan.nothingWider &&
                     std::min(level.widthPx, level.heightPx) / 2 >= kMinLevelSidePx &&
                     std::max(level.widthPx, level.heightPx) / 2 >= kMinLevelLengthPx;
          ++k) {
@@ -608,6 +781,7 @@ ScanResult ScanPicture(const LumaView& picture) {
         // may look like texture before the bars come out.
         levelScan.onlyTexture = false;
         levelScan.barsEverywhere = false;
+        levelScan.nothingWider = false;
     }
     // What the halved pictures saw tells why nothing read only where the picture itself showed
     // edges: in grain or noise, halving makes chance bars of its own.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -320,5 +321,110 @@ TEST(LocateCandidates, ToldWhereEveryBlockCarriesEdges) {
     }
 }
 
+// A block with no edge stays plain when the picture is halved, so it needs no halved level;
+// one with the faintest edge a halved level reads (a wide bar blurred over many pixels rises a
+// grey level every two pixels) must not count as plain. Stripes of two pixels are plain to the
+// every-other-pixel grid of a large picture: halving averages them to one grey.
+TEST(LocateCandidates, MapsBlocksWithoutEdges) {
+    struct Row {
+        const char* name;
+        std::int32_t width, height;
+        int kind;  // 0 plain, 1 stripes of 2 px, 2 a ramp of a grey level every 2 px, 3 stripes of
+                   // 64 px
+        bool someEdged, allEdged, edgedBarLike;
+    };
+    const Row rows[] = {
+        {"plain", 640, 480, 0, false, false, false},
+        {"stripes of 2 pixels, every other pixel located", 2400, 1600, 1, false, false, false},
+        {"a ramp of a grey level every two pixels", 320, 240, 2, true, true, false},
+        {"stripes of 64 pixels", 640, 480, 3, true, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LumaPicture picture = BlankLuma(row.width, row.height);
+        for (std::int32_t y = 0; y < row.height; ++y)
+            for (std::int32_t x = 0; x < row.width; ++x) {
+                std::uint8_t& p = picture.pixels[std::size_t(y) * row.width + x];
+                if (row.kind == 1) p = x % 2 == 0 ? 30 : 220;
+                if (row.kind == 2) p = std::uint8_t(60 + x / 2);
+                if (row.kind == 3) p = x % 64 < 32 ? 30 : 220;
+            }
+        scan::BlockMap blocks;
+        scan::LocateCandidates(picture.View(), nullptr, scan::kLocateSamples, nullptr, &blocks);
+        ASSERT_GT(blocks.cols * blocks.rows, 16);
+        ASSERT_EQ(blocks.edged.size(), std::size_t(blocks.cols * blocks.rows));
+        int edged = 0;
+        for (std::size_t b = 0; b < blocks.edged.size(); ++b) {
+            if (!blocks.edged[b]) continue;
+            ++edged;
+            // Stripes across x: their edges are crossed along x, at angle 0.
+            if (row.edgedBarLike) {
+                EXPECT_NEAR(blocks.barAngle[b], 0.0, 0.01);
+            } else {
+                EXPECT_LT(blocks.barAngle[b], 0);
+            }
+        }
+        EXPECT_EQ(edged > 0, row.someEdged);
+        EXPECT_EQ(edged == blocks.cols * blocks.rows, row.allEdged);
+    }
+}
+
+// Upright bars of whole pixels: text (with its "*" frame) from x0, on rows y0 to y1, wide
+// elements three modules.
+void FillBars(LumaPicture* picture, std::u16string_view text, int x0, int y0, int y1,
+              int modulePx) {
+    int x = x0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i > 0) x += modulePx;
+        const std::string_view pattern = Code39Patterns[std::size_t(CharValue(text[i], true))];
+        for (int k = 0; k < 9; ++k) {
+            const int width = (pattern[k] == '1' ? 3 : 1) * modulePx;
+            for (int y = y0; k % 2 == 0 && y < y1; ++y)
+                std::fill_n(picture->pixels.begin() + std::ptrdiff_t(y) * picture->widthPx + x,
+                            width, std::uint8_t(20));
+            x += width;
+        }
+    }
+}
+
+// The halved levels are left out only where the full picture shows that they can show no bars
+// it could not. Bars of 100 pixels read only halved; beside them, stripes of two pixels (plain
+// to the every-other-pixel grid) make a long edge across the picture where they end, whose
+// lines run along the bars and cross none of them: that region explains only blocks of its
+// own direction. (When it explained every block, the symbol below it was never read.) A
+// picture of over twelve megapixels is located on every third pixel, which misses every edge
+// of bars whose edges all fall on multiples of three: to it the picture was plain, and the
+// symbol was never read.
+TEST(ScanPicture, HalvesWhereBarsTooWideForThePictureMayLie) {
+    struct Row {
+        const char* name;
+        int modulePx;
+        std::int32_t width, height;
+        int stripePeriodPx;  // over the upper part of the picture; 0: none, -1: bars end to end
+    };
+    // "*A1*" is 63 modules; three modules of quiet zone each side.
+    const Row rows[] = {
+        {"on a plain picture", 100, 69 * 100, 600, 0},
+        {"from the top of the picture to its bottom", 100, 69 * 100, 600, -1},
+        {"below stripes of two pixels", 100, 69 * 100, 600, 2},
+        {"edges between the samples of every third pixel", 30, 4200, 2900, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LumaPicture picture = BlankLuma(row.width, row.height);
+        for (std::int32_t y = 0; y < row.height * 45 / 100 && row.stripePeriodPx > 0; ++y)
+            for (std::int32_t x = 0; x < picture.widthPx; ++x)
+                picture.pixels[std::size_t(y) * picture.widthPx + x] =
+                    x % row.stripePeriodPx < row.stripePeriodPx / 2 ? 30 : 220;
+        // Bars end to end leave no corner: every block with an edge is bar-like, and only the
+        // lines across the picture tell the bars from stripes or fine texture.
+        const bool endToEnd = row.stripePeriodPx < 0;
+        FillBars(&picture, u"*A1*", 3 * row.modulePx, endToEnd ? 0 : row.height * 55 / 100,
+                 endToEnd ? row.height : row.height * 95 / 100, row.modulePx);
+        const ScanResult result = ScanPicture(picture.View());
+        ASSERT_EQ(result.symbols.size(), 1u);
+        EXPECT_EQ(result.symbols[0].text, u"A1");
+    }
+}
 }  // namespace
 }  // namespace tarvelon
