@@ -99,12 +99,7 @@ void Report(ReadOutcome outcome, const ReadOptions& options, int page, ReadResul
 
 ReadResult ReadDecoded(const DecodedPicture& picture, const ReadOptions& options, int page) {
     ReadResult result;
-    Report(ReadPicture(picture.grey ? GreyRows(picture.grey.get(), picture.widthPx,
-                                               picture.heightPx, picture.widthPx)
-                                    : RgbRows(picture.pixels.get(), picture.widthPx,
-                                              picture.heightPx, picture.widthPx),
-                       options.all),
-           options, page, result);
+    Report(ReadPicture(RowsOf(picture), options.all), options, page, result);
     // A picture reduced while it loaded: its places in the file's pixels.
     for (Symbol& symbol : result.symbols)
         for (Point& corner : symbol.corners) {
@@ -176,7 +171,8 @@ ReadResult ReadSamples(const ImageView& picture, const ReadOptions& options) {
     }
     std::unique_ptr<std::uint32_t[]> rgb(new std::uint32_t[count]);
     Convert<kChannels>(picture, rgb.get(), RgbOf<kChannels>);
-    Report(ReadPicture(RgbRows(rgb.get(), picture.widthPx, picture.heightPx, picture.widthPx),
+    Report(ReadPicture(RgbRows({rgb.get(), picture.widthPx, picture.heightPx,
+                                std::ptrdiff_t{picture.widthPx} * 4}),
                        luma, options.all),
            options, 0, result);
     return result;
@@ -313,8 +309,8 @@ ReadResult Read(const ImageView& picture, const ReadOptions& options) {
         // Grey levels in rows are read where they are.
         return Guarded([&] {
             ReadResult result;
-            Report(ReadPicture(GreyRows(picture.pixels, picture.widthPx, picture.heightPx,
-                                        picture.rowStrideBytes),
+            Report(ReadPicture(GreyRows({picture.pixels, picture.widthPx, picture.heightPx,
+                                         picture.rowStrideBytes}),
                                options.all),
                    options, 0, result);
             return result;

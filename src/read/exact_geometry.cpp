@@ -18,29 +18,21 @@ constexpr std::int32_t kSearchWindowPx = 75;
 class Rows {
   public:
     explicit Rows(const PixelRows& picture) : m_picture(picture) {}
-    std::int32_t Width() const { return m_picture.widthPx; }
-    std::int32_t Height() const { return m_picture.heightPx; }
+    std::int32_t Width() const { return m_picture.WidthPx(); }
+    std::int32_t Height() const { return m_picture.HeightPx(); }
     bool IsBlack(std::int32_t x, std::int32_t y) const {
         if (x < 0 || x >= Width()) return false;
-        const std::ptrdiff_t at = std::ptrdiff_t{y} * m_picture.stridePx + x;
-        return m_picture.grey ? m_picture.grey[at] == 0
-                              : (m_picture.pixels[at] & m_picture.colourMask) == 0;
+        return m_picture.IsGrey() ? m_picture.grey.Row(y)[x] == 0
+                                  : (m_picture.rgb.Row(y)[x] & m_picture.colourMask) == 0;
     }
     // Whether row y holds at least least black pixels.
     bool HasBlack(std::int32_t y, std::int32_t least) const {
-        const std::ptrdiff_t at = std::ptrdiff_t{y} * m_picture.stridePx;
-        return m_picture.grey
-                   ? HasZeroSamples(m_picture.grey + at, Width(), least)
-                   : HasBlackPixels(m_picture.pixels + at, Width(), m_picture.colourMask, least);
+        return m_picture.IsGrey()
+                   ? HasZeroSamples(m_picture.grey.Row(y), Width(), least)
+                   : HasBlackPixels(m_picture.rgb.Row(y), Width(), m_picture.colourMask, least);
     }
     // Row y into decoder.
-    void Assign(RowDecoder& decoder, std::int32_t y) const {
-        const std::ptrdiff_t at = std::ptrdiff_t{y} * m_picture.stridePx;
-        if (m_picture.grey)
-            decoder.Assign(m_picture.grey + at, Width());
-        else
-            decoder.Assign(m_picture.pixels + at, Width(), m_picture.colourMask);
-    }
+    void Assign(RowDecoder& decoder, std::int32_t y) const { m_picture.AssignRow(decoder, y); }
     // What DecodeRow(canvas, x, y) returns; blank outside the picture.
     std::u16string Decode(std::int32_t x, std::int32_t y) {
         if (y < 0 || y >= Height()) return std::u16string(kErrorBlank);
