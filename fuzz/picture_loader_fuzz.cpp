@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "canvas/luma_picture.h"
 #include "canvas/picture_loader.h"
 #include "read/read_picture.h"
 #include "reader/row_decoder.h"
@@ -22,8 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const QImage& picture = loaded.picture;
-    (void)tarvelon::SearchRows(tarvelon::RgbRows(
-        reinterpret_cast<const std::uint32_t*>(picture.constBits()), picture.width(),
-        picture.height(), picture.bytesPerLine() / qsizetype(sizeof(std::uint32_t))));
+    (void)tarvelon::SearchRows(tarvelon::RgbRows(tarvelon::RgbViewOf(picture)));
     return 0;
 }

@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string upper(bytes);
     for (char& c : upper) c = char(tarvelon::AsciiUpperCase(char16_t(std::uint8_t(c))));
-    const tarvelon::ReadResult back = tarvelon::Read(tarvelon::LumaView{
-        drawing.pixels.data(), drawing.widthPx, drawing.heightPx, drawing.widthPx});
+    const tarvelon::ReadResult back = tarvelon::Read(drawing.View());
     if (!back.ok() || back.symbols.size() != 1 || back.symbols[0].raw != upper) __builtin_trap();
     return 0;
 }

@@ -83,10 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     tarvelon::PixelRows picture;
-    picture.pixels = pixels;
-    picture.widthPx = width;
-    picture.heightPx = canvas.Height();
-    picture.stridePx = width;
+    picture.rgb = {pixels, width, canvas.Height(), std::ptrdiff_t{width} * 4};
     if (tarvelon::SearchRows(picture) != SearchThroughPoint(canvas, width, canvas.Height()))
         std::abort();
     return 0;

@@ -2,6 +2,7 @@
 // does now) against every start decoded through the canvas's Point (as it did before).
 #include <benchmark/benchmark.h>
 
+#include "canvas/luma_picture.h"
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
 #include "reader/decode_row.h"
@@ -38,10 +39,7 @@ std::u16string SearchThroughPoint(const Canvas& canvas, std::int32_t width, std:
 
 PixelRows RowsOf(const QImage& image) {
     PixelRows rows;
-    rows.pixels = reinterpret_cast<const std::uint32_t*>(image.constBits());
-    rows.widthPx = image.width();
-    rows.heightPx = image.height();
-    rows.stridePx = image.bytesPerLine() / 4;
+    rows.rgb = RgbViewOf(image);
     rows.colourMask = 0x00FFFFFF;
     return rows;
 }

@@ -8,6 +8,7 @@
 
 #include "tarvelon/error.h"
 #include "tarvelon/export.h"
+#include "tarvelon/pixels.h"
 #include "tarvelon/variant.h"
 
 namespace tarvelon {
@@ -55,6 +56,8 @@ struct Drawing {
     /// The file's bytes for Png, Svg, Pdf and Eps; empty for Pixels.
     std::vector<std::uint8_t> bytes;
     bool ok() const { return error == ErrorKind::None; }
+    /// The pixels as Read takes them; valid while the drawing lives and pixels is unchanged.
+    LumaView View() const { return {pixels.data(), widthPx, heightPx, widthPx}; }
 };
 
 /// Draws data (UTF-8) as a Code 39 symbol. InvalidCharacter, with the renderer's text, for a

@@ -97,11 +97,11 @@ std::u16string FirstInvalid(std::u16string_view text) {
     return {};
 }
 
-std::vector<std::uint8_t> Grey(const std::uint32_t* pixels, std::int32_t widthPx,
-                               std::int32_t heightPx, std::ptrdiff_t stridePx) {
-    std::vector<std::uint8_t> grey(std::size_t(widthPx) * std::size_t(heightPx));
-    for (std::int32_t y = 0; y < heightPx; ++y)
-        LumaRow(pixels + y * stridePx, grey.data() + std::size_t(y) * widthPx, widthPx);
+std::vector<std::uint8_t> Grey(const RgbView& picture) {
+    const std::size_t widthPx = std::size_t(picture.widthPx);
+    std::vector<std::uint8_t> grey(widthPx * std::size_t(picture.heightPx));
+    for (std::int32_t y = 0; y < picture.heightPx; ++y)
+        LumaRow(picture.Row(y), grey.data() + std::size_t(y) * widthPx, picture.widthPx);
     return grey;
 }
 
@@ -140,7 +140,7 @@ Drawing DrawCanvas(std::u16string_view symbolData, const DrawOptions& options,
     if (widthPx > kMaxPictureSidePx || widthPx * heightPx > kMaxPicturePixels)
         return Refused(ErrorKind::TooLarge,
                        MessageOf(ErrorKind::TooLarge, std::to_string(widthPx) + " pixels wide"));
-    BarPicture picture;
+    RgbPicture picture;
     bool drawn = false;
     if (!bar.HumanReadable && !bar.CheckChar) {
         drawn = DrawBarsOnly(symbolData, bar.PrintOptimize, options.scale, AsciiUpperCase, picture);
@@ -153,13 +153,10 @@ Drawing DrawCanvas(std::u16string_view symbolData, const DrawOptions& options,
     Drawing drawing;
     drawing.widthPx = picture.widthPx;
     drawing.heightPx = picture.heightPx;
-    drawing.pixels =
-        Grey(picture.pixels.data(), picture.widthPx, picture.heightPx, picture.widthPx);
+    drawing.pixels = Grey(picture.View());
     if (options.format == DrawFormat::Png) {
         const int dotsPerMeter = kDotsPerMeterAt96Dpi * options.scale;
-        drawing.bytes = EncodePng(
-            RgbPixels{picture.pixels.data(), picture.widthPx, picture.heightPx, picture.widthPx},
-            PngOptions{dotsPerMeter, dotsPerMeter});
+        drawing.bytes = EncodePng(picture.View(), PngOptions{dotsPerMeter, dotsPerMeter});
     }
     return drawing;
 }
@@ -337,12 +334,14 @@ Drawing DrawPrint(std::u16string_view symbolData, const DrawOptions& options,
         PaintLayout(cr.get(), raster, 1.0, false);
     }
     cairo_surface_flush(surface.get());
-    const auto* pixels =
-        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface.get()));
-    const std::ptrdiff_t stridePx = cairo_image_surface_get_stride(surface.get()) / 4;
-    drawing.widthPx = std::int32_t(widthPx);
-    drawing.heightPx = std::int32_t(heightPx);
-    drawing.pixels = Grey(pixels, drawing.widthPx, drawing.heightPx, stridePx);
+    // Cairo's RGB24 is QImage's RGB32: 0xXXRRGGBB in native order, the stride in bytes.
+    const RgbView pixels{
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface.get())),
+        std::int32_t(widthPx), std::int32_t(heightPx),
+        cairo_image_surface_get_stride(surface.get())};
+    drawing.widthPx = pixels.widthPx;
+    drawing.heightPx = pixels.heightPx;
+    drawing.pixels = Grey(pixels);
 
     PrintLayout vector = options.format == DrawFormat::Svg || options.format == DrawFormat::Pdf ||
                                  options.format == DrawFormat::Eps
@@ -354,9 +353,7 @@ Drawing DrawPrint(std::u16string_view symbolData, const DrawOptions& options,
             break;
         case DrawFormat::Png: {
             const int dotsPerMeter = int(std::lround(options.dpi / kMetresPerInch));
-            drawing.bytes =
-                EncodePng(RgbPixels{pixels, drawing.widthPx, drawing.heightPx, stridePx},
-                          PngOptions{dotsPerMeter, dotsPerMeter});
+            drawing.bytes = EncodePng(pixels, PngOptions{dotsPerMeter, dotsPerMeter});
             break;
         }
         case DrawFormat::Svg: {

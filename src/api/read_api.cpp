@@ -99,12 +99,7 @@ void Report(ReadOutcome outcome, const ReadOptions& options, int page, ReadResul
 
 ReadResult ReadDecoded(const DecodedPicture& picture, const ReadOptions& options, int page) {
     ReadResult result;
-    Report(ReadPicture(picture.grey ? GreyRows(picture.grey.get(), picture.widthPx,
-                                               picture.heightPx, picture.widthPx)
-                                    : RgbRows(picture.pixels.get(), picture.widthPx,
-                                              picture.heightPx, picture.widthPx),
-                       options.all),
-           options, page, result);
+    Report(ReadPicture(RowsOf(picture), options.all), options, page, result);
     // A picture reduced while it loaded: its places in the file's pixels.
     for (Symbol& symbol : result.symbols)
         for (Point& corner : symbol.corners) {
@@ -178,14 +173,15 @@ ReadResult ReadSamples(const ImageView& picture, const ReadOptions& options) {
         // Grey levels are read as the RGB pixels of their grey would be: no copy as pixels,
         // whose new memory (four bytes a pixel, and its page faults) made threads reading at
         // once wait on each other in the kernel.
-        Report(ReadPicture(GreyRows(luma.pixels, luma.widthPx, luma.heightPx, luma.strideBytes),
+        Report(ReadPicture(GreyRows(luma),
                            luma, options.all),
                options, 0, result);
         return result;
     }
     std::unique_ptr<std::uint32_t[]> rgb(new std::uint32_t[count]);
     Convert<kChannels>(picture, rgb.get(), RgbOf<kChannels>);
-    Report(ReadPicture(RgbRows(rgb.get(), picture.widthPx, picture.heightPx, picture.widthPx),
+    Report(ReadPicture(RgbRows({rgb.get(), picture.widthPx, picture.heightPx,
+                                std::ptrdiff_t{picture.widthPx} * 4}),
                        luma, options.all),
            options, 0, result);
     return result;
@@ -322,8 +318,8 @@ ReadResult Read(const ImageView& picture, const ReadOptions& options) {
         // Grey levels in rows are read where they are.
         return Guarded([&] {
             ReadResult result;
-            Report(ReadPicture(GreyRows(picture.pixels, picture.widthPx, picture.heightPx,
-                                        picture.rowStrideBytes),
+            Report(ReadPicture(GreyRows({picture.pixels, picture.widthPx, picture.heightPx,
+                                         picture.rowStrideBytes}),
                                options.all),
                    options, 0, result);
             return result;

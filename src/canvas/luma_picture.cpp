@@ -25,4 +25,11 @@ LumaView ViewOf(const QImage& luma) {
     return {luma.constBits(), luma.width(), luma.height(), luma.bytesPerLine()};
 }
 
+RgbView RgbViewOf(const QImage& rgb) {
+    assert(rgb.isNull() || rgb.format() == QImage::Format_RGB32 ||
+           rgb.format() == QImage::Format_ARGB32);
+    return {reinterpret_cast<const std::uint32_t*>(rgb.constBits()), rgb.width(), rgb.height(),
+            rgb.bytesPerLine()};
+}
+
 }  // namespace tarvelon

@@ -246,10 +246,7 @@ std::string Reason(const DecodedPicture& picture) {
 }
 
 void ReadInto(PictureReport& report, const DecodedPicture& picture, const Settings& settings) {
-    const PixelRows rows =
-        picture.grey
-            ? GreyRows(picture.grey.get(), picture.widthPx, picture.heightPx, picture.widthPx)
-            : RgbRows(picture.pixels.get(), picture.widthPx, picture.heightPx, picture.widthPx);
+    const PixelRows rows = RowsOf(picture);
     ReadOutcome outcome =
         settings.at ? ReadAtPoint(rows, settings.at->first, settings.at->second,
                                   settings.tries.value_or(1), settings.json)

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "canvas/luma_picture.h"
 #include "canvas/picture_loader.h"
 #include "canvas/qimage_canvas.h"
 #include "canvas/qt_text.h"
@@ -117,8 +118,7 @@ constexpr qint64 kBytesPerPagePixel = 5;
 // The picture's pixels as the readers see them.
 PixelRows RowsOf(const QImage& picture) {
     assert(picture.format() == QImage::Format_RGB32);
-    return RgbRows(reinterpret_cast<const std::uint32_t*>(picture.constBits()), picture.width(),
-                   picture.height(), picture.bytesPerLine() / qsizetype(sizeof(std::uint32_t)));
+    return RgbRows(RgbViewOf(picture));
 }
 
 // Reads one picture (or page) and says what its symbols mean under --check and --full-ascii.

@@ -11,11 +11,10 @@ namespace {
 
 constexpr std::size_t kKeptPixels = std::size_t(1) << 18;
 
-std::vector<std::uint8_t> EncodePicture(BarPicture& picture, int scale) {
-    const RgbPixels pixels{picture.pixels.data(), picture.widthPx, picture.heightPx,
-                           picture.widthPx};
+std::vector<std::uint8_t> EncodePicture(RgbPicture& picture, int scale) {
     const int dotsPerMeter = kDotsPerMeterAt96Dpi * scale;
-    std::vector<std::uint8_t> png = EncodePng(pixels, PngOptions{dotsPerMeter, dotsPerMeter});
+    std::vector<std::uint8_t> png =
+        EncodePng(picture.View(), PngOptions{dotsPerMeter, dotsPerMeter});
     if (picture.pixels.capacity() > kKeptPixels) std::vector<std::uint32_t>().swap(picture.pixels);
     return png;
 }
@@ -32,7 +31,7 @@ std::optional<std::vector<std::uint8_t>> EncodeBarsPng(std::u16string_view data,
         return std::nullopt;
     // A thread keeps its picture's memory for the next symbol of a batch (allocating it anew
     // for each shows in a batch's processor time), but not that of a large one.
-    thread_local BarPicture picture;
+    thread_local RgbPicture picture;
     if (!DrawBarsOnly(data, printOptimize, scale, toUpper, picture)) return std::nullopt;
     return EncodePicture(picture, scale);
 }
@@ -48,7 +47,7 @@ std::optional<std::vector<std::uint8_t>> EncodeTextPng(std::u16string_view data,
     if (widthPx > kMaxPictureSidePx || heightPx > kMaxPictureSidePx ||
         widthPx * heightPx > kMaxPicturePixels)
         return std::nullopt;
-    thread_local BarPicture picture;
+    thread_local RgbPicture picture;
     if (!DrawWithText(data, options, scale, toUpper, face, picture)) return std::nullopt;
     return EncodePicture(picture, scale);
 }

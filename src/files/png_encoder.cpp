@@ -71,11 +71,9 @@ void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
     Append(out, bytes, 4);
 }
 
-const std::uint32_t* Row(const RgbPixels& image, int y) {
-    return image.pixels + std::ptrdiff_t(y) * image.stridePx;
-}
+const std::uint32_t* Row(const RgbView& image, int y) { return image.Row(y); }
 
-bool SameRow(const RgbPixels& image, int y) {
+bool SameRow(const RgbView& image, int y) {
     return y > 0 && std::memcmp(Row(image, y), Row(image, y - 1),
                                 std::size_t(image.widthPx) * sizeof(std::uint32_t)) == 0;
 }
@@ -83,7 +81,7 @@ bool SameRow(const RgbPixels& image, int y) {
 // Which rows equal the row above, looked at once for both the count and the packing.
 class RepeatedRows {
   public:
-    explicit RepeatedRows(const RgbPixels& image) : m_same(std::size_t(image.heightPx)) {
+    explicit RepeatedRows(const RgbView& image) : m_same(std::size_t(image.heightPx)) {
         for (int y = 0; y < image.heightPx; ++y) m_same[std::size_t(y)] = SameRow(image, y);
     }
     bool operator()(int y) const { return m_same[std::size_t(y)] != 0; }
@@ -103,7 +101,7 @@ struct Colours {
 };
 
 // The general count, for pictures with colour in them.
-Colours CountAnyColours(const RgbPixels& image, const RepeatedRows& repeated) {
+Colours CountAnyColours(const RgbView& image, const RepeatedRows& repeated) {
     // Greys are counted in a table of levels, the rest in a sorted list.
     std::array<bool, 256> greySeen{};
     std::vector<std::uint32_t> others;
@@ -140,7 +138,7 @@ Colours CountAnyColours(const RgbPixels& image, const RepeatedRows& repeated) {
     return colours;
 }
 
-Colours CountColours(const RgbPixels& image, const RepeatedRows& repeated) {
+Colours CountColours(const RgbView& image, const RepeatedRows& repeated) {
     // A drawing has only greys: each new row is marked into a table of levels without a
     // branch per pixel (anti-aliased text changes level at almost every pixel), and only a
     // picture with colour in it is counted again the general way.
@@ -790,7 +788,7 @@ void FinishChunk(std::vector<std::uint8_t>& out, std::size_t typeAt) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(const RgbPixels& image, const PngOptions& options) {
+std::vector<std::uint8_t> EncodePng(const RgbView& image, const PngOptions& options) {
     const int width = image.widthPx;
     const int height = image.heightPx;
     const RepeatedRows repeated(image);

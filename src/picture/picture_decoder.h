@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "render/picture.h"
+
 namespace tarvelon {
 
 /// Why a picture could not be loaded.
@@ -50,6 +52,11 @@ struct DecodedPicture {
     PictureError error = PictureError::None;
     std::string detail;  ///< the decoder's own words, when it gave any (UTF-8)
     bool ok() const { return error == PictureError::None; }
+    /// The RGB pixels (pixels), and the grey levels (grey), as views: empty when absent.
+    RgbView ColourView() const {
+        return {pixels.get(), widthPx, heightPx, std::ptrdiff_t{widthPx} * 4};
+    }
+    LumaView GreyView() const { return {grey.get(), widthPx, heightPx, widthPx}; }
 };
 
 /// The picture formats read here, by their contents.

@@ -19,36 +19,27 @@ constexpr std::int32_t kSearchWindowPx = 75;
 class Rows {
   public:
     explicit Rows(const PixelRows& picture) : m_picture(picture) {}
-    std::int32_t Width() const { return m_picture.widthPx; }
-    std::int32_t Height() const { return m_picture.heightPx; }
+    std::int32_t Width() const { return m_picture.WidthPx(); }
+    std::int32_t Height() const { return m_picture.HeightPx(); }
     bool IsBlack(std::int32_t x, std::int32_t y) const {
         if (x < 0 || x >= Width()) return false;
-        const std::ptrdiff_t at = std::ptrdiff_t{y} * m_picture.stridePx + x;
-        return m_picture.grey ? m_picture.grey[at] == 0
-                              : (m_picture.pixels[at] & m_picture.colourMask) == 0;
+        return m_picture.IsGrey() ? m_picture.grey.Row(y)[x] == 0
+                                  : (m_picture.rgb.Row(y)[x] & m_picture.colourMask) == 0;
     }
     // Whether row y holds at least least black pixels.
     bool HasBlack(std::int32_t y, std::int32_t least) const {
-        const std::ptrdiff_t at = std::ptrdiff_t{y} * m_picture.stridePx;
-        return m_picture.grey
-                   ? HasZeroSamples(m_picture.grey + at, Width(), least)
-                   : HasBlackPixels(m_picture.pixels + at, Width(), m_picture.colourMask, least);
+        return m_picture.IsGrey()
+                   ? HasZeroSamples(m_picture.grey.Row(y), Width(), least)
+                   : HasBlackPixels(m_picture.rgb.Row(y), Width(), m_picture.colourMask, least);
     }
     // Row y into decoder.
-    void Assign(RowDecoder& decoder, std::int32_t y) const {
-        const std::ptrdiff_t at = std::ptrdiff_t{y} * m_picture.stridePx;
-        if (m_picture.grey)
-            decoder.Assign(m_picture.grey + at, Width());
-        else
-            decoder.Assign(m_picture.pixels + at, Width(), m_picture.colourMask);
-    }
+    void Assign(RowDecoder& decoder, std::int32_t y) const { m_picture.AssignRow(decoder, y); }
     // Whether rows a and b, both inside the picture, hold the same pixels.
     bool SameRow(std::int32_t a, std::int32_t b) const {
-        const std::ptrdiff_t stride = m_picture.stridePx;
-        if (m_picture.grey)
-            return std::memcmp(m_picture.grey + a * stride, m_picture.grey + b * stride,
+        if (m_picture.IsGrey())
+            return std::memcmp(m_picture.grey.Row(a), m_picture.grey.Row(b),
                                std::size_t(Width())) == 0;
-        return std::memcmp(m_picture.pixels + a * stride, m_picture.pixels + b * stride,
+        return std::memcmp(m_picture.rgb.Row(a), m_picture.rgb.Row(b),
                            std::size_t(Width()) * sizeof(std::uint32_t)) == 0;
     }
     // What DecodeRow(canvas, x, y) returns; blank outside the picture.

@@ -70,12 +70,12 @@ class RowsCanvas final : public Canvas {
     void Line(std::int32_t, std::int32_t, std::int32_t, std::int32_t, Colour) override { Cls(); }
     // The pixel 0x..RRGGBB as the canvas's 0x00BBGGRR.
     Colour Point(std::int32_t x, std::int32_t y) const override {
-        if (x < 0 || y < 0 || x >= m_rows.widthPx || y >= m_rows.heightPx) return kOutside;
-        if (m_rows.grey) {
-            const Colour level = m_rows.grey[y * m_rows.stridePx + x];
+        if (x < 0 || y < 0 || x >= m_rows.WidthPx() || y >= m_rows.HeightPx()) return kOutside;
+        if (m_rows.IsGrey()) {
+            const Colour level = m_rows.grey.Row(y)[x];
             return (level << 16) | (level << 8) | level;
         }
-        const std::uint32_t p = m_rows.pixels[y * m_rows.stridePx + x] & m_rows.colourMask;
+        const std::uint32_t p = m_rows.rgb.Row(y)[x] & m_rows.colourMask;
         return Colour(((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF));
     }
 
@@ -83,14 +83,18 @@ class RowsCanvas final : public Canvas {
     const PixelRows& m_rows;
 };
 
-// The luminance of every pixel of the picture, rows without padding.
-std::unique_ptr<std::uint8_t[]> LumaOf(const PixelRows& picture) {
+// The luminance of every pixel of an RGB picture, rows without padding.
+std::unique_ptr<std::uint8_t[]> LumaOf(const RgbView& picture) {
     const std::size_t width = std::size_t(picture.widthPx);
     std::unique_ptr<std::uint8_t[]> luma(new std::uint8_t[width * std::size_t(picture.heightPx)]);
     for (std::int32_t y = 0; y < picture.heightPx; ++y)
-        LumaRow(picture.pixels + y * picture.stridePx, luma.get() + std::size_t(y) * width,
-                picture.widthPx);
+        LumaRow(picture.Row(y), luma.get() + std::size_t(y) * width, picture.widthPx);
     return luma;
+}
+
+// A luminance picture of the size of rows, rows without padding.
+LumaView UnpaddedView(const std::uint8_t* luma, const RgbView& rows) {
+    return {luma, rows.widthPx, rows.heightPx, rows.widthPx};
 }
 
 // The scan reader's symbols as the outcome; without all, only the main one.
@@ -106,28 +110,24 @@ ReadOutcome ScanOutcome(ScanResult scan, bool all) {
 
 }  // namespace
 
-PixelRows RgbRows(const std::uint32_t* pixels, std::int32_t widthPx, std::int32_t heightPx,
-                  std::ptrdiff_t stridePx) {
+PixelRows RgbRows(const RgbView& pixels) {
     PixelRows rows;
-    rows.pixels = pixels;
-    rows.widthPx = widthPx;
-    rows.heightPx = heightPx;
-    rows.stridePx = stridePx;
+    rows.rgb = pixels;
     // Without the alpha byte two pixels are equal exactly when their colours are, and black
     // is 0, as Point reports them.
     rows.colourMask = 0x00FFFFFF;
     return rows;
 }
 
-PixelRows GreyRows(const std::uint8_t* grey, std::int32_t widthPx, std::int32_t heightPx,
-                   std::ptrdiff_t strideBytes) {
+PixelRows GreyRows(const LumaView& grey) {
     PixelRows rows;
     rows.grey = grey;
-    rows.widthPx = widthPx;
-    rows.heightPx = heightPx;
-    rows.stridePx = strideBytes;
     rows.colourMask = 0x00FFFFFF;
     return rows;
+}
+
+PixelRows RowsOf(const DecodedPicture& picture) {
+    return picture.grey ? GreyRows(picture.GreyView()) : RgbRows(picture.ColourView());
 }
 
 ReadOutcome ReadPicture(const PixelRows& picture, bool all) {
@@ -147,8 +147,12 @@ ReadOutcome ReadPictureByScan(const LumaView& luma, bool all) {
 }
 
 ReadOutcome ReadPictureByScan(const PixelRows& picture, bool all, const ScanStage& scan) {
-    std::unique_ptr<std::uint8_t[]> luma = LumaOf(picture);
-    const LumaView view{luma.get(), picture.widthPx, picture.heightPx, picture.widthPx};
+    std::unique_ptr<std::uint8_t[]> luma;
+    LumaView view = picture.grey;
+    if (!picture.IsGrey()) {
+        luma = LumaOf(picture.rgb);
+        view = UnpaddedView(luma.get(), picture.rgb);
+    }
     return ScanOutcome(scan ? scan(view) : ScanPicture(view), all);
 }
 
@@ -163,11 +167,10 @@ ReadOutcome ReadPicture(const PixelRows& picture, const LumaView& givenLuma, boo
     std::unique_ptr<std::uint8_t[]> luma;
     LumaView view = givenLuma;
     // A grey picture's levels are its luminance: LumaRow of (g, g, g) is g.
-    if (!view.pixels && picture.grey)
-        view = LumaView{picture.grey, picture.widthPx, picture.heightPx, picture.stridePx};
+    if (!view.pixels && picture.IsGrey()) view = picture.grey;
     if (!view.pixels) {
-        luma = LumaOf(picture);
-        view = LumaView{luma.get(), picture.widthPx, picture.heightPx, picture.widthPx};
+        luma = LumaOf(picture.rgb);
+        view = UnpaddedView(luma.get(), picture.rgb);
     }
     ScanResult scan = ScanPicture(view);
     luma.reset();

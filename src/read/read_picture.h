@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture_decoder.h"
 #include "reader/row_decoder.h"
 #include "scan/scan_reader.h"
 #include "symbology/symbol_text.h"
@@ -24,13 +25,15 @@ struct ReadOutcome {
 };
 
 /// Opaque 0xFFRRGGBB pixels as the readers see them: colours compare without the alpha byte.
-PixelRows RgbRows(const std::uint32_t* pixels, std::int32_t widthPx, std::int32_t heightPx,
-                  std::ptrdiff_t stridePx);
+PixelRows RgbRows(const RgbView& pixels);
 
 /// The 8-bit levels of a grey picture as the readers see them: as RgbRows of its RGB32
 /// pixels would read, and its own luminance.
-PixelRows GreyRows(const std::uint8_t* grey, std::int32_t widthPx, std::int32_t heightPx,
-                   std::ptrdiff_t strideBytes);
+PixelRows GreyRows(const LumaView& grey);
+
+/// A decoded picture's pixels as the readers see them: its grey levels when it has them,
+/// else its RGB pixels. Valid while picture lives.
+PixelRows RowsOf(const DecodedPicture& picture);
 
 /// Pure black drawings read by the exact search, anything else by the scan reader; with all,
 /// every symbol, the scan first (the exact search stops at one symbol). Without all, one

@@ -383,17 +383,14 @@ std::u16string SearchRows(const PixelRows& picture, DecodeWork* work) {
     RowDecoder decoder;
     std::u16string text;
     bool found = false;
-    const std::int32_t middle = picture.heightPx / 2;
-    for (std::int64_t i = 0; i < 2 * std::int64_t{picture.heightPx} && !found; ++i) {
+    const std::int32_t heightPx = picture.HeightPx();
+    const std::int32_t middle = heightPx / 2;
+    for (std::int64_t i = 0; i < 2 * std::int64_t{heightPx} && !found; ++i) {
         // 0, +1, -1, +2, -2, ... from the middle row.
         const std::int64_t offset = i % 2 == 0 ? -(i / 2) : i / 2 + 1;
         const std::int64_t row = middle + offset;
-        if (row < 0 || row >= picture.heightPx) continue;
-        if (picture.grey)
-            decoder.Assign(picture.grey + row * picture.stridePx, picture.widthPx);
-        else
-            decoder.Assign(picture.pixels + row * picture.stridePx, picture.widthPx,
-                           picture.colourMask);
+        if (row < 0 || row >= heightPx) continue;
+        picture.AssignRow(decoder, std::int32_t(row));
         found = decoder.FindInRow(kMinQuietPx, &text);
     }
     if (work) *work = decoder.Work();

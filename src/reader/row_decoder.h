@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "render/picture.h"
+
 namespace tarvelon {
 
 /// What a RowDecoder has looked at, as a measure of its work that does not depend on the
@@ -98,17 +100,25 @@ class RowDecoder {
     std::vector<std::uint32_t> m_widened;
 };
 
-/// A picture's pixels for the search: row y starts at pixels + y * stridePx, and pixels are
-/// compared after & colourMask (see RowDecoder::Assign). A grey picture may come as grey
-/// instead (pixels null): 8-bit levels, row y at grey + y * stridePx, each level read as the
-/// colour value RGB32 pixels of that grey have under colourMask 0x00FFFFFF compared.
+/// A picture's pixels for the search: RGB32 words compared after & colourMask (see
+/// RowDecoder::Assign), or, for a grey picture, its 8-bit levels in their place (grey set,
+/// rgb empty), each level read as the colour value RGB32 pixels of that grey have under
+/// colourMask 0x00FFFFFF compared.
 struct PixelRows {
-    const std::uint32_t* pixels = nullptr;
-    std::int32_t widthPx = 0;
-    std::int32_t heightPx = 0;
-    std::ptrdiff_t stridePx = 0;
+    RgbView rgb;
     std::uint32_t colourMask = 0xFFFFFFFF;
-    const std::uint8_t* grey = nullptr;
+    LumaView grey;
+
+    bool IsGrey() const { return grey.pixels != nullptr; }
+    std::int32_t WidthPx() const { return IsGrey() ? grey.widthPx : rgb.widthPx; }
+    std::int32_t HeightPx() const { return IsGrey() ? grey.heightPx : rgb.heightPx; }
+    /// Row y (precondition: 0 <= y < HeightPx()) into decoder.
+    void AssignRow(RowDecoder& decoder, std::int32_t y) const {
+        if (IsGrey())
+            decoder.Assign(grey.Row(y), grey.widthPx);
+        else
+            decoder.Assign(rgb.Row(y), rgb.widthPx, colourMask);
+    }
 };
 
 /// Looks for a symbol without a start point: rows from the middle outwards (middle, one below,

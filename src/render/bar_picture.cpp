@@ -30,7 +30,7 @@ class BarCanvas : public Canvas {
   public:
     enum class Mode { Paint, Measure };
 
-    BarCanvas(std::int32_t widthPx, std::int32_t heightPx, int scale, BarPicture& picture,
+    BarCanvas(std::int32_t widthPx, std::int32_t heightPx, int scale, RgbPicture& picture,
               const TextFace* face = nullptr, Mode mode = Mode::Paint)
         : m_widthPx(widthPx),
           m_heightPx(heightPx),
@@ -72,7 +72,7 @@ class BarCanvas : public Canvas {
             if (m_paints)
                 DrawTextLine(*m_face, text, std::int64_t(m_x * m_scale * 64),
                              std::int64_t((m_y * m_scale + m_face->ascent64 / 64.0) * 64),
-                             m_picture.pixels.data(), m_picture.widthPx, m_picture.heightPx);
+                             m_picture);
             m_printedBottom = std::max(m_printedBottom, m_y + lineHeightPx);
         }
         if (form == PrintForm::StayOnLine) {
@@ -122,7 +122,7 @@ class BarCanvas : public Canvas {
   private:
     std::int32_t m_widthPx, m_heightPx;  // canvas pixels
     int m_scale;
-    BarPicture& m_picture;
+    RgbPicture& m_picture;
     const TextFace* m_face;
     bool m_paints;
     double m_x = 0, m_y = 0;
@@ -149,7 +149,7 @@ int SymbolHeightPx(const BarOptions& options) {
 }
 
 bool DrawBarsOnly(std::u16string_view data, int printOptimize, int scale, UpperCaseUnit toUpper,
-                  BarPicture& picture) {
+                  RgbPicture& picture) {
     assert(scale >= 1);
     if (data.empty() || !AllDataCharacters(data, toUpper)) return false;
     const BarOptions options{printOptimize, 0, 0};
@@ -160,7 +160,7 @@ bool DrawBarsOnly(std::u16string_view data, int printOptimize, int scale, UpperC
 }
 
 bool DrawWithText(std::u16string_view data, const BarOptions& options, int scale,
-                  UpperCaseUnit toUpper, const TextFace& face, BarPicture& picture,
+                  UpperCaseUnit toUpper, const TextFace& face, RgbPicture& picture,
                   std::u16string_view line) {
     assert(scale >= 1);
     if (data.empty() || !AllDataCharacters(data, toUpper)) return false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/draw_barcode.h"
+#include "render/picture.h"
 
 namespace tarvelon {
 
@@ -17,23 +18,16 @@ std::int64_t SymbolWidthPx(std::int64_t dataLength, const BarOptions& options);
 /// text that reaches lower needs more.
 int SymbolHeightPx(const BarOptions& options);
 
-/// A drawing of bars only, on plain pixels as QImage's RGB32 holds them (0xFFRRGGBB: white
-/// background, black bars); row y starts at pixels[y * widthPx].
-struct BarPicture {
-    std::int32_t widthPx = 0;  ///< picture pixels: canvas pixels times the scale
-    std::int32_t heightPx = 0;
-    std::vector<std::uint32_t> pixels;
-};
-
 /// Draws data's symbol with DrawBarcode, without the human-readable line or a check
-/// character, into picture (its memory reused), on a canvas of SymbolWidthPx x SymbolHeightPx
+/// character, into picture (its memory reused; white background, black bars, its size in
+/// picture pixels: canvas pixels times the scale), on a canvas of SymbolWidthPx x SymbolHeightPx
 /// pixels, each scale x scale picture pixels (scale >= 1): the pixels that the QImage canvas
 /// holds for the same drawing. Nothing is ever printed: false, before any drawing and with
 /// picture unchanged, when data is empty or a code unit (upper-cased by toUpper) is not one
 /// of the 43 data characters. Precondition: the picture fits in memory (the caller checks
 /// its size first).
 bool DrawBarsOnly(std::u16string_view data, int printOptimize, int scale, UpperCaseUnit toUpper,
-                  BarPicture& picture);
+                  RgbPicture& picture);
 
 struct TextFace;
 
@@ -44,7 +38,7 @@ struct TextFace;
 /// scale.
 /// A line that is not empty is printed in place of the data, as DrawBarcode prints it.
 bool DrawWithText(std::u16string_view data, const BarOptions& options, int scale,
-                  UpperCaseUnit toUpper, const TextFace& face, BarPicture& picture,
+                  UpperCaseUnit toUpper, const TextFace& face, RgbPicture& picture,
                   std::u16string_view line = {});
 
 }  // namespace tarvelon

@@ -25,11 +25,12 @@ std::uint32_t Darkened(std::uint32_t channel, std::uint32_t coverage) {
 }
 
 void BlendGlyph(const GlyphImage& glyph, std::int64_t column, std::int64_t row,
-                std::uint32_t* pixels, std::int32_t widthPx, std::int32_t heightPx) {
+                RgbPicture& picture) {
+    const std::int32_t widthPx = picture.widthPx, heightPx = picture.heightPx;
     for (std::int32_t gy = 0; gy < glyph.height; ++gy) {
         const std::int64_t y = row + glyph.top + gy;
         if (y < 0 || y >= heightPx) continue;
-        std::uint32_t* line = pixels + y * widthPx;
+        std::uint32_t* line = picture.pixels.data() + y * widthPx;
         const std::uint8_t* coverage = glyph.coverage.data() + std::size_t(gy) * glyph.width;
         for (std::int32_t gx = 0; gx < glyph.width; ++gx) {
             const std::uint32_t a = coverage[gx];
@@ -66,8 +67,7 @@ std::int64_t TextAdvance64(const TextFace& face, std::u16string_view text) {
 }
 
 void DrawTextLine(const TextFace& face, std::u16string_view text, std::int64_t penX64,
-                  std::int64_t baselineY64, std::uint32_t* pixels, std::int32_t widthPx,
-                  std::int32_t heightPx) {
+                  std::int64_t baselineY64, RgbPicture& picture) {
     const std::size_t n = face.characters.size();
     // The baseline falls on the nearest row, half a row rounding down the page.
     const std::int64_t row = (baselineY64 + 32) >> 6;
@@ -82,7 +82,7 @@ void DrawTextLine(const TextFace& face, std::u16string_view text, std::int64_t p
         const std::int64_t column = nudged >> 6;
         const int phase = int((nudged & 63) >> 4);
         BlendGlyph(face.glyphs[std::size_t(index) * kGlyphPhases + std::size_t(phase)], column, row,
-                   pixels, widthPx, heightPx);
+                   picture);
         x += face.advances64[std::size_t(index)];
         previous = index;
     }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "render/picture.h"
+
 namespace tarvelon {
 
 /// Pen positions a glyph is drawn at within a pixel: quarters.
@@ -40,13 +42,11 @@ bool FaceCovers(const TextFace& face, std::u16string_view text);
 /// The pen's advance over text (precondition: FaceCovers), in 1/64 pixel.
 std::int64_t TextAdvance64(const TextFace& face, std::u16string_view text);
 
-/// Draws text (precondition: FaceCovers) in black over RGB32 pixels (0xFFRRGGBB, row y at
-/// pixels + y * widthPx) with the pen at penX64 and the baseline at baselineY64 (1/64
-/// pixel), blending each glyph over what is there as the platform does; pixels outside
-/// widthPx x heightPx are not touched.
+/// Draws text (precondition: FaceCovers) in black over picture's pixels with the pen at
+/// penX64 and the baseline at baselineY64 (1/64 pixel), blending each glyph over what is
+/// there as the platform does; nothing outside the picture is touched.
 void DrawTextLine(const TextFace& face, std::u16string_view text, std::int64_t penX64,
-                  std::int64_t baselineY64, std::uint32_t* pixels, std::int32_t widthPx,
-                  std::int32_t heightPx);
+                  std::int64_t baselineY64, RgbPicture& picture);
 
 /// The face as bytes, and back: nullopt for bytes that are not a whole, consistent face.
 std::vector<std::uint8_t> EncodeTextFace(const TextFace& face);

@@ -30,6 +30,7 @@
 #include <limits>
 
 #include "canvas/document_pages.h"
+#include "canvas/luma_picture.h"
 #include "canvas/qt_text.h"
 #include "lang/error_kinds.h"
 #include "reader/decode_row.h"
@@ -849,8 +850,10 @@ ScanResult ReadRows(const QImage& picture, int top, int bottom, const ScanStage&
             : picture.convertToFormat(QImage::Format_RGB32);
     PixelRows rows;
     if (!rgb.isNull() && bottom > top) {
-        rows = RgbRows(reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(top)),
-                       rgb.width(), bottom - top, rgb.bytesPerLine() / 4);
+        RgbView band = RgbViewOf(rgb);
+        band.pixels = band.Row(top);
+        band.heightPx = bottom - top;
+        rows = RgbRows(band);
     }
     ReadOutcome outcome = ReadPictureByScan(rows, true, scan);
     ScanResult result{std::move(outcome.symbols), std::move(outcome.failure)};

@@ -7,9 +7,9 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include "support/run_program.h"
+#include "support/work_dir.h"
 
 namespace tarvelon {
 namespace {
@@ -20,10 +20,10 @@ using Result = testing::ProgramResult;
 
 const QStringList kEnglish = {QStringLiteral("LANG=en_US.UTF-8")};
 
-class LanguagesTest : public ::testing::Test {
+class LanguagesTest : public testing::WorkDirTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
+        WorkDirTest::SetUp();
         Draw({QStringLiteral("-o"), QStringLiteral("label.png"), QStringLiteral("HELLO-1234")});
         Draw({QStringLiteral("-o"), QStringLiteral("label.pdf"), QStringLiteral("A1")});
         const QImage label(Path(QStringLiteral("label.png")));
@@ -45,7 +45,7 @@ class LanguagesTest : public ::testing::Test {
         ASSERT_TRUE(png.open(QIODevice::ReadOnly));
         Write(QStringLiteral("short.png"), png.read(png.size() / 2));
         const Result encrypted =
-            RunProgram(QStringLiteral("qpdf"), m_dir.path(),
+            RunProgram(QStringLiteral("qpdf"), m_dir,
                        {QStringLiteral("--encrypt"), QStringLiteral("user"),
                         QStringLiteral("owner"), QStringLiteral("256"), QStringLiteral("--"),
                         QStringLiteral("label.pdf"), QStringLiteral("locked.pdf")});
@@ -53,7 +53,7 @@ class LanguagesTest : public ::testing::Test {
     }
     void Draw(QStringList args) {
         args.prepend(QStringLiteral("draw"));
-        const Result drawn = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(), args);
+        const Result drawn = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir, args);
         ASSERT_EQ(drawn.status, 0) << drawn.errBytes.toStdString();
     }
     void Write(const QString& name, const QByteArray& bytes) {
@@ -61,8 +61,6 @@ class LanguagesTest : public ::testing::Test {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
-    QString Path(const QString& name) const { return m_dir.filePath(name); }
-    QTemporaryDir m_dir;
 };
 
 TEST_F(LanguagesTest, EachFailureHasItsMessageInEitherLanguageAndItsCode) {
@@ -144,9 +142,9 @@ TEST_F(LanguagesTest, EachFailureHasItsMessageInEitherLanguageAndItsCode) {
             SCOPED_TRACE(std::string(program) + ": " + row.name);
             QStringList args = row.args;
             args.prepend(QStringLiteral("read"));
-            const Result english = RunProgram(QString::fromUtf8(program), m_dir.path(), args,
+            const Result english = RunProgram(QString::fromUtf8(program), m_dir, args,
                                               RunOptions{.environment = kEnglish});
-            const Result seed = RunProgram(QString::fromUtf8(program), m_dir.path(), args);
+            const Result seed = RunProgram(QString::fromUtf8(program), m_dir, args);
             EXPECT_EQ(english.status, row.status);
             EXPECT_EQ(seed.status, row.status);
             if (row.english) {
@@ -155,7 +153,7 @@ TEST_F(LanguagesTest, EachFailureHasItsMessageInEitherLanguageAndItsCode) {
             }
             args.insert(1, QStringLiteral("--json"));
             for (const QStringList& environment : {kEnglish, QStringList()}) {
-                const Result json = RunProgram(QString::fromUtf8(program), m_dir.path(), args,
+                const Result json = RunProgram(QString::fromUtf8(program), m_dir, args,
                                                RunOptions{.environment = environment});
                 const QJsonObject line = QJsonDocument::fromJson(json.out).object();
                 EXPECT_EQ(line[u"error_code"].toString().toStdString(), row.code);
@@ -209,7 +207,7 @@ TEST_F(LanguagesTest, LangOptionOverridesTheLocaleAndRefusesOtherLanguages) {
     for (const char* program : {TARVELON_BINARY, TARVELON_CLI_BINARY}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(program) + ": " + row.name);
-            const Result result = RunProgram(QString::fromUtf8(program), m_dir.path(), row.args,
+            const Result result = RunProgram(QString::fromUtf8(program), m_dir, row.args,
                                              RunOptions{.environment = row.environment});
             EXPECT_EQ(result.status, row.status);
             EXPECT_EQ(result.errBytes.toStdString(), row.err);
@@ -220,17 +218,17 @@ TEST_F(LanguagesTest, LangOptionOverridesTheLocaleAndRefusesOtherLanguages) {
 TEST_F(LanguagesTest, RefusedDataIsNamedInEitherLanguage) {
     const QStringList args = {QStringLiteral("draw"), QStringLiteral("-o"),
                               QStringLiteral("refused.png"), QStringLiteral("a€b")};
-    const Result english = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(), args,
+    const Result english = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir, args,
                                       RunOptions{.environment = kEnglish});
     EXPECT_EQ(english.status, 2);
     EXPECT_EQ(english.errBytes.toStdString(),
               "tarvelon: cannot draw 'a€b': € is not a Code 39 character\n");
-    const Result seed = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(), args);
+    const Result seed = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir, args);
     EXPECT_EQ(seed.errBytes.toStdString(), "tarvelon: cannot draw 'a€b': € 字符无效\n");
 }
 
 TEST_F(LanguagesTest, AnUnknownExtensionListsEveryFormatDrawWrites) {
-    const Result result = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(),
+    const Result result = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
                                      {QStringLiteral("draw"), QStringLiteral("-o"),
                                       QStringLiteral("label.jpg"), QStringLiteral("A1")});
     EXPECT_EQ(result.status, 2);
@@ -278,14 +276,14 @@ TEST_F(LanguagesTest, FullAsciiControlCharactersStayOnOneLineAndRoundTrip) {
     for (const char* program : {TARVELON_BINARY, TARVELON_CLI_BINARY}) {
         SCOPED_TRACE(program);
         const Result plain =
-            RunProgram(QString::fromUtf8(program), m_dir.path(),
+            RunProgram(QString::fromUtf8(program), m_dir,
                        {QStringLiteral("read"), QStringLiteral("--full-ascii"),
                         QStringLiteral("controls.png"), QStringLiteral("white.png")});
         EXPECT_EQ(plain.status, 1);
         EXPECT_EQ(plain.out.toStdString(), "controls.png\ta\\tb\\\\c\\nd\\x01\\x7fe\n");
         const QByteArray line = plain.out.mid(plain.out.indexOf('\t') + 1).chopped(1);
         EXPECT_EQ(Unescaped(line), data);
-        const Result json = RunProgram(QString::fromUtf8(program), m_dir.path(),
+        const Result json = RunProgram(QString::fromUtf8(program), m_dir,
                                        {QStringLiteral("read"), QStringLiteral("--full-ascii"),
                                         QStringLiteral("--json"), QStringLiteral("controls.png")});
         const QJsonObject record = QJsonDocument::fromJson(json.out).object();
@@ -329,14 +327,14 @@ TEST_F(LanguagesTest, HelpAndUsageTextsAreTheSameInEnglishAsUnderTheCLocale) {
         for (const QStringList& args : rows) {
             SCOPED_TRACE(std::string(program) + ": " + args.join(u' ').toStdString());
             const QString binary = QString::fromUtf8(program);
-            const Result seed = RunProgram(binary, m_dir.path(), args,
+            const Result seed = RunProgram(binary, m_dir, args,
                                            RunOptions{.environment = {"LANG=C", "LC_ALL="}});
             EXPECT_FALSE(seed.out.isEmpty() && seed.errBytes.isEmpty());
             const Result asked =
-                RunProgram(binary, m_dir.path(), QStringList{"--lang", "en"} + args,
+                RunProgram(binary, m_dir, QStringList{"--lang", "en"} + args,
                            RunOptions{.environment = {"LANG=C", "LC_ALL="}});
             const Result locale =
-                RunProgram(binary, m_dir.path(), args, RunOptions{.environment = kEnglish});
+                RunProgram(binary, m_dir, args, RunOptions{.environment = kEnglish});
             for (const Result* english : {&asked, &locale}) {
                 EXPECT_EQ(english->status, seed.status);
                 EXPECT_EQ(english->out, seed.out);
@@ -348,7 +346,7 @@ TEST_F(LanguagesTest, HelpAndUsageTextsAreTheSameInEnglishAsUnderTheCLocale) {
 
 TEST_F(LanguagesTest, AnOptionErrorUnderAnEnglishLocaleIsInEnglish) {
     const Result result =
-        RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(),
+        RunProgram(QStringLiteral(TARVELON_BINARY), m_dir,
                    {QStringLiteral("draw"), QStringLiteral("--scale"), QStringLiteral("0"),
                     QStringLiteral("-o"), QStringLiteral("a.png"), QStringLiteral("A1")},
                    RunOptions{.environment = {"LANG=en_US.UTF-8", "LC_ALL=", "LANGUAGE="}});

@@ -175,5 +175,27 @@ TEST(PngWriter, DecodesToTheSamePixels) {
     }
 }
 
+// An image over memory with room after each row (as QImage and Cairo allow): the encoder
+// takes the stride in bytes and never looks at the room, here red, which would turn a black
+// and white picture into a colour one.
+TEST(PngWriter, RowPaddingIsNotPartOfThePicture) {
+    const QImage compact =
+        Filled(21, 9, [](int x, int y) { return Grey((x * 5 + y * 3) % 7 < 3 ? 0 : 255); });
+    constexpr int kPadPx = 3;
+    std::vector<QRgb> memory(std::size_t(compact.width() + kPadPx) * std::size_t(compact.height()),
+                             qRgb(255, 0, 0));
+    for (int y = 0; y < compact.height(); ++y)
+        for (int x = 0; x < compact.width(); ++x)
+            memory[std::size_t(y) * std::size_t(compact.width() + kPadPx) + std::size_t(x)] =
+                compact.pixel(x, y);
+    const QImage padded(reinterpret_cast<const uchar*>(memory.data()), compact.width(),
+                        compact.height(), (compact.width() + kPadPx) * 4, QImage::Format_RGB32);
+    ASSERT_EQ(padded, compact);
+    const QByteArray png = EncodePng(padded, PngOptions{3780, 3780});
+    EXPECT_EQ(png, EncodePng(compact, PngOptions{3780, 3780}));
+    EXPECT_EQ(png[kColourTypeAt], char(kGrey));
+    EXPECT_EQ(png[kBitDepthAt], char(1));
+}
+
 }  // namespace
 }  // namespace tarvelon

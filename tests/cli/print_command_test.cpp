@@ -9,6 +9,7 @@
 
 #include "canvas/print_file.h"
 #include "render/print_geometry.h"
+#include "support/image_runs.h"
 #include "support/run_program.h"
 #include "support/work_dir.h"
 
@@ -16,6 +17,7 @@ namespace tarvelon {
 namespace {
 
 using testing::RunProgram;
+using testing::Runs;
 using Result = testing::ProgramResult;
 
 class PrintCommand : public testing::WorkDirTest {
@@ -33,23 +35,6 @@ class PrintCommand : public testing::WorkDirTest {
         return QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 };
-
-// Run lengths of one picture row, from the first black pixel to the last.
-std::vector<int> Runs(const QImage& image, int row) {
-    std::vector<int> runs;
-    const auto black = [&](int x) { return qGray(image.pixel(x, row)) < 128; };
-    int x = 0;
-    while (x < image.width() && !black(x)) ++x;
-    int last = image.width() - 1;
-    while (last > x && !black(last)) --last;
-    while (x <= last) {
-        const bool colour = black(x);
-        int width = 0;
-        while (x <= last && black(x) == colour) ++width, ++x;
-        runs.push_back(width);
-    }
-    return runs;
-}
 
 // The PDF's page box, as Qt writes it and as the page box rewrite leaves it (padded with
 // spaces before its closing bracket).

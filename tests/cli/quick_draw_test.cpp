@@ -11,11 +11,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <functional>
 #include <map>
 
 #include "support/run_program.h"
+#include "support/work_dir.h"
 
 namespace tarvelon {
 namespace {
@@ -57,20 +57,20 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-class QuickDrawTest : public ::testing::Test {
+class QuickDrawTest : public testing::WorkDirTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
+        WorkDirTest::SetUp();
         // The quick path's program alone, without the full command line beside it: whatever
         // it does not answer itself fails to start the full command line, and says so.
-        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("bin"))));
-        m_alone = m_dir.filePath(QStringLiteral("bin/tarvelon"));
+        ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("bin"))));
+        m_alone = Path(QStringLiteral("bin/tarvelon"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(TARVELON_BINARY), m_alone));
         // Faces are kept in this test's own cache, and the user's font configuration is
         // looked for in a folder of its own; a draw with text at scales 1 and 5 keeps a face
         // for each.
-        m_cache = m_dir.filePath(QStringLiteral("cache"));
-        m_config = m_dir.filePath(QStringLiteral("config"));
+        m_cache = Path(QStringLiteral("cache"));
+        m_config = Path(QStringLiteral("config"));
         ASSERT_TRUE(QDir().mkpath(m_config));
         m_oldCache = qgetenv("XDG_CACHE_HOME");
         m_oldConfig = qgetenv("XDG_CONFIG_HOME");
@@ -92,12 +92,11 @@ class QuickDrawTest : public ::testing::Test {
     }
     // A fresh working directory of its own for each program and case, prepared alike.
     QString WorkDir(const QString& name, const std::function<void(const QString&)>& prepare) {
-        const QString dir = m_dir.filePath(name);
+        const QString dir = Path(name);
         EXPECT_TRUE(QDir().mkpath(dir));
         if (prepare) prepare(dir);
         return dir;
     }
-    QTemporaryDir m_dir;
     QString m_alone;
     QString m_cache, m_config;
     QByteArray m_oldCache, m_oldConfig;
@@ -327,8 +326,8 @@ TEST_F(QuickDrawTest, TextOnlyInAFaceThatStillStands) {
 
     // Another build of the full command line, which may capture more, keeps its own face in
     // place of one that still stands; the quick path draws from either.
-    const QString other = m_dir.filePath(QStringLiteral("other/tarvelon-cli"));
-    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("other"))));
+    const QString other = Path(QStringLiteral("other/tarvelon-cli"));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("other"))));
     ASSERT_TRUE(QFile::copy(QStringLiteral(TARVELON_CLI_BINARY), other));
     const auto keptBy = [&](const QString& program) {
         QFile kept(FacePath(1));
@@ -369,7 +368,7 @@ TEST_F(QuickDrawTest, TextAsTheFullCommandLineUnderOtherFontConfigurations) {
     for (const Configuration& configuration : configurations) {
         SCOPED_TRACE(configuration.name);
         // In a folder of its own: the folder that holds a configuration file is stamped too.
-        const QString folder = m_dir.filePath(QStringLiteral("fontconfig-%1").arg(run));
+        const QString folder = Path(QStringLiteral("fontconfig-%1").arg(run));
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString file = folder + QStringLiteral("/fonts.conf");
         WriteFile(file,

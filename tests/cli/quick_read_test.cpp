@@ -16,9 +16,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QThread>
-#include <QTemporaryDir>
 
 #include "support/run_program.h"
+#include "support/work_dir.h"
 
 namespace tarvelon {
 namespace {
@@ -26,13 +26,13 @@ namespace {
 using testing::RunProgram;
 using Result = testing::ProgramResult;
 
-class QuickReadTest : public ::testing::Test {
+class QuickReadTest : public testing::WorkDirTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
+        WorkDirTest::SetUp();
         // The quick path's program alone, without the full command line beside it: whatever
         // it does not answer itself fails to start the full command line, and says so.
-        const QString alone = m_dir.filePath(QStringLiteral("alone"));
+        const QString alone = Path(QStringLiteral("alone"));
         ASSERT_TRUE(QDir().mkpath(alone));
         m_alone = alone + QStringLiteral("/tarvelon");
         ASSERT_TRUE(QFile::copy(QStringLiteral(TARVELON_BINARY), m_alone));
@@ -41,13 +41,11 @@ class QuickReadTest : public ::testing::Test {
         ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral(TARVELON_BINARY)).path() + module,
                                 alone + module));
         const Result drawn =
-            RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(),
+            RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir,
                        {QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("label.png"),
                         QStringLiteral("HELLO-1234")});
         ASSERT_EQ(drawn.status, 0) << drawn.errBytes.toStdString();
     }
-    QString Path(const QString& name) const { return m_dir.filePath(name); }
-    QTemporaryDir m_dir;
     QString m_alone;
 };
 
@@ -65,7 +63,7 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
     // Bars that start like a symbol and then stop making sense.
     QImage broken = label.copy(0, 0, label.width() * 2 / 3, label.height());
     ASSERT_TRUE(broken.save(Path(QStringLiteral("broken.png")), "PNG"));
-    ASSERT_EQ(RunProgram(QStringLiteral("convert"), m_dir.path(),
+    ASSERT_EQ(RunProgram(QStringLiteral("convert"), m_dir,
                          {QStringLiteral("label.png"), QStringLiteral("label.gif")})
                   .status,
               0);
@@ -213,9 +211,9 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
         testing::RunOptions options;
         options.stdoutFile = c.stdoutFile;
         options.input = c.input;
-        const Result quick = RunProgram(m_alone, m_dir.path(), args, options);
+        const Result quick = RunProgram(m_alone, m_dir, args, options);
         const Result full =
-            RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(), args, options);
+            RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir, args, options);
         ASSERT_NE(full.status, -1);
         EXPECT_FALSE(quick.errBytes.contains("cannot start the command line"))
             << "the quick path did not answer";
@@ -224,7 +222,7 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
         EXPECT_EQ(quick.errBytes.toStdString(), full.errBytes.toStdString());
         // And through the program as installed, whichever path answers.
         const Result installed =
-            RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(), args, options);
+            RunProgram(QStringLiteral(TARVELON_BINARY), m_dir, args, options);
         EXPECT_EQ(installed.status, full.status);
         EXPECT_EQ(installed.out.toStdString(), full.out.toStdString());
         EXPECT_EQ(installed.errBytes.toStdString(), full.errBytes.toStdString());
@@ -235,7 +233,7 @@ TEST_F(QuickReadTest, AnswersAsTheFullCommandLineDoes) {
 // largest, wherever it lies; --all gives every symbol, top to bottom.
 TEST_F(QuickReadTest, PlainReadPrintsOneSymbolAllPrintsEvery) {
     const Result drawn =
-        RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(),
+        RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir,
                    {QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("small.png"),
                     QStringLiteral("SMALL-9")});
     ASSERT_EQ(drawn.status, 0) << drawn.errBytes.toStdString();
@@ -256,11 +254,11 @@ TEST_F(QuickReadTest, PlainReadPrintsOneSymbolAllPrintsEvery) {
     for (const QString& program : {m_alone, QStringLiteral(TARVELON_CLI_BINARY)}) {
         SCOPED_TRACE(program.toStdString());
         const Result plain =
-            RunProgram(program, m_dir.path(), {QStringLiteral("read"), QStringLiteral("both.jpg")});
+            RunProgram(program, m_dir, {QStringLiteral("read"), QStringLiteral("both.jpg")});
         EXPECT_EQ(plain.status, 0);
         EXPECT_EQ(plain.out.toStdString(), "HELLO-1234\n");
     }
-    const Result all = RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(),
+    const Result all = RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir,
                                   {QStringLiteral("read"), QStringLiteral("--all"),
                                    QStringLiteral("both.jpg")});
     EXPECT_EQ(all.status, 0);
@@ -277,7 +275,7 @@ TEST_F(QuickReadTest, StandardInputOnlyQtReadsGoesToTheFullCommandLineWhole) {
     testing::RunOptions options;
     options.input = xpm.readAll();
     const QStringList args = {QStringLiteral("read"), QStringLiteral("-")};
-    const Result via = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir.path(), args, options);
+    const Result via = RunProgram(QStringLiteral(TARVELON_BINARY), m_dir, args, options);
     EXPECT_EQ(via.status, 0) << via.errBytes.toStdString();
     EXPECT_EQ(via.out, QStringLiteral("HELLO-1234\n"));
 }
@@ -310,7 +308,7 @@ TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result alone = RunProgram(m_alone, m_dir.path(), c.args);
+        const Result alone = RunProgram(m_alone, m_dir, c.args);
         EXPECT_EQ(alone.status, 2);
         EXPECT_TRUE(alone.errBytes.startsWith("tarvelon: cannot start the command line"))
             << alone.errBytes.toStdString();
@@ -334,7 +332,7 @@ TEST_F(QuickReadTest, AFileThatVanishesAfterTheListingIsReportedAlone) {
     const int writer = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     QProcess program;
-    program.setWorkingDirectory(m_dir.path());
+    program.setWorkingDirectory(m_dir);
     program.start(m_alone, {QStringLiteral("read"), QStringLiteral("label.png"),
                             QStringLiteral("big.png"), QStringLiteral("fifo"),
                             QStringLiteral("label.png")});
@@ -363,14 +361,14 @@ TEST_F(QuickReadTest, AFileThatVanishesAfterTheListingIsReportedAlone) {
 // in a bounded memory; their symbols' places are in the file's pixels. A large BMP is read
 // within its grey levels and a little more.
 TEST_F(QuickReadTest, PicturesOverTheDecodersLimitAreReducedWhileTheyLoad) {
-    const Result drawn = RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(),
+    const Result drawn = RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir,
                                     {QStringLiteral("draw"), QStringLiteral("--scale"),
                                      QStringLiteral("4"), QStringLiteral("-o"),
                                      QStringLiteral("large.png"), QStringLiteral("HELLO-1234")});
     ASSERT_EQ(drawn.status, 0);
     // 252 megapixels as grey PNG, grey JPEG and colour JPEG; and a PNG whose header claims
     // 280 megapixels. Each read is a process of its own, whose peak memory is measured.
-    const Result made = RunProgram(QStringLiteral("/usr/bin/python3"), m_dir.path(),
+    const Result made = RunProgram(QStringLiteral("/usr/bin/python3"), m_dir,
                                    {QStringLiteral("-c"), QStringLiteral(R"(
 import struct, zlib
 from PIL import Image
@@ -392,7 +390,7 @@ open("claims.png", "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header))
 )")});
     ASSERT_EQ(made.status, 0) << made.errBytes.toStdString();
     // Measured from a small process: a child's peak counts what its parent held before.
-    const Result read = RunProgram(QStringLiteral("/usr/bin/python3"), m_dir.path(),
+    const Result read = RunProgram(QStringLiteral("/usr/bin/python3"), m_dir,
                                    {QStringLiteral("-c"), QStringLiteral(R"(
 import os, subprocess, sys
 for name in ["grey.png", "grey.jpg", "colour.jpg", "claims.png", "page.bmp"]:
@@ -439,7 +437,7 @@ for name in ["grey.png", "grey.jpg", "colour.jpg", "claims.png", "page.bmp"]:
 // The full command line is a program of its own, which may be started without a verb: it
 // must not take the first of no arguments.
 TEST_F(QuickReadTest, FullCommandLineWithoutAVerbSaysWhatItNeeds) {
-    const Result bare = RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir.path(), {});
+    const Result bare = RunProgram(QStringLiteral(TARVELON_CLI_BINARY), m_dir, {});
     EXPECT_EQ(bare.status, 2);
     EXPECT_TRUE(bare.errBytes.startsWith("tarvelon: no command given: use draw or read"))
         << bare.errBytes.toStdString();

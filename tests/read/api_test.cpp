@@ -19,10 +19,6 @@ Drawing DrawnOk(std::string_view data, const DrawOptions& options = {}) {
     return drawing;
 }
 
-LumaView ViewOf(const Drawing& drawing) {
-    return {drawing.pixels.data(), drawing.widthPx, drawing.heightPx, drawing.widthPx};
-}
-
 std::vector<std::string> Texts(const ReadResult& result) {
     std::vector<std::string> texts;
     for (const Symbol& symbol : result.symbols) texts.push_back(symbol.text);
@@ -47,7 +43,7 @@ TEST(LibraryDraw, EveryGeometryReadsBack) {
                             Case{"canvas scale 3 with check", scaled}, Case{"print", print}}) {
         SCOPED_TRACE(row.name);
         const Drawing drawing = DrawnOk("CODE-39", row.options);
-        const ReadResult read = Read(ViewOf(drawing));
+        const ReadResult read = Read(drawing.View());
         ASSERT_TRUE(read.ok()) << read.message;
         const std::string raw =
             row.options.checkChar ? "CODE-39" + read.symbols.at(0).raw.substr(7) : "CODE-39";
@@ -60,7 +56,7 @@ TEST(LibraryDraw, EveryGeometryReadsBack) {
 // other pixel of a wider buffer, read alike.
 TEST(LibraryRead, ViewsOfTheSamePixelsReadAlike) {
     const Drawing drawing = DrawnOk("A1B2", DrawOptions{.scale = 2});
-    const ReadResult expected = Read(ViewOf(drawing));
+    const ReadResult expected = Read(drawing.View());
     ASSERT_TRUE(expected.ok());
     const int w = drawing.widthPx, h = drawing.heightPx;
     for (const int channels : {1, 3, 4}) {
@@ -93,13 +89,13 @@ TEST(LibraryRead, CheckCharacterAndFullAscii) {
     withCheck.checkChar = true;
     ReadOptions check;
     check.check = true;
-    const ReadResult valid = Read(ViewOf(DrawnOk("TARVELON", withCheck)), check);
+    const ReadResult valid = Read(DrawnOk("TARVELON", withCheck).View(), check);
     ASSERT_TRUE(valid.ok());
     EXPECT_EQ(valid.symbols[0].text, "TARVELON");
     EXPECT_EQ(valid.symbols[0].check, CheckState::Valid);
 
     // "TARVELON" ends in N, which is not the check character of "TARVELO".
-    const ReadResult wrong = Read(ViewOf(DrawnOk("TARVELON")), check);
+    const ReadResult wrong = Read(DrawnOk("TARVELON").View(), check);
     EXPECT_EQ(wrong.error, ErrorKind::CheckCharacterWrong);
     EXPECT_EQ(wrong.message, "错误: 条码校验");
     ASSERT_EQ(wrong.symbols.size(), 1u);
@@ -109,7 +105,7 @@ TEST(LibraryRead, CheckCharacterAndFullAscii) {
     fullAscii.fullAscii = true;
     ReadOptions decode;
     decode.fullAscii = true;
-    const ReadResult text = Read(ViewOf(DrawnOk("Hi!", fullAscii)), decode);
+    const ReadResult text = Read(DrawnOk("Hi!", fullAscii).View(), decode);
     ASSERT_TRUE(text.ok());
     EXPECT_EQ(text.symbols[0].text, "Hi!");
     EXPECT_EQ(text.symbols[0].raw, "H+I/A");
@@ -260,6 +256,10 @@ TEST(LibraryRead, ViewsThatCannotBeAreRefused) {
     EXPECT_EQ(Read(LumaView{&pixel, 4, 1, 2}).error, ErrorKind::InvalidPicture);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     EXPECT_EQ(Read(LumaView{white, 2, 2, 2}).error, ErrorKind::NoSymbol);
+    // Callers name LumaView's members in its initializer; a view type that gave LumaView a
+    // base class would no longer let them.
+    EXPECT_EQ(Read(LumaView{.pixels = white, .widthPx = 2, .heightPx = 2, .strideBytes = 2}).error,
+              ErrorKind::NoSymbol);
 }
 
 TEST(LibraryDraw, RefusalsAndFiles) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "read/read_picture.h"
 #include "reader/decode_row.h"
 #include "support/memory_canvas.h"
 #include "support/pixel_rows.h"
@@ -186,15 +187,68 @@ TEST(ExactSymbolAt, CoversTheRowsThatDecodeToTheText) {
         for (int y = 0; y < canvas.Height(); ++y)
             for (int x = 0; x < canvas.Width(); ++x)
                 levels[std::size_t(y) * canvas.Width() + x] = canvas.Point(x, y) == kBlack ? 0 : 255;
-        PixelRows grey = rgb;
-        grey.pixels = nullptr;
-        grey.grey = levels.data();
+        const PixelRows grey = GreyRows({levels.data(), canvas.Width(), canvas.Height(), canvas.Width()});
         for (const PixelRows& rows : {rgb, grey}) {
             const ScannedSymbol symbol = ExactSymbolAt(rows, start, kMiddle, row.text);
             EXPECT_EQ(symbol.linesAgreed, bottom - top + 1);
             EXPECT_EQ(symbol.corners[0].y, top);
             EXPECT_EQ(symbol.corners[2].y, bottom + 1);
         }
+    }
+}
+
+// Pictures come with their rows padded (QImage, Cairo and NumPy strides are in bytes and may
+// exceed the pixels); the padding is filled with black so that a row found by a stride taken
+// in the wrong unit, or by the width in the stride's place, reads as something else.
+TEST(PixelRows, PaddedRowsReadAsTheirPixels) {
+    MemoryCanvas canvas(600, 60);
+    PaintSymbol(canvas, 40, 5, 25, u"PAD-1");
+    PaintSymbol(canvas, 20, 32, 58, u"PAD-22");
+    const PixelRows plain = RowsOf(canvas);
+    const std::int32_t w = canvas.Width(), h = canvas.Height();
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(canvas.Pixels());
+
+    constexpr std::int32_t kPadPx = 7;
+    std::vector<std::uint32_t> rgb(std::size_t(w + kPadPx) * std::size_t(h), 0);
+    std::vector<std::uint8_t> grey(std::size_t(w + kPadPx) * std::size_t(h), 0);
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) {
+            const std::uint32_t p = pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+            rgb[std::size_t(y) * std::size_t(w + kPadPx) + std::size_t(x)] = p;
+            grey[std::size_t(y) * std::size_t(w + kPadPx) + std::size_t(x)] = std::uint8_t(p);
+        }
+    PixelRows paddedRgb = plain;
+    paddedRgb.rgb = {rgb.data(), w, h, std::ptrdiff_t{w + kPadPx} * 4};
+    const PixelRows paddedGrey = GreyRows({grey.data(), w, h, w + kPadPx});
+
+    const std::optional<ScannedSymbol> expected = FindExactSymbol(plain);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(expected->text, u"PAD-22");
+    for (const auto& [name, rows] : {std::pair{"rgb", paddedRgb}, std::pair{"grey", paddedGrey}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SearchRows(rows), SearchRows(plain));
+        const std::optional<ScannedSymbol> found = FindExactSymbol(rows);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->text, expected->text);
+        EXPECT_EQ(found->linesAgreed, expected->linesAgreed);
+        for (std::size_t k = 0; k < found->corners.size(); ++k) {
+            EXPECT_EQ(found->corners[k].x, expected->corners[k].x) << "corner " << k;
+            EXPECT_EQ(found->corners[k].y, expected->corners[k].y) << "corner " << k;
+        }
+        // A press on the upper symbol, and the luminance the scan reader gets.
+        const ReadOutcome pressed = ReadAtPoint(rows, 30, 10, 1, true);
+        ASSERT_EQ(pressed.symbols.size(), 1u);
+        EXPECT_EQ(pressed.symbols[0].text, u"PAD-1");
+        EXPECT_EQ(pressed.symbols[0].linesAgreed, 20);
+        std::vector<std::uint8_t> seen;
+        ReadPictureByScan(rows, true, [&](const LumaView& luma) {
+            for (std::int32_t y = 0; y < luma.heightPx; ++y)
+                seen.insert(seen.end(), luma.Row(y), luma.Row(y) + luma.widthPx);
+            return ScanResult{};
+        });
+        ASSERT_EQ(seen.size(), std::size_t(w) * std::size_t(h));
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            ASSERT_EQ(seen[i], std::uint8_t(pixels[i])) << "pixel " << i;
     }
 }
 

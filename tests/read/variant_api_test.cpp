@@ -11,10 +11,6 @@
 namespace tarvelon {
 namespace {
 
-LumaView ViewOf(const Drawing& drawing) {
-    return {drawing.pixels.data(), drawing.widthPx, drawing.heightPx, drawing.widthPx};
-}
-
 ReadOptions Asking(Variant variant, bool check = false, bool fullAscii = false) {
     ReadOptions options;
     options.variant = variant;
@@ -70,7 +66,7 @@ TEST(LibraryVariants, DrawnAndReadBackWithTheirMeaning) {
             for (const Variant asked : {row.variant, Variant::Auto}) {
                 // Auto never takes LOGMARS, which any data with a right check would be.
                 if (asked == Variant::Auto && row.variant == Variant::Logmars) continue;
-                const ReadResult read = Read(ViewOf(drawing), Asking(asked));
+                const ReadResult read = Read(drawing.View(), Asking(asked));
                 ASSERT_TRUE(read.ok()) << read.message;
                 const Symbol& symbol = read.symbols.at(0);
                 EXPECT_EQ(symbol.raw, row.raw);
@@ -81,7 +77,7 @@ TEST(LibraryVariants, DrawnAndReadBackWithTheirMeaning) {
                 EXPECT_EQ(symbol.variantError, ErrorKind::None);
             }
             // Without a variant a symbol has no meaning beyond its characters.
-            const Symbol plain = Read(ViewOf(drawing)).symbols.at(0);
+            const Symbol plain = Read(drawing.View()).symbols.at(0);
             EXPECT_EQ(plain.variant, Variant::None);
             EXPECT_EQ(plain.meaning, "");
             EXPECT_TRUE(plain.fields.empty());
@@ -143,7 +139,7 @@ TEST(LibraryVariants, NamedVariantsSayWhyNot) {
         SCOPED_TRACE(row.name);
         const Drawing drawing = Draw(row.drawn);
         ASSERT_TRUE(drawing.ok()) << drawing.message;
-        const ReadResult read = Read(ViewOf(drawing), Asking(row.asked));
+        const ReadResult read = Read(drawing.View(), Asking(row.asked));
         ASSERT_EQ(read.symbols.size(), 1u);
         const Symbol& symbol = read.symbols[0];
         EXPECT_EQ(symbol.variant, Variant::None);
@@ -151,7 +147,7 @@ TEST(LibraryVariants, NamedVariantsSayWhyNot) {
         EXPECT_FALSE(symbol.variantReason.empty());
         EXPECT_EQ(read.error, row.kind);
         EXPECT_EQ(read.message, ErrorText(row.kind) + " (" + symbol.variantReason + ")");
-        const ReadResult any = Read(ViewOf(drawing), Asking(Variant::Auto));
+        const ReadResult any = Read(drawing.View(), Asking(Variant::Auto));
         EXPECT_TRUE(any.ok()) << any.message;
         EXPECT_EQ(any.symbols.at(0).variantError, ErrorKind::None);
     }
@@ -213,8 +209,8 @@ TEST(LibraryVariants, RefusalsOfDataAndOptions) {
     EXPECT_TRUE(Draw("ABC", with({}, Variant::Logmars)).ok());
     // Reading: the standard's rules do not go with the check character or Full ASCII.
     const Drawing drawing = Draw("VRWRHG");
-    EXPECT_EQ(Read(ViewOf(drawing), Asking(Variant::Code32, true)).error, ErrorKind::InvalidOption);
-    EXPECT_EQ(Read(ViewOf(drawing), Asking(Variant::Auto, false, true)).error,
+    EXPECT_EQ(Read(drawing.View(), Asking(Variant::Code32, true)).error, ErrorKind::InvalidOption);
+    EXPECT_EQ(Read(drawing.View(), Asking(Variant::Auto, false, true)).error,
               ErrorKind::InvalidOption);
 }
 

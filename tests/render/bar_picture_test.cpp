@@ -40,14 +40,14 @@ TEST(BarPicture, SamePixelsAsTheQImageCanvas) {
     };
     // One picture for every drawing, as a batch reuses it: a drawing must leave nothing of
     // a larger one before it.
-    BarPicture picture;
+    RgbPicture picture;
     for (const Case& c : cases) {
         for (int printOptimize : {0, 1}) {
             for (int scale : {1, 2, 3, 7, 20}) {
                 SCOPED_TRACE(::testing::Message()
                              << c.name << ", P" << printOptimize << ", scale " << scale);
                 ASSERT_TRUE(DrawBarsOnly(c.data, printOptimize, scale, QtUpperCaseUnit, picture));
-                const BarPicture* plain = &picture;
+                const RgbPicture* plain = &picture;
                 const QImage image = DrawnOnQImage(c.data, printOptimize, scale);
                 ASSERT_EQ(plain->widthPx, image.width());
                 ASSERT_EQ(plain->heightPx, image.height());
@@ -80,13 +80,13 @@ TEST(BarPicture, RefusesWhatWouldBePrinted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BarPicture picture;
+        RgbPicture picture;
         EXPECT_FALSE(DrawBarsOnly(c.data, 1, 1, QtUpperCaseUnit, picture));
         EXPECT_FALSE(DrawBarsOnly(c.data, 0, 3, AsciiUpperCase, picture));
         EXPECT_TRUE(picture.pixels.empty()) << "drawn before the data was checked";
     }
     // Without Qt's upper-casing a dotless i is no data character.
-    BarPicture picture;
+    RgbPicture picture;
     EXPECT_FALSE(DrawBarsOnly(u"\u0131", 1, 1, AsciiUpperCase, picture));
 }
 

@@ -72,18 +72,18 @@ TEST(TextFaceBytes, RefusesAnythingButAWholeFace) {
 
 TEST(TextFace, DrawsOnlyInsideThePicture) {
     const TextFace face = SmallFace();
-    std::vector<std::uint32_t> pixels(4 * 3, 0xFFFFFFFFu);
+    RgbPicture picture{4, 3, std::vector<std::uint32_t>(4 * 3, 0xFFFFFFFFu)};
     // Lines that start left of, above, right of and below the picture, and one across it.
     for (const auto& [x, y] :
          {std::pair{-64 * 5, 64 * 10}, std::pair{64 * 1, -64 * 20}, std::pair{64 * 9, 64 * 10},
           std::pair{0, 64 * 40}, std::pair{-64 * 2, 64 * 10}}) {
-        DrawTextLine(face, u"ABBA", x, y, pixels.data(), 4, 3);
+        DrawTextLine(face, u"ABBA", x, y, picture);
     }
     // Only the last line's first glyph reaches into it, its last column at column 0 of rows
     // 1 and 2 (baseline row 10, top 9 rows above it).
     std::vector<std::size_t> changed;
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        if (pixels[i] != 0xFFFFFFFFu) changed.push_back(i);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+        if (picture.pixels[i] != 0xFFFFFFFFu) changed.push_back(i);
     EXPECT_EQ(changed, (std::vector<std::size_t>{4, 8}));
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "render/picture.h"
 #include "scan/scan_reader.h"
 #include "symbology/code39.h"
 
@@ -23,11 +24,7 @@ struct LumaSymbolStyle {
 };
 
 /// A grey picture that owns its pixels.
-struct LumaPicture {
-    std::int32_t widthPx = 0, heightPx = 0;
-    std::vector<std::uint8_t> pixels;
-    LumaView View() const { return {pixels.data(), widthPx, heightPx, widthPx}; }
-};
+using LumaPicture = GreyPicture;
 
 /// Draws `text` (with its "*" frame) centred at (cx, cy) into picture, antialiased by 4 x 4
 /// supersampling; the rest of the picture keeps its pixels.

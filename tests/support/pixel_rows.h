@@ -10,10 +10,8 @@ namespace tarvelon::testing {
 /// The canvas's pixels as the search reads a picture's rows.
 inline PixelRows RowsOf(const MemoryCanvas& canvas) {
     PixelRows rows;
-    rows.pixels = reinterpret_cast<const std::uint32_t*>(canvas.Pixels());
-    rows.widthPx = canvas.Width();
-    rows.heightPx = canvas.Height();
-    rows.stridePx = canvas.Width();
+    rows.rgb = {reinterpret_cast<const std::uint32_t*>(canvas.Pixels()), canvas.Width(),
+                canvas.Height(), std::ptrdiff_t{canvas.Width()} * 4};
     return rows;
 }
 

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "support/narrow_text.h"
 #include "symbology/code39.h"
 #include "symbology/symbol_text.h"
 
 namespace tarvelon {
 namespace {
 
-std::string Narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
+using testing::Narrow;
 
 // Check digits worked out by hand from each standard's algorithm.
 TEST(VariantCheckDigits, PublishedAlgorithms) {

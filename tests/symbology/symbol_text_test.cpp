@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "support/narrow_text.h"
 #include "symbology/code39.h"
 
 namespace tarvelon {
 namespace {
 
-std::string Narrow(std::u16string_view text) { return std::string(text.begin(), text.end()); }
+using testing::Narrow;
 
 // Catches a shifted range that starts one letter early or late, and a code given two
 // encodings that decode differently.

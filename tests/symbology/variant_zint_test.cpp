@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "support/narrow_text.h"
 #include "symbology/code39.h"
 #include "symbology/code39_variants.h"
 
 namespace tarvelon {
 namespace {
 
-std::string Narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
+using testing::Narrow;
 
 std::string RunOutput(const std::string& command) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);

@@ -10,11 +10,14 @@
 #include <optional>
 #include <vector>
 
+#include "support/image_runs.h"
 #include "support/window_fixture.h"
 #include "ui/print_dialogs.h"
 
 namespace tarvelon {
 namespace {
+
+using testing::Runs;
 
 // What the stand-in print dialogs were asked, and what they answer.
 struct PrintLog {
@@ -82,22 +85,6 @@ class PrintTest : public testing::WindowTest {
 
 bool SameChoice(const PrintChoice& a, const PrintChoice& b) {
     return a.moduleMm == b.moduleMm && a.ratio == b.ratio && a.dpi == b.dpi;
-}
-
-std::vector<int> Runs(const QImage& image, int row) {
-    std::vector<int> runs;
-    const auto black = [&](int x) { return qGray(image.pixel(x, row)) < 128; };
-    int x = 0;
-    while (x < image.width() && !black(x)) ++x;
-    int last = image.width() - 1;
-    while (last > x && !black(last)) --last;
-    while (x <= last) {
-        const bool colour = black(x);
-        int width = 0;
-        while (x <= last && black(x) == colour) ++width, ++x;
-        runs.push_back(width);
-    }
-    return runs;
 }
 
 // Ctrl+P asks for the module and ratio, starting from the defaults the first time, then
