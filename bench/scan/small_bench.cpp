@@ -1,7 +1,8 @@
 // Small pictures read in process on one thread, each stage on its own: decoding, the exact
 // search, the scan reader and the whole of ReadPicture, in processor time of this thread (a
 // shared machine's other work counts as little as it can), the best of a few rounds.
-// Usage: small_bench FOLDER... [-r ROUNDS]
+// Usage: small_bench FOLDER... [-r ROUNDS] [-s STAGE]
+//   -s decode, exact, scan or read: only that stage (for a profile of it)
 //   every file of each folder is decoded once into memory, as `tarvelon read` decodes it
 //   (bench/read/pool_bench.sh's drawings, bench/read/read_golden.sh's generated pictures)
 #include <time.h>
@@ -51,9 +52,12 @@ int main(int argc, char** argv) {
     using namespace tarvelon;
     std::vector<std::filesystem::path> folders;
     int rounds = 5;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc)
+            only = argv[++i];
         else
             folders.emplace_back(argv[i]);
     }
@@ -77,7 +81,8 @@ int main(int argc, char** argv) {
         }
         if (pictures.empty()) continue;
         std::size_t read = 0;
-        auto time = [&](auto&& stage) {
+        auto time = [&](const char* name, auto&& stage) {
+            if (!only.empty() && only != name) return 0.0;
             double best = 1e300;
             for (int r = 0; r < rounds; ++r) {
                 read = 0;
@@ -87,20 +92,20 @@ int main(int argc, char** argv) {
             }
             return best * 1e3 / double(pictures.size());
         };
-        const double decode = time([](const Picture& p) {
+        const double decode = time("decode", [](const Picture& p) {
             return std::size_t(DecodePicture(p.file, PictureLayout::ForReading).ok());
         });
-        const double exact = time([](const Picture& p) {
+        const double exact = time("exact", [](const Picture& p) {
             return std::size_t(FindExactSymbol(p.Rows()).has_value());
         });
         const std::size_t exactRead = read;
-        const double scan = time([](const Picture& p) {
+        const double scan = time("scan", [](const Picture& p) {
             const LumaView luma{p.decoded.grey.get(), p.decoded.widthPx, p.decoded.heightPx,
                                 p.decoded.widthPx};
             return ScanPicture(luma).symbols.size();
         });
         const std::size_t scanRead = read;
-        const double whole = time([](const Picture& p) {
+        const double whole = time("read", [](const Picture& p) {
             const LumaView luma{p.decoded.grey.get(), p.decoded.widthPx, p.decoded.heightPx,
                                 p.decoded.widthPx};
             return MayHoldExactSymbol(luma) ? ReadPicture(p.Rows(), false).symbols.size()

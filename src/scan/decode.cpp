@@ -289,6 +289,12 @@ ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTabl
                 stage = ReadStage::Complete;
                 break;
             }
+            if (read.values.empty()) {
+                // Room for every character the elements left can hold, at once.
+                const std::size_t most = (n - j) / 10 + 1;
+                read.values.reserve(most);
+                read.valueStarts.reserve(most);
+            }
             read.values.push_back(value);
             read.valueStarts.push_back(reversedTable ? elements[j + 8].start + elements[j + 8].width
                                                      : elements[j].start);
@@ -316,9 +322,16 @@ ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTabl
 }
 
 std::vector<StartPlace> FindStartPlaces(const std::vector<Element>& elements) {
-    const std::size_t n = elements.size();
     std::vector<StartPlace> found;
-    if (n < 11) return found;
+    FindStartPlaces(elements, &found);
+    return found;
+}
+
+void FindStartPlaces(const std::vector<Element>& elements, std::vector<StartPlace>* out) {
+    const std::size_t n = elements.size();
+    std::vector<StartPlace>& found = *out;
+    found.clear();
+    if (n < 11) return;
     thread_local std::vector<double> widths;
     widths.resize(n);
     for (std::size_t i = 0; i < n; ++i) widths[i] = elements[i].width;
@@ -332,17 +345,24 @@ std::vector<StartPlace> FindStartPlaces(const std::vector<Element>& elements) {
                                        (Separated(w, i, mirrored) ? kStartMirrored : 0));
         if (ways) found.push_back({std::uint32_t(i), ways});
     }
-    return found;
 }
 
 std::vector<std::uint32_t> PlacesToTry(const std::vector<StartPlace>& starts,
                                        const std::vector<Element>& elements, bool fromOtherEnd,
                                        bool reversedTable) {
+    std::vector<std::uint32_t> places;
+    PlacesToTry(starts, elements, fromOtherEnd, reversedTable, &places);
+    return places;
+}
+
+void PlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Element>& elements,
+                 bool fromOtherEnd, bool reversedTable, std::vector<std::uint32_t>* out) {
     // Listed from the other end, the nine elements from place a are those from n - 9 - a,
     // mirrored: the start as drawn is then found where the mirrored one was.
     const std::uint8_t way = (fromOtherEnd != reversedTable) ? kStartMirrored : kStartForward;
     const std::size_t n = elements.size();
-    std::vector<std::uint32_t> places;
+    std::vector<std::uint32_t>& places = *out;
+    places.clear();
     if (!fromOtherEnd) {
         for (const StartPlace& p : starts)
             if ((p.ways & way) && elements[p.index].dark) places.push_back(p.index);
@@ -351,7 +371,6 @@ std::vector<std::uint32_t> PlacesToTry(const std::vector<StartPlace>& starts,
             if ((p->ways & way) && elements[p->index].dark)
                 places.push_back(std::uint32_t(n - 9 - p->index));
     }
-    return places;
 }
 
 ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,

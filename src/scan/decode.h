@@ -61,11 +61,16 @@ struct StartPlace {
 /// are not clearly wider than its narrow ones, and DecodeElements would drop them at once.
 /// One pass for all the ways a line is read, instead of one for each.
 std::vector<StartPlace> FindStartPlaces(const std::vector<Element>& elements);
+/// The same into out, whose room is reused.
+void FindStartPlaces(const std::vector<Element>& elements, std::vector<StartPlace>* out);
 
 /// The places of FindStartPlaces(elements) for DecodeElements on elements (fromOtherEnd false)
 /// or on the same elements listed from the other end (true), with either table.
 std::vector<std::uint32_t> PlacesToTry(const std::vector<StartPlace>& starts,
                                        const std::vector<Element>& elements, bool fromOtherEnd,
                                        bool reversedTable);
+/// The same into out, whose room is reused.
+void PlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Element>& elements,
+                 bool fromOtherEnd, bool reversedTable, std::vector<std::uint32_t>* out);
 
 }  // namespace tarvelon::scan

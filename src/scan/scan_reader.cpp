@@ -29,6 +29,7 @@ using scan::ReadStage;
 // Scan lines per region: spread across the bars so that a scratch or a spot misses some.
 constexpr int kMinLines = 7;
 constexpr int kMaxLines = 21;
+static_assert(kMaxLines <= scan::kMaxReadLines);
 constexpr double kLineSpacingPx = 3;
 constexpr int kProbeLines = 5;
 // What is left of a region beside the symbols read in it is scanned again when at least this
@@ -112,6 +113,8 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     // Buffers that live on: every line needs them again.
     thread_local std::vector<LineRead> reads;
     thread_local std::vector<Element> elements, reversed;
+    thread_local std::vector<scan::StartPlace> starts;
+    thread_local std::vector<std::uint32_t> places[2][2];
     // Narrow elements of a pixel or two: also cut by their darkness, when the gradient's
     // cut shows many of them and neither cut read the line whole.
     bool fine = false;
@@ -127,6 +130,7 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             p.orientation = orientation;
             p.rStart = orientation * axisAt(read.startPos);
             p.rStop = orientation * axisAt(read.stopPos);
+            p.rValueStarts.reserve(read.valueStarts.size());
             for (double start : read.valueStarts)
                 p.rValueStarts.push_back(orientation * axisAt(start));
             p.line = lineIndex;
@@ -167,7 +171,7 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             if (elements.size() >= 10) furthest = std::max(furthest, ReadStage::Edges);
             continue;
         }
-        const std::vector<scan::StartPlace> starts = scan::FindStartPlaces(elements);
+        scan::FindStartPlaces(elements, &starts);
         for (int polarity = 0; polarity < 2; ++polarity) {
             if (polarity == 1) {
                 for (Element& e : elements) {
@@ -175,11 +179,9 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
                     e.level = 255 - e.level;
                 }
             }
-            std::vector<std::uint32_t> places[2][2];
             for (int list = 0; list < 2; ++list)
                 for (int table = 0; table < 2; ++table)
-                    places[list][table] =
-                        scan::PlacesToTry(starts, elements, list == 1, table == 1);
+                    scan::PlacesToTry(starts, elements, list == 1, table == 1, &places[list][table]);
             furthest = std::max(furthest, ReadStage::Edges);
             if (!places[1][0].empty() || !places[1][1].empty())
                 Reversed(elements, line.count, &reversed);
