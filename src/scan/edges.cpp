@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace tarvelon::scan {
 namespace {
 
@@ -64,31 +68,50 @@ void ToElements(const std::vector<Edge>& edges, const std::vector<float>& profil
     }
 }
 
-// Sliding maximum (or minimum) of values over i - reach .. i + reach, by van Herk's method:
-// running extremes forwards and backwards within blocks of the window's length, so each
-// sample costs a few comparisons whatever the reach. out may not be values.
+// Sliding maximum (or minimum) of values over i - reach .. i + reach (reach at least 1): the
+// extremes of runs of 2, 4, 8, ... samples, each from two of the runs half as long, up to
+// the longest run within the window, and then the extreme of the two such runs that cover
+// it from either end. The extreme of values is the same however they are grouped, and each
+// doubling is one pass that SSE2 takes four samples at a time. out may not be values.
 template <bool kMaximum>
 void SlidingExtreme(const std::vector<float>& values, int reach, std::vector<float>* out) {
     const int n = int(values.size()), w = 2 * reach + 1;
     constexpr float kPad = kMaximum ? -1e30f : 1e30f;
     auto pick = [](float a, float b) { return kMaximum ? std::max(a, b) : std::min(a, b); };
-    // Padded by reach on both sides, so that every window has the full length. The buffers
-    // live on: every scan line needs them again.
+    // Padded by reach on both sides, so that every window has the full length. The buffer
+    // lives on: every scan line needs it again.
     const int m = n + 2 * reach;
-    thread_local std::vector<float> padded, forward, backward;
-    padded.assign(static_cast<std::size_t>(m), kPad);
-    std::copy(values.begin(), values.end(), padded.begin() + reach);
-    forward.resize(static_cast<std::size_t>(m));
-    backward.resize(static_cast<std::size_t>(m));
-    for (int block = 0; block < m; block += w) {
-        const int end = std::min(m, block + w);
-        forward[block] = padded[block];
-        for (int k = block + 1; k < end; ++k) forward[k] = pick(forward[k - 1], padded[k]);
-        backward[end - 1] = padded[end - 1];
-        for (int k = end - 2; k >= block; --k) backward[k] = pick(backward[k + 1], padded[k]);
+    thread_local std::vector<float> runsOfThread;
+    std::vector<float>& runs = runsOfThread;
+    runs.assign(static_cast<std::size_t>(m), kPad);
+    std::copy(values.begin(), values.end(), runs.begin() + reach);
+    float* r = runs.data();
+    // After the pass for length, r[i] is the extreme of the run of length samples from i,
+    // for i < m - length + 1; each pass reads only at and after the places it writes.
+    int length = 1;
+    for (; 2 * length <= w; length *= 2) {
+        const int valid = m - 2 * length + 1;
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= valid; i += 4) {
+            const __m128 a = _mm_loadu_ps(r + i), b = _mm_loadu_ps(r + i + length);
+            _mm_storeu_ps(r + i, kMaximum ? _mm_max_ps(a, b) : _mm_min_ps(a, b));
+        }
+#endif
+        for (; i < valid; ++i) r[i] = pick(r[i], r[i + length]);
     }
+    // The window of w from i is covered by the runs of length from i and from i + w - length.
     out->resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) (*out)[i] = pick(backward[i], forward[i + 2 * reach]);
+    float* o = out->data();
+    const int second = w - length;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(r + i), b = _mm_loadu_ps(r + i + second);
+        _mm_storeu_ps(o + i, kMaximum ? _mm_max_ps(a, b) : _mm_min_ps(a, b));
+    }
+#endif
+    for (; i < n; ++i) o[i] = pick(r[i], r[i + second]);
 }
 
 // Crossings need the nearby samples to differ by at least this many grey levels, and the
