@@ -82,10 +82,31 @@ struct Widths {
     double SpaceMid() const { return (narrowSpace + wideSpace) / 2; }
 };
 
+// A line's elements as one way of reading them sees them, without a copy: listed from the
+// other end of the line (each position then measured from that end, last being the line's
+// last sample), and with dark and light swapped (each level turned over) for the other
+// polarity. Plain vectors of elements are read through the same helpers below.
+template <bool kFromOtherEnd, bool kSwapped>
+struct Listed {
+    const Element* elements;
+    std::size_t n;
+    double last;
+    std::size_t size() const { return n; }
+    Element operator[](std::size_t k) const {
+        Element e = elements[kFromOtherEnd ? n - 1 - k : k];
+        if (kFromOtherEnd) e.start = last - (e.start + e.width);
+        if (kSwapped) {
+            e.dark = !e.dark;
+            e.level = 255 - e.level;
+        }
+        return e;
+    }
+};
+
 // Whether the nine elements from first are the given pattern by class-wise separation, and
 // the widths it shows. Used for the start (or, mirrored, the stop) character.
-bool MatchesSeparated(const std::vector<Element>& e, std::size_t first, Pattern pattern,
-                      Widths* widths) {
+template <class List>
+bool MatchesSeparated(const List& e, std::size_t first, Pattern pattern, Widths* widths) {
     // Most starts fail on the bars alone; look at those before anything else.
     double wideBars = 1e300, narrowBars = 0;
     for (int k = 0; k < 9; k += 2) {
@@ -128,7 +149,8 @@ bool MatchesSeparated(const std::vector<Element>& e, std::size_t first, Pattern 
 
 // The nine elements from first as a pattern, by the current widths; margin is the weakest
 // element's distance from its midpoint, as a part of its class's wide-narrow difference.
-Pattern Classify(const std::vector<Element>& e, std::size_t first, const Widths& w, double* margin,
+template <class List>
+Pattern Classify(const List& e, std::size_t first, const Widths& w, double* margin,
                  double* predicted) {
     Pattern p = 0;
     *margin = 1e300;
@@ -146,7 +168,8 @@ Pattern Classify(const std::vector<Element>& e, std::size_t first, const Widths&
     return p;
 }
 
-void Learn(const std::vector<Element>& e, std::size_t first, Pattern p, Widths* w) {
+template <class List>
+void Learn(const List& e, std::size_t first, Pattern p, Widths* w) {
     double sums[4] = {0, 0, 0, 0};
     int counts[4] = {0, 0, 0, 0};
     for (int k = 0; k < 9; ++k) {
@@ -160,7 +183,8 @@ void Learn(const std::vector<Element>& e, std::size_t first, Pattern p, Widths* 
         if (counts[c]) *fields[c] = 0.5 * *fields[c] + 0.5 * sums[c] / counts[c];
 }
 
-double Sum9(const std::vector<Element>& e, std::size_t first) {
+template <class List>
+double Sum9(const List& e, std::size_t first) {
     double sum = 0;
     for (int k = 0; k < 9; ++k) sum += e[first + k].width;
     return sum;
@@ -170,8 +194,8 @@ double Sum9(const std::vector<Element>& e, std::size_t first) {
 // forward) is quiet: no element in it is darker than the midpoint between the symbol's bars
 // and spaces. A weak edge in the quiet zone then does not shorten it, and a shadow next to the
 // symbol does not pass for one.
-bool Quiet(const std::vector<Element>& e, std::size_t i, bool forward, double length,
-           double threshold) {
+template <class List>
+bool Quiet(const List& e, std::size_t i, bool forward, double length, double threshold) {
     double covered = 0;
     for (std::size_t k = i;;) {
         if (forward) {
@@ -188,7 +212,8 @@ bool Quiet(const std::vector<Element>& e, std::size_t i, bool forward, double le
     }
 }
 
-double Threshold(const std::vector<Element>& e, std::size_t first) {
+template <class List>
+double Threshold(const List& e, std::size_t first) {
     double bars = 0, spaces = 0;
     for (int k = 0; k < 9; ++k) (k % 2 == 0 ? bars : spaces) += e[first + k].level;
     return (bars / 5 + spaces / 4) / 2;
@@ -224,10 +249,9 @@ inline bool Separated(const double* w, std::size_t i, const StartOffsets& o) {
            !(w[i + o.wideSpace] < kStartSeparation * narrowSpaces);
 }
 
-}  // namespace
-
-ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
-                         const std::vector<std::uint32_t>& places, std::vector<LineRead>* out) {
+template <class List>
+ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std::uint32_t>& places,
+                 std::vector<LineRead>* out) {
     const Tables& tables = PatternTables();
     const std::array<int, 512>& lookup = reversedTable ? tables.reversed : tables.forward;
     const Pattern star = reversedTable ? tables.starReversed : tables.star;
@@ -277,7 +301,7 @@ ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTabl
             weakest = std::min(weakest, margin);
             if (std::fabs(width + gap - firstPitch) > 0.1 * firstPitch) even = false;
             if (value == kStartStopValue) {
-                const Element& after = elements[j + 9];
+                const Element after = elements[j + 9];
                 if (!Quiet(elements, j + 8, true, quietNeeded, threshold)) {
                     stage = ReadStage::CharFailed;
                     break;
@@ -321,6 +345,26 @@ ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTabl
     return furthest;
 }
 
+}  // namespace
+
+ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
+                         const std::vector<std::uint32_t>& places, std::vector<LineRead>* out) {
+    return Decode(elements, reversedTable, places, out);
+}
+
+ReadStage DecodeElements(const std::vector<Element>& elements, bool fromOtherEnd, bool swapped,
+                         int count, bool reversedTable, const std::vector<std::uint32_t>& places,
+                         std::vector<LineRead>* out) {
+    const Element* e = elements.data();
+    const std::size_t n = elements.size();
+    const double last = count - 1;
+    if (fromOtherEnd)
+        return swapped ? Decode(Listed<true, true>{e, n, last}, reversedTable, places, out)
+                       : Decode(Listed<true, false>{e, n, last}, reversedTable, places, out);
+    return swapped ? Decode(Listed<false, true>{e, n, last}, reversedTable, places, out)
+                   : Decode(elements, reversedTable, places, out);
+}
+
 std::vector<StartPlace> FindStartPlaces(const std::vector<Element>& elements) {
     std::vector<StartPlace> found;
     FindStartPlaces(elements, &found);
@@ -357,6 +401,12 @@ std::vector<std::uint32_t> PlacesToTry(const std::vector<StartPlace>& starts,
 
 void PlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Element>& elements,
                  bool fromOtherEnd, bool reversedTable, std::vector<std::uint32_t>* out) {
+    PlacesToTry(starts, elements, fromOtherEnd, reversedTable, false, out);
+}
+
+void PlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Element>& elements,
+                 bool fromOtherEnd, bool reversedTable, bool swapped,
+                 std::vector<std::uint32_t>* out) {
     // Listed from the other end, the nine elements from place a are those from n - 9 - a,
     // mirrored: the start as drawn is then found where the mirrored one was.
     const std::uint8_t way = (fromOtherEnd != reversedTable) ? kStartMirrored : kStartForward;
@@ -365,10 +415,10 @@ void PlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Elemen
     places.clear();
     if (!fromOtherEnd) {
         for (const StartPlace& p : starts)
-            if ((p.ways & way) && elements[p.index].dark) places.push_back(p.index);
+            if ((p.ways & way) && elements[p.index].dark != swapped) places.push_back(p.index);
     } else {
         for (auto p = starts.rbegin(); p != starts.rend(); ++p)
-            if ((p->ways & way) && elements[p->index].dark)
+            if ((p->ways & way) && elements[p->index].dark != swapped)
                 places.push_back(std::uint32_t(n - 9 - p->index));
     }
 }

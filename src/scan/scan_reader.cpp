@@ -66,11 +66,6 @@ struct Found {
     double lengthPx;
 };
 
-void Reversed(const std::vector<Element>& elements, int count, std::vector<Element>* reversed) {
-    reversed->assign(elements.rbegin(), elements.rend());
-    for (Element& e : *reversed) e.start = (count - 1) - (e.start + e.width);
-}
-
 struct Axis {
     PointPx centre;
     double ux, uy;
@@ -112,7 +107,7 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     ReadStage furthest = ReadStage::Nothing;
     // Buffers that live on: every line needs them again.
     thread_local std::vector<LineRead> reads;
-    thread_local std::vector<Element> elements, reversed;
+    thread_local std::vector<Element> elements;
     thread_local std::vector<scan::StartPlace> starts;
     thread_local std::vector<std::uint32_t> places[2][2];
     // Narrow elements of a pixel or two: also cut by their darkness, when the gradient's
@@ -172,26 +167,22 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             continue;
         }
         scan::FindStartPlaces(elements, &starts);
+        // Both polarities, both directions: the elements read as listed from either end and
+        // with dark and light swapped, without copies.
         for (int polarity = 0; polarity < 2; ++polarity) {
-            if (polarity == 1) {
-                for (Element& e : elements) {
-                    e.dark = !e.dark;
-                    e.level = 255 - e.level;
-                }
-            }
+            const bool swapped = polarity == 1;
             for (int list = 0; list < 2; ++list)
                 for (int table = 0; table < 2; ++table)
-                    scan::PlacesToTry(starts, elements, list == 1, table == 1, &places[list][table]);
+                    scan::PlacesToTry(starts, elements, list == 1, table == 1, swapped,
+                                      &places[list][table]);
             furthest = std::max(furthest, ReadStage::Edges);
-            if (!places[1][0].empty() || !places[1][1].empty())
-                Reversed(elements, line.count, &reversed);
             for (int list = 0; list < 2; ++list) {
                 for (int table = 0; table < 2; ++table) {
                     if (places[list][table].empty()) continue;
                     reads.clear();
                     furthest = std::max(
-                        furthest, scan::DecodeElements(list == 0 ? elements : reversed, table == 1,
-                                                       places[list][table], &reads));
+                        furthest, scan::DecodeElements(elements, list == 1, swapped, line.count,
+                                                       table == 1, places[list][table], &reads));
                     place(list, table);
                 }
             }
