@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "symbology/code39.h"
 
 namespace tarvelon::scan {
@@ -239,6 +243,23 @@ StartOffsets OffsetsOf(Pattern star) {
 
 // Whether the nine widths from w[i] pass the first tests of MatchesSeparated for a start
 // with these offsets.
+#if defined(__SSE2__)
+// Separated for the places i and i + 1 at once: bit 0 for i, bit 1 for i + 1.
+inline int SeparatedPair(const double* w, std::size_t i, const StartOffsets& o) {
+    auto at = [&](int offset) { return _mm_loadu_pd(w + i + std::size_t(offset)); };
+    const __m128d separation = _mm_set1_pd(kStartSeparation);
+    const __m128d wideBars = _mm_min_pd(at(o.wideBars[0]), at(o.wideBars[1]));
+    const __m128d narrowBars =
+        _mm_max_pd(_mm_max_pd(at(o.narrowBars[0]), at(o.narrowBars[1])), at(o.narrowBars[2]));
+    const __m128d narrowSpaces = _mm_max_pd(
+        _mm_max_pd(at(o.narrowSpaces[0]), at(o.narrowSpaces[1])), at(o.narrowSpaces[2]));
+    const __m128d barsApart = _mm_cmpnlt_pd(wideBars, _mm_mul_pd(separation, narrowBars));
+    const __m128d spacesApart =
+        _mm_cmpnlt_pd(at(o.wideSpace), _mm_mul_pd(separation, narrowSpaces));
+    return _mm_movemask_pd(_mm_and_pd(barsApart, spacesApart));
+}
+#endif
+
 inline bool Separated(const double* w, std::size_t i, const StartOffsets& o) {
     const double wideBars = std::min(w[i + o.wideBars[0]], w[i + o.wideBars[1]]);
     const double narrowBars =
@@ -384,7 +405,22 @@ void FindStartPlaces(const std::vector<Element>& elements, std::vector<StartPlac
     static const StartOffsets forward = OffsetsOf(PatternTables().star);
     static const StartOffsets mirrored = OffsetsOf(PatternTables().starReversed);
     const double* w = widths.data();
-    for (std::size_t i = 1; i + 9 < n; ++i) {
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    // Two places at a time, the widths of both read side by side; the same comparisons of the
+    // same products, so the same places.
+    for (; i + 10 < n; i += 2) {
+        const int forwardPair = SeparatedPair(w, i, forward);
+        const int mirroredPair = SeparatedPair(w, i, mirrored);
+        if ((forwardPair | mirroredPair) == 0) continue;
+        for (int k = 0; k < 2; ++k) {
+            const auto ways = std::uint8_t((((forwardPair >> k) & 1) ? kStartForward : 0) |
+                                           (((mirroredPair >> k) & 1) ? kStartMirrored : 0));
+            if (ways) found.push_back({std::uint32_t(i + std::size_t(k)), ways});
+        }
+    }
+#endif
+    for (; i + 9 < n; ++i) {
         const auto ways = std::uint8_t((Separated(w, i, forward) ? kStartForward : 0) |
                                        (Separated(w, i, mirrored) ? kStartMirrored : 0));
         if (ways) found.push_back({std::uint32_t(i), ways});
