@@ -2,7 +2,8 @@
 // search, the scan reader and the whole of ReadPicture, in processor time of this thread (a
 // shared machine's other work counts as little as it can), the best of a few rounds.
 // Usage: small_bench FOLDER... [-r ROUNDS] [-s STAGE]
-//   -s decode, exact, scan or read: only that stage (for a profile of it)
+//   -s decode, exact, exact-rgb, scan or read: only that stage (for a profile of it); exact-rgb
+//   is the exact search on the same levels as RGB words, as the library reads arrays
 //   every file of each folder is decoded once into memory, as `tarvelon read` decodes it
 //   (bench/read/pool_bench.sh's drawings, bench/read/read_golden.sh's generated pictures)
 #include <time.h>
@@ -38,6 +39,7 @@ std::vector<std::uint8_t> Bytes(const std::filesystem::path& path) {
 struct Picture {
     std::vector<std::uint8_t> file;
     tarvelon::DecodedPicture decoded;
+    std::vector<std::uint32_t> rgb;  // the grey levels as opaque RGB words
     tarvelon::PixelRows Rows() const {
         return decoded.grey ? tarvelon::GreyRows(decoded.grey.get(), decoded.widthPx,
                                                  decoded.heightPx, decoded.widthPx)
@@ -77,7 +79,11 @@ int main(int argc, char** argv) {
             p.file = Bytes(path);
             if (FormatOf(p.file) == PictureFormat::Other) continue;
             p.decoded = DecodePicture(p.file, PictureLayout::ForReading);
-            if (p.decoded.ok() && p.decoded.grey) pictures.push_back(std::move(p));
+            if (!p.decoded.ok() || !p.decoded.grey) continue;
+            const std::uint8_t* grey = p.decoded.grey.get();
+            for (std::size_t i = 0; i < std::size_t(p.decoded.widthPx) * p.decoded.heightPx; ++i)
+                p.rgb.push_back(0xFF000000u | grey[i] * 0x010101u);
+            pictures.push_back(std::move(p));
         }
         if (pictures.empty()) continue;
         std::size_t read = 0;
@@ -99,6 +105,11 @@ int main(int argc, char** argv) {
             return std::size_t(FindExactSymbol(p.Rows()).has_value());
         });
         const std::size_t exactRead = read;
+        const double exactRgb = time("exact-rgb", [](const Picture& p) {
+            return std::size_t(FindExactSymbol(RgbRows(p.rgb.data(), p.decoded.widthPx,
+                                                       p.decoded.heightPx, p.decoded.widthPx))
+                                   .has_value());
+        });
         const double scan = time("scan", [](const Picture& p) {
             const LumaView luma{p.decoded.grey.get(), p.decoded.widthPx, p.decoded.heightPx,
                                 p.decoded.widthPx};
@@ -111,9 +122,9 @@ int main(int argc, char** argv) {
             return MayHoldExactSymbol(luma) ? ReadPicture(p.Rows(), false).symbols.size()
                                             : ReadPictureByScan(luma, false).symbols.size();
         });
-        std::printf("%s: %zu pictures, ms a picture: decode %.4f, exact search %.4f (%zu read), "
+        std::printf("%s: %zu pictures, ms a picture: decode %.4f, exact search %.4f (%zu read; on RGB %.4f), "
                     "scan %.4f (%zu read), ReadPicture %.4f (%zu read)\n",
-                    folder.c_str(), pictures.size(), decode, exact, exactRead, scan, scanRead,
+                    folder.c_str(), pictures.size(), decode, exact, exactRead, exactRgb, scan, scanRead,
                     whole, read);
     }
     return 0;
