@@ -139,15 +139,33 @@ namespace {
 double Shear(const std::vector<PlacedRead>& reads, int orientation) {
     // Room that lives on: every region's reads need it again.
     thread_local std::vector<double> slopesOfThread;
+    thread_local std::vector<std::size_t> wholeOfThread, textOfThread;
     std::vector<double>& slopes = slopesOfThread;
+    // The whole reads of this orientation, in order, each with the first of them that read
+    // the same characters: reads pair only with reads of their own text.
+    std::vector<std::size_t>& whole = wholeOfThread;
+    std::vector<std::size_t>& text = textOfThread;
     slopes.clear();
+    whole.clear();
+    text.clear();
     for (std::size_t i = 0; i < reads.size(); ++i) {
         const PlacedRead& a = reads[i];
         if (!a.read.complete || a.orientation != orientation) continue;
-        for (std::size_t j = i + 1; j < reads.size(); ++j) {
-            const PlacedRead& b = reads[j];
-            if (!b.read.complete || b.orientation != orientation || b.read.values != a.read.values)
-                continue;
+        std::size_t same = whole.size();
+        for (std::size_t k = 0; k < whole.size(); ++k) {
+            if (text[k] == k && reads[whole[k]].read.values == a.read.values) {
+                same = k;
+                break;
+            }
+        }
+        whole.push_back(i);
+        text.push_back(same);
+    }
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        const PlacedRead& a = reads[whole[i]];
+        for (std::size_t j = i + 1; j < whole.size(); ++j) {
+            if (text[j] != text[i]) continue;
+            const PlacedRead& b = reads[whole[j]];
             if (std::fabs(b.offset - a.offset) < kMinShearBasePx) continue;
             slopes.push_back((b.rStart - a.rStart + b.rStop - a.rStop) / 2 / (b.offset - a.offset));
         }
