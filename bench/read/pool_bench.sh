@@ -54,7 +54,8 @@ small)
     for f in png/*.png; do b=${f#png/}; echo "$f jpeg/${b%.png}.jpg"; done |
         xargs -P 15 -n 2 sh -c 'convert "$0" -quality 90 "$1"'
     for kind in png jpeg; do
-        files=("$kind"/*)
+        # Only the pictures: the batch writes its index.tsv beside them.
+        if [ "$kind" = png ]; then files=(png/*.png); else files=(jpeg/*.jpg); fi
         echo "== ${#files[@]} $kind drawings in one call =="
         echo "  read: tarvelon $("$tarvelon" read "${files[@]}" | wc -l)," \
              "ZXingReader $(printf '%s\n' "${files[@]}" | xargs -P 15 -n 134 ZXingReader -format Code39 | grep -c '^Text:' || true)"
