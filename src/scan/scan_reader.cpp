@@ -125,9 +125,10 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             p.orientation = orientation;
             p.rStart = orientation * axisAt(read.startPos);
             p.rStop = orientation * axisAt(read.stopPos);
-            p.rValueStarts.reserve(read.valueStarts.size());
-            for (double start : read.valueStarts)
-                p.rValueStarts.push_back(orientation * axisAt(start));
+            // The characters' places on the axis take over the room of their places along
+            // the elements, which nothing reads after this.
+            p.rValueStarts = std::move(read.valueStarts);
+            for (double& start : p.rValueStarts) start = orientation * axisAt(start);
             p.line = lineIndex;
             p.offset = offset;
             p.read = std::move(read);
