@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cstring>
 
 #include "reader/decode_row.h"
@@ -96,7 +97,9 @@ bool HasBlackPixels(const std::uint32_t* pixels, std::int32_t widthPx, std::uint
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x + 4 * k)), mask);
             bits |= _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, zero))) << (4 * k);
         }
-        for (; bits != 0 && found < least; bits &= bits - 1) ++found;
+        // Counted whole, without a branch per pixel found: the count only grows, so it
+        // reaches least in the same block either way.
+        found += std::popcount(unsigned(bits));
         if (found >= least) return true;
     }
     for (; x < widthPx; ++x) found += (pixels[x] & colourMask) == 0;
@@ -114,7 +117,7 @@ bool HasZeroSamples(const std::uint8_t* samples, std::int32_t widthPx, std::int3
             bits |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(here, zero))))
                     << (16 * k);
         }
-        for (; bits != 0 && found < least; bits &= bits - 1) ++found;
+        found += std::popcount(bits);
         if (found >= least) return true;
     }
     for (; x < widthPx; ++x) found += samples[x] == 0;

@@ -47,26 +47,68 @@ const RowDecoder::Calibration RowDecoder::kNoCalibration{kWidthStart, 0, kWidthS
 
 void RowDecoder::Assign(const std::uint8_t* grey, std::int32_t widthPx) {
     assert(widthPx >= 0);
-    // Two grey pixels are equal exactly when their levels are, and only level 0 is black;
-    // no level reads as the edge.
-    if (m_widened.size() < std::size_t(widthPx)) m_widened.resize(std::size_t(widthPx));
-    for (std::int32_t x = 0; x < widthPx; ++x) m_widened[std::size_t(x)] = grey[x];
-    Assign(m_widened.data(), widthPx, 0xFFFFFFFF);
+    // As the row's levels widened to colour values read: two grey pixels are equal exactly
+    // when their levels are, only level 0 is black, and no level reads as the edge.
+    Reserve(widthPx);
+    std::int64_t* start = m_start.data();
+    Kind* kind = m_kind.data();
+    std::uint32_t* black = m_blackRuns.data();
+    std::size_t runs = 0, blacks = 0;
+    start[runs] = -kFarPx;
+    kind[runs++] = kKindOutside;
+    auto place = [&](std::int32_t column) {
+        const bool isBlack = grey[column] == 0;
+        start[runs] = column;
+        kind[runs] = isBlack ? kKindBlack : kKindOther;
+        black[blacks] = std::uint32_t(runs);
+        blacks += std::size_t(isBlack);
+        ++runs;
+    };
+    std::int32_t c = 0;
+    if (widthPx > 0) {
+        place(0);
+        c = 1;
+    }
+    // Sixteen pixels at a time: passed over when all match their left neighbours, sixteen
+    // runs written at once when all differ (noise, a photo's grain), otherwise each pixel
+    // that begins a run placed.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    for (; c + 16 <= widthPx; c += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + c));
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + c - 1));
+        const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(here, left)));
+        if (same == 0xFFFF) continue;
+        if (same == 0) {
+            // Kind 0 (black) for level 0, 1 (other) for every other level.
+            const __m128i isBlack = _mm_cmpeq_epi8(here, zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(kind + runs), _mm_add_epi8(one, isBlack));
+            const __m128i column = _mm_set1_epi64x(c);
+            for (int k = 0; k < 8; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(start + runs + 2 * k),
+                                 _mm_add_epi64(column, _mm_set_epi64x(2 * k + 1, 2 * k)));
+            for (unsigned lanes = unsigned(_mm_movemask_epi8(isBlack)); lanes != 0;
+                 lanes &= lanes - 1)
+                black[blacks++] = std::uint32_t(runs + unsigned(__builtin_ctz(lanes)));
+            runs += 16;
+            continue;
+        }
+        for (unsigned begins = ~same & 0xFFFF; begins != 0; begins &= begins - 1)
+            place(c + std::int32_t(__builtin_ctz(begins)));
+    }
+    for (; c < widthPx; ++c)
+        if (grey[c] != grey[c - 1]) place(c);
+    if (widthPx > 0) {
+        start[runs] = widthPx;
+        kind[runs++] = kKindOutside;
+    }
+    Finish(widthPx, runs, blacks);
 }
 
 void RowDecoder::Assign(const std::uint32_t* pixels, std::int32_t widthPx,
                         std::uint32_t colourMask) {
     assert(widthPx >= 0);
-    // At most one run a pixel, the two beyond the row's ends, and where the far one ends. The
-    // tables only grow, so that a row costs no allocation and no clearing beyond its runs.
-    const std::size_t most = std::size_t(widthPx) + 2;
-    if (m_kind.size() < most) {
-        m_start.resize(most + 1);
-        m_kind.resize(most);
-        m_width.resize(most);
-        m_calibration.resize(most);
-        m_blackRuns.resize(most);
-    }
+    Reserve(widthPx);
     std::int64_t* start = m_start.data();
     Kind* kind = m_kind.data();
     std::uint32_t* black = m_blackRuns.data();
@@ -140,7 +182,24 @@ void RowDecoder::Assign(const std::uint32_t* pixels, std::int32_t widthPx,
         start[runs] = widthPx;
         kind[runs++] = kKindOutside;
     }
-    start[runs] = kFarPx;
+    Finish(widthPx, runs, blacks);
+}
+
+void RowDecoder::Reserve(std::int32_t widthPx) {
+    // At most one run a pixel, the two beyond the row's ends, and where the far one ends. The
+    // tables only grow, so that a row costs no allocation and no clearing beyond its runs.
+    const std::size_t most = std::size_t(widthPx) + 2;
+    if (m_kind.size() < most) {
+        m_start.resize(most + 1);
+        m_kind.resize(most);
+        m_width.resize(most);
+        m_calibration.resize(most);
+        m_blackRuns.resize(most);
+    }
+}
+
+void RowDecoder::Finish(std::int32_t widthPx, std::size_t runs, std::size_t blacks) {
+    m_start[runs] = kFarPx;
     m_runs = runs;
     m_blackCount = blacks;
     m_work.pixelsRead += widthPx;

@@ -51,6 +51,10 @@ class RowDecoder {
     // The outcomes of a decode: the data, or which of the reader's errors.
     enum class Outcome { Decoded, Unrecognised, Check, Format, Invalid };
 
+    // Room for a row of widthPx pixels in the run tables.
+    void Reserve(std::int32_t widthPx);
+    // Ends a row's runs: runs of them (the far one's end still to write), blacks of them black.
+    void Finish(std::int32_t widthPx, std::size_t runs, std::size_t blacks);
     // The run widths and the calibration table, built for a row when a decode first needs
     // them.
     void BuildTables();
@@ -96,8 +100,6 @@ class RowDecoder {
     std::array<std::vector<std::uint32_t>, 23> m_nextLonger;
     std::unordered_map<std::uint64_t, std::int32_t> m_validGroups;
     DecodeWork m_work;
-    // A grey row widened to colour values.
-    std::vector<std::uint32_t> m_widened;
 };
 
 /// A picture's pixels for the search: RGB32 words compared after & colourMask (see

@@ -1,12 +1,15 @@
 #include "scan/combine.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
 #include <cmath>
-#include <map>
+#include <cstdint>
 #include <optional>
-#include <set>
 
 #include "scan/parts.h"
+#include "symbology/code39.h"
 
 namespace tarvelon::scan {
 namespace {
@@ -36,12 +39,31 @@ struct Group {
     std::size_t length;
 };
 
+// A read moved back along r by the shear times its line's offset: its start and stop moved,
+// and each character's start moved when it is asked for, so that the read itself need not
+// be copied.
+struct AlignedRead {
+    const PlacedRead* placed;
+    double shift;
+    double rStart, rStop;
+    const LineRead& Read() const { return placed->read; }
+    double ValueStart(std::size_t k) const { return placed->rValueStarts[k] - shift; }
+};
+
+// Scan lines as bits (line k is bit k).
+using LineSet = std::uint64_t;
+LineSet LineBit(int line) {
+    assert(line >= 0 && line < kMaxReadLines);
+    return LineSet{1} << line;
+}
+int Count(LineSet lines) { return std::popcount(lines); }
+
 // A read from the same start (or stop) that does not fit: more characters than the group
 // holds, or a whole read of another length. It speaks against the group.
-bool Dissents(const Group& g, const PlacedRead& p) {
-    if (p.orientation != g.orientation) return false;
+bool Dissents(const Group& g, const AlignedRead& p) {
+    if (p.placed->orientation != g.orientation) return false;
     const double tolerance = kSamePlace * g.pitch;
-    const LineRead& r = p.read;
+    const LineRead& r = p.Read();
     const bool sameStart = std::fabs(p.rStart - g.rStart) < tolerance;
     const bool sameStop = std::fabs(p.rStop - g.rStop) < tolerance;
     if (r.complete) return (sameStart || sameStop) && r.values.size() != g.length;
@@ -55,10 +77,10 @@ double ExpectedStart(const Group& g, std::size_t k) {
     return g.rStart + double(k + 1) * pitch;
 }
 
-bool SameGroup(const Group& g, const PlacedRead& p) {
-    if (p.orientation != g.orientation) return false;
+bool SameGroup(const Group& g, const AlignedRead& p) {
+    if (p.placed->orientation != g.orientation) return false;
     const double tolerance = kSamePlace * g.pitch;
-    const LineRead& r = p.read;
+    const LineRead& r = p.Read();
     if (r.values.size() > g.length) return false;
     bool anchored = false;
     if (r.complete) {
@@ -76,12 +98,12 @@ bool SameGroup(const Group& g, const PlacedRead& p) {
     // further a character lies from the anchor, the more it may stray.
     if (r.complete) return true;
     const std::size_t first = r.anchoredAtStart ? 0 : g.length - r.values.size();
-    for (std::size_t k = 0; k < p.rValueStarts.size(); ++k) {
+    for (std::size_t k = 0; k < p.placed->rValueStarts.size(); ++k) {
         const std::size_t position = first + k;
         const double fromAnchor =
             r.anchoredAtStart ? double(position + 1) : double(g.length - position);
         const double tolerance = kAligned * g.pitch * (1 + kStrayPerCharacter * fromAnchor);
-        if (std::fabs(p.rValueStarts[k] - ExpectedStart(g, position)) > tolerance) return false;
+        if (std::fabs(p.ValueStart(k) - ExpectedStart(g, position)) > tolerance) return false;
     }
     return true;
 }
@@ -94,8 +116,8 @@ std::pair<double, double> OnAxis(double r0, double r1, int orientation) {
 
 // The stretch of the axis a read covers: its characters, and for a read that broke off, the
 // character it broke off at. lo < hi.
-std::pair<double, double> Extent(const PlacedRead& p) {
-    const LineRead& r = p.read;
+std::pair<double, double> Extent(const AlignedRead& p) {
+    const LineRead& r = p.Read();
     const double count = double(r.values.size()) + 2;
     double from = p.rStart, to = p.rStop;
     if (!r.complete) {
@@ -104,7 +126,7 @@ std::pair<double, double> Extent(const PlacedRead& p) {
         else
             from = p.rStop - count * r.pitch;
     }
-    return OnAxis(from, to, p.orientation);
+    return OnAxis(from, to, p.placed->orientation);
 }
 
 }  // namespace
@@ -115,14 +137,35 @@ namespace {
 // median slope between lines that read the same symbol whole (Theil and Sen's estimate, which
 // a few stray reads do not move). 0 without two such lines.
 double Shear(const std::vector<PlacedRead>& reads, int orientation) {
-    std::vector<double> slopes;
+    // Room that lives on: every region's reads need it again.
+    thread_local std::vector<double> slopesOfThread;
+    thread_local std::vector<std::size_t> wholeOfThread, textOfThread;
+    std::vector<double>& slopes = slopesOfThread;
+    // The whole reads of this orientation, in order, each with the first of them that read
+    // the same characters: reads pair only with reads of their own text.
+    std::vector<std::size_t>& whole = wholeOfThread;
+    std::vector<std::size_t>& text = textOfThread;
+    slopes.clear();
+    whole.clear();
+    text.clear();
     for (std::size_t i = 0; i < reads.size(); ++i) {
         const PlacedRead& a = reads[i];
         if (!a.read.complete || a.orientation != orientation) continue;
-        for (std::size_t j = i + 1; j < reads.size(); ++j) {
-            const PlacedRead& b = reads[j];
-            if (!b.read.complete || b.orientation != orientation || b.read.values != a.read.values)
-                continue;
+        std::size_t same = whole.size();
+        for (std::size_t k = 0; k < whole.size(); ++k) {
+            if (text[k] == k && reads[whole[k]].read.values == a.read.values) {
+                same = k;
+                break;
+            }
+        }
+        whole.push_back(i);
+        text.push_back(same);
+    }
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        const PlacedRead& a = reads[whole[i]];
+        for (std::size_t j = i + 1; j < whole.size(); ++j) {
+            if (text[j] != text[i]) continue;
+            const PlacedRead& b = reads[whole[j]];
             if (std::fabs(b.offset - a.offset) < kMinShearBasePx) continue;
             slopes.push_back((b.rStart - a.rStart + b.rStop - a.rStop) / 2 / (b.offset - a.offset));
         }
@@ -132,7 +175,7 @@ double Shear(const std::vector<PlacedRead>& reads, int orientation) {
     return slopes[slopes.size() / 2];
 }
 
-std::vector<CombinedSymbol> CombineAligned(const std::vector<PlacedRead>& reads, bool* unconfirmed);
+std::vector<CombinedSymbol> CombineAligned(const std::vector<AlignedRead>& reads, bool* unconfirmed);
 
 }  // namespace
 
@@ -141,12 +184,12 @@ std::vector<CombinedSymbol> CombineReads(const std::vector<PlacedRead>& reads, b
     // side than on the other; the reads are moved back by the shear before they are compared,
     // so that lines far apart still meet at the same start and stop.
     const double shear[2] = {Shear(reads, -1), Shear(reads, 1)};
-    std::vector<PlacedRead> aligned = reads;
-    for (PlacedRead& p : aligned) {
+    thread_local std::vector<AlignedRead> alignedOfThread;
+    std::vector<AlignedRead>& aligned = alignedOfThread;
+    aligned.clear();
+    for (const PlacedRead& p : reads) {
         const double shift = shear[p.orientation > 0] * p.offset;
-        p.rStart -= shift;
-        p.rStop -= shift;
-        for (double& start : p.rValueStarts) start -= shift;
+        aligned.push_back({&p, shift, p.rStart - shift, p.rStop - shift});
     }
     std::vector<CombinedSymbol> symbols = CombineAligned(aligned, unconfirmed);
     for (CombinedSymbol& symbol : symbols) symbol.shear = shear[symbol.orientation > 0];
@@ -168,31 +211,33 @@ bool Known(const std::vector<Group>& groups, const Group& g) {
 
 // A start seen on one line (a) and a stop on another (b) frame a symbol when the distance
 // between them holds a whole number of characters, no fewer than either read.
-std::optional<Group> FramedByParts(const PlacedRead& a, const PlacedRead& b) {
-    const double pitch = (a.read.pitch + b.read.pitch) / 2;
+std::optional<Group> FramedByParts(const AlignedRead& a, const AlignedRead& b) {
+    const double pitch = (a.Read().pitch + b.Read().pitch) / 2;
     const double span = b.rStop - a.rStart;
     if (span <= 0) return std::nullopt;
     const double characters = (span + kGapPart * pitch) / pitch - 2;
     const double whole = std::round(characters);
     if (std::fabs(characters - whole) > kWholeCharacters || whole < 1) return std::nullopt;
     const std::size_t length = std::size_t(whole);
-    if (a.read.values.size() > length || b.read.values.size() > length) return std::nullopt;
-    return Group{a.orientation, a.rStart, b.rStop, pitch, length};
+    if (a.Read().values.size() > length || b.Read().values.size() > length) return std::nullopt;
+    return Group{a.placed->orientation, a.rStart, b.rStop, pitch, length};
 }
 
 // The symbols the reads may show: each whole read frames one, and so does a start read on one
 // line with a stop read on another.
-std::vector<Group> FormGroups(const std::vector<PlacedRead>& reads) {
+std::vector<Group> FormGroups(const std::vector<AlignedRead>& reads) {
     std::vector<Group> groups;
-    for (const PlacedRead& p : reads) {
-        if (!p.read.complete) continue;
-        const Group g{p.orientation, p.rStart, p.rStop, p.read.pitch, p.read.values.size()};
+    for (const AlignedRead& p : reads) {
+        if (!p.Read().complete) continue;
+        const Group g{p.placed->orientation, p.rStart, p.rStop, p.Read().pitch,
+                      p.Read().values.size()};
         if (!Known(groups, g)) groups.push_back(g);
     }
-    for (const PlacedRead& a : reads) {
-        if (a.read.complete || !a.read.anchoredAtStart) continue;
-        for (const PlacedRead& b : reads) {
-            if (b.read.complete || b.read.anchoredAtStart || b.orientation != a.orientation)
+    for (const AlignedRead& a : reads) {
+        if (a.Read().complete || !a.Read().anchoredAtStart) continue;
+        for (const AlignedRead& b : reads) {
+            if (b.Read().complete || b.Read().anchoredAtStart ||
+                b.placed->orientation != a.placed->orientation)
                 continue;
             const std::optional<Group> g = FramedByParts(a, b);
             if (g && !Known(groups, *g)) groups.push_back(*g);
@@ -204,31 +249,33 @@ std::vector<Group> FormGroups(const std::vector<PlacedRead>& reads) {
 // What the reads say about one group.
 struct Tally {
     // votes[k][value] = the lines that read value at position k.
-    std::vector<std::map<int, std::set<int>>> votes;
-    std::set<int> lines, dissenters, completeLines;
+    std::vector<std::array<LineSet, kCode39CharCount>> votes;
+    LineSet lines = 0, dissenters = 0, completeLines = 0;
     bool strictWhole = false, anyComplete = false;
     std::size_t longestPrefix = 0, longestSuffix = 0;
     double offsetMin = 1e300, offsetMax = -1e300;
     // The reads that are not the group's.
-    std::vector<const PlacedRead*> outsiders;
+    std::vector<const AlignedRead*> outsiders;
 };
 
-Tally CountVotes(const Group& g, const std::vector<PlacedRead>& reads) {
+Tally CountVotes(const Group& g, const std::vector<AlignedRead>& reads) {
     Tally t;
     t.votes.resize(g.length);
-    for (const PlacedRead& p : reads) {
-        if (Dissents(g, p)) t.dissenters.insert(p.line);
-        if (!SameGroup(g, p)) {
-            t.outsiders.push_back(&p);
+    for (const AlignedRead& a : reads) {
+        const PlacedRead& p = *a.placed;
+        if (Dissents(g, a)) t.dissenters |= LineBit(p.line);
+        if (!SameGroup(g, a)) {
+            t.outsiders.push_back(&a);
             continue;
         }
         const std::size_t count = p.read.values.size();
         const std::size_t first = p.read.complete || p.read.anchoredAtStart ? 0 : g.length - count;
-        for (std::size_t k = 0; k < count; ++k) t.votes[first + k][p.read.values[k]].insert(p.line);
-        t.lines.insert(p.line);
+        for (std::size_t k = 0; k < count; ++k)
+            t.votes[first + k][std::size_t(p.read.values[k])] |= LineBit(p.line);
+        t.lines |= LineBit(p.line);
         if (p.read.complete && p.read.strict) t.strictWhole = true;
         if (p.read.complete) t.anyComplete = true;
-        if (p.read.complete) t.completeLines.insert(p.line);
+        if (p.read.complete) t.completeLines |= LineBit(p.line);
         if (!p.read.complete && p.read.anchoredAtStart)
             t.longestPrefix = std::max(t.longestPrefix, count);
         if (!p.read.complete && !p.read.anchoredAtStart)
@@ -240,11 +287,11 @@ Tally CountVotes(const Group& g, const std::vector<PlacedRead>& reads) {
     // "quiet zone" is a wide space inside some longer symbol.
     const double keepOut = kKeepOutPart * g.pitch;
     const auto [lo, hi] = OnAxis(g.rStart, g.rStop, g.orientation);
-    for (const PlacedRead* p : t.outsiders) {
-        if (t.lines.count(p->line)) continue;
+    for (const AlignedRead* p : t.outsiders) {
+        if (t.lines & LineBit(p->placed->line)) continue;
         const auto [from, to] = Extent(*p);
         if ((from < lo && to > lo - keepOut) || (to > hi && from < hi + keepOut))
-            t.dissenters.insert(p->line);
+            t.dissenters |= LineBit(p->placed->line);
     }
     return t;
 }
@@ -257,7 +304,7 @@ struct Scored {
 
 // The group's symbol, each character the one most lines read there, and whether the reads
 // confirm it.
-Scored Vote(const Group& g, const std::vector<PlacedRead>& reads) {
+Scored Vote(const Group& g, const std::vector<AlignedRead>& reads) {
     const Tally t = CountVotes(g, reads);
     CombinedSymbol symbol;
     symbol.orientation = g.orientation;
@@ -265,18 +312,22 @@ Scored Vote(const Group& g, const std::vector<PlacedRead>& reads) {
     symbol.rStop = g.rStop;
     symbol.offsetMin = t.offsetMin;
     symbol.offsetMax = t.offsetMax;
-    symbol.linesAgreed = int(t.lines.size());
+    symbol.linesAgreed = Count(t.lines);
     bool confirmed = true, unanimous = true, filled = true;
     for (const auto& position : t.votes) {
         int best = -1;
         std::size_t top = 0, others = 0;
-        for (const auto& [value, voters] : position) {
-            if (voters.size() > top) {
+        // Values in rising order, as the first of the most voted wins.
+        for (int value = 0; value < kCode39CharCount; ++value) {
+            const LineSet voterLines = position[std::size_t(value)];
+            if (voterLines == 0) continue;
+            const std::size_t voters = std::size_t(Count(voterLines));
+            if (voters > top) {
                 others += top;
-                top = voters.size();
+                top = voters;
                 best = value;
             } else {
-                others += voters.size();
+                others += voters;
             }
         }
         if (best < 0) {
@@ -290,13 +341,13 @@ Scored Vote(const Group& g, const std::vector<PlacedRead>& reads) {
         if (others > 0) unanimous = false;
         if (top < 2 || others * 3 > top) confirmed = false;
     }
-    if (!t.dissenters.empty()) unanimous = false;
-    if (t.dissenters.size() * 3 > t.lines.size()) confirmed = false;
+    if (t.dissenters != 0) unanimous = false;
+    if (Count(t.dissenters) * 3 > Count(t.lines)) confirmed = false;
     // How many characters lie between start and stop needs its own evidence: two lines
     // that read the symbol whole, or parts read from the start and from the stop that
     // overlap where the frame puts them. Without a whole read, nothing may dissent.
     const bool partsOverlap = t.longestPrefix + t.longestSuffix >= g.length + kMinOverlap;
-    if (t.completeLines.size() < 2 && !partsOverlap) confirmed = false;
+    if (Count(t.completeLines) < 2 && !partsOverlap) confirmed = false;
     if (!t.anyComplete && !unanimous) confirmed = false;
     const bool accepted =
         confirmed || (t.strictWhole && unanimous && symbol.values.size() == g.length);
@@ -357,7 +408,7 @@ std::vector<CombinedSymbol> ResolveOverlaps(const std::vector<Scored>& scored, b
     return result;
 }
 
-std::vector<CombinedSymbol> CombineAligned(const std::vector<PlacedRead>& reads,
+std::vector<CombinedSymbol> CombineAligned(const std::vector<AlignedRead>& reads,
                                            bool* unconfirmed) {
     std::vector<Scored> scored;
     for (const Group& g : FormGroups(reads)) {

@@ -6,15 +6,18 @@
 
 namespace tarvelon::scan {
 
+/// The scan lines of one region are numbered from 0 to less than this.
+inline constexpr int kMaxReadLines = 64;
+
 /// A read of one scan line placed on the region's axis: r runs along the reading direction
 /// (the axis coordinate times the orientation), offset across it.
 struct PlacedRead {
-    LineRead read;
+    LineRead read;  ///< its valueStarts moved into rValueStarts
     int orientation = 1;               ///< +1 reads along the axis, -1 against it
     double rStart = 0;                 ///< where the start character begins (when seen)
     double rStop = 0;                  ///< where the stop character ends (when seen)
     std::vector<double> rValueStarts;  ///< where each character read begins
-    int line = 0;                      ///< which scan line
+    int line = 0;                      ///< which scan line, 0 to kMaxReadLines - 1
     double offset = 0;                 ///< the line's offset across the axis
 };
 

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "symbology/code39.h"
 
 namespace tarvelon::scan {
@@ -82,10 +86,31 @@ struct Widths {
     double SpaceMid() const { return (narrowSpace + wideSpace) / 2; }
 };
 
+// A line's elements as one way of reading them sees them, without a copy: listed from the
+// other end of the line (each position then measured from that end, last being the line's
+// last sample), and with dark and light swapped (each level turned over) for the other
+// polarity. Plain vectors of elements are read through the same helpers below.
+template <bool kFromOtherEnd, bool kSwapped>
+struct Listed {
+    const Element* elements;
+    std::size_t n;
+    double last;
+    std::size_t size() const { return n; }
+    Element operator[](std::size_t k) const {
+        Element e = elements[kFromOtherEnd ? n - 1 - k : k];
+        if (kFromOtherEnd) e.start = last - (e.start + e.width);
+        if (kSwapped) {
+            e.dark = !e.dark;
+            e.level = 255 - e.level;
+        }
+        return e;
+    }
+};
+
 // Whether the nine elements from first are the given pattern by class-wise separation, and
 // the widths it shows. Used for the start (or, mirrored, the stop) character.
-bool MatchesSeparated(const std::vector<Element>& e, std::size_t first, Pattern pattern,
-                      Widths* widths) {
+template <class List>
+bool MatchesSeparated(const List& e, std::size_t first, Pattern pattern, Widths* widths) {
     // Most starts fail on the bars alone; look at those before anything else.
     double wideBars = 1e300, narrowBars = 0;
     for (int k = 0; k < 9; k += 2) {
@@ -128,7 +153,8 @@ bool MatchesSeparated(const std::vector<Element>& e, std::size_t first, Pattern 
 
 // The nine elements from first as a pattern, by the current widths; margin is the weakest
 // element's distance from its midpoint, as a part of its class's wide-narrow difference.
-Pattern Classify(const std::vector<Element>& e, std::size_t first, const Widths& w, double* margin,
+template <class List>
+Pattern Classify(const List& e, std::size_t first, const Widths& w, double* margin,
                  double* predicted) {
     Pattern p = 0;
     *margin = 1e300;
@@ -146,7 +172,8 @@ Pattern Classify(const std::vector<Element>& e, std::size_t first, const Widths&
     return p;
 }
 
-void Learn(const std::vector<Element>& e, std::size_t first, Pattern p, Widths* w) {
+template <class List>
+void Learn(const List& e, std::size_t first, Pattern p, Widths* w) {
     double sums[4] = {0, 0, 0, 0};
     int counts[4] = {0, 0, 0, 0};
     for (int k = 0; k < 9; ++k) {
@@ -160,7 +187,8 @@ void Learn(const std::vector<Element>& e, std::size_t first, Pattern p, Widths* 
         if (counts[c]) *fields[c] = 0.5 * *fields[c] + 0.5 * sums[c] / counts[c];
 }
 
-double Sum9(const std::vector<Element>& e, std::size_t first) {
+template <class List>
+double Sum9(const List& e, std::size_t first) {
     double sum = 0;
     for (int k = 0; k < 9; ++k) sum += e[first + k].width;
     return sum;
@@ -170,8 +198,8 @@ double Sum9(const std::vector<Element>& e, std::size_t first) {
 // forward) is quiet: no element in it is darker than the midpoint between the symbol's bars
 // and spaces. A weak edge in the quiet zone then does not shorten it, and a shadow next to the
 // symbol does not pass for one.
-bool Quiet(const std::vector<Element>& e, std::size_t i, bool forward, double length,
-           double threshold) {
+template <class List>
+bool Quiet(const List& e, std::size_t i, bool forward, double length, double threshold) {
     double covered = 0;
     for (std::size_t k = i;;) {
         if (forward) {
@@ -188,7 +216,8 @@ bool Quiet(const std::vector<Element>& e, std::size_t i, bool forward, double le
     }
 }
 
-double Threshold(const std::vector<Element>& e, std::size_t first) {
+template <class List>
+double Threshold(const List& e, std::size_t first) {
     double bars = 0, spaces = 0;
     for (int k = 0; k < 9; ++k) (k % 2 == 0 ? bars : spaces) += e[first + k].level;
     return (bars / 5 + spaces / 4) / 2;
@@ -214,6 +243,23 @@ StartOffsets OffsetsOf(Pattern star) {
 
 // Whether the nine widths from w[i] pass the first tests of MatchesSeparated for a start
 // with these offsets.
+#if defined(__SSE2__)
+// Separated for the places i and i + 1 at once: bit 0 for i, bit 1 for i + 1.
+inline int SeparatedPair(const double* w, std::size_t i, const StartOffsets& o) {
+    auto at = [&](int offset) { return _mm_loadu_pd(w + i + std::size_t(offset)); };
+    const __m128d separation = _mm_set1_pd(kStartSeparation);
+    const __m128d wideBars = _mm_min_pd(at(o.wideBars[0]), at(o.wideBars[1]));
+    const __m128d narrowBars =
+        _mm_max_pd(_mm_max_pd(at(o.narrowBars[0]), at(o.narrowBars[1])), at(o.narrowBars[2]));
+    const __m128d narrowSpaces = _mm_max_pd(
+        _mm_max_pd(at(o.narrowSpaces[0]), at(o.narrowSpaces[1])), at(o.narrowSpaces[2]));
+    const __m128d barsApart = _mm_cmpnlt_pd(wideBars, _mm_mul_pd(separation, narrowBars));
+    const __m128d spacesApart =
+        _mm_cmpnlt_pd(at(o.wideSpace), _mm_mul_pd(separation, narrowSpaces));
+    return _mm_movemask_pd(_mm_and_pd(barsApart, spacesApart));
+}
+#endif
+
 inline bool Separated(const double* w, std::size_t i, const StartOffsets& o) {
     const double wideBars = std::min(w[i + o.wideBars[0]], w[i + o.wideBars[1]]);
     const double narrowBars =
@@ -224,10 +270,9 @@ inline bool Separated(const double* w, std::size_t i, const StartOffsets& o) {
            !(w[i + o.wideSpace] < kStartSeparation * narrowSpaces);
 }
 
-}  // namespace
-
-ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
-                         const std::vector<std::uint32_t>& places, std::vector<LineRead>* out) {
+template <class List>
+ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std::uint32_t>& places,
+                 std::vector<LineRead>* out) {
     const Tables& tables = PatternTables();
     const std::array<int, 512>& lookup = reversedTable ? tables.reversed : tables.forward;
     const Pattern star = reversedTable ? tables.starReversed : tables.star;
@@ -277,7 +322,7 @@ ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTabl
             weakest = std::min(weakest, margin);
             if (std::fabs(width + gap - firstPitch) > 0.1 * firstPitch) even = false;
             if (value == kStartStopValue) {
-                const Element& after = elements[j + 9];
+                const Element after = elements[j + 9];
                 if (!Quiet(elements, j + 8, true, quietNeeded, threshold)) {
                     stage = ReadStage::CharFailed;
                     break;
@@ -288,6 +333,12 @@ ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTabl
                 read.stopPos = after.start;
                 stage = ReadStage::Complete;
                 break;
+            }
+            if (read.values.empty()) {
+                // Room for every character the elements left can hold, at once.
+                const std::size_t most = (n - j) / 10 + 1;
+                read.values.reserve(most);
+                read.valueStarts.reserve(most);
             }
             read.values.push_back(value);
             read.valueStarts.push_back(reversedTable ? elements[j + 8].start + elements[j + 8].width
@@ -315,10 +366,37 @@ ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTabl
     return furthest;
 }
 
-std::vector<StartPlace> FindStartPlaces(const std::vector<Element>& elements) {
+}  // namespace
+
+ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
+                         const std::vector<std::uint32_t>& places, std::vector<LineRead>* out) {
+    return Decode(elements, reversedTable, places, out);
+}
+
+ReadStage DecodeElements(const std::vector<Element>& elements, bool fromOtherEnd, bool swapped,
+                         int count, bool reversedTable, const std::vector<std::uint32_t>& places,
+                         std::vector<LineRead>* out) {
+    const Element* e = elements.data();
     const std::size_t n = elements.size();
+    const double last = count - 1;
+    if (fromOtherEnd)
+        return swapped ? Decode(Listed<true, true>{e, n, last}, reversedTable, places, out)
+                       : Decode(Listed<true, false>{e, n, last}, reversedTable, places, out);
+    return swapped ? Decode(Listed<false, true>{e, n, last}, reversedTable, places, out)
+                   : Decode(elements, reversedTable, places, out);
+}
+
+std::vector<StartPlace> FindStartPlaces(const std::vector<Element>& elements) {
     std::vector<StartPlace> found;
-    if (n < 11) return found;
+    FindStartPlaces(elements, &found);
+    return found;
+}
+
+void FindStartPlaces(const std::vector<Element>& elements, std::vector<StartPlace>* out) {
+    const std::size_t n = elements.size();
+    std::vector<StartPlace>& found = *out;
+    found.clear();
+    if (n < 11) return;
     thread_local std::vector<double> widths;
     widths.resize(n);
     for (std::size_t i = 0; i < n; ++i) widths[i] = elements[i].width;
@@ -327,31 +405,58 @@ std::vector<StartPlace> FindStartPlaces(const std::vector<Element>& elements) {
     static const StartOffsets forward = OffsetsOf(PatternTables().star);
     static const StartOffsets mirrored = OffsetsOf(PatternTables().starReversed);
     const double* w = widths.data();
-    for (std::size_t i = 1; i + 9 < n; ++i) {
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    // Two places at a time, the widths of both read side by side; the same comparisons of the
+    // same products, so the same places.
+    for (; i + 10 < n; i += 2) {
+        const int forwardPair = SeparatedPair(w, i, forward);
+        const int mirroredPair = SeparatedPair(w, i, mirrored);
+        if ((forwardPair | mirroredPair) == 0) continue;
+        for (int k = 0; k < 2; ++k) {
+            const auto ways = std::uint8_t((((forwardPair >> k) & 1) ? kStartForward : 0) |
+                                           (((mirroredPair >> k) & 1) ? kStartMirrored : 0));
+            if (ways) found.push_back({std::uint32_t(i + std::size_t(k)), ways});
+        }
+    }
+#endif
+    for (; i + 9 < n; ++i) {
         const auto ways = std::uint8_t((Separated(w, i, forward) ? kStartForward : 0) |
                                        (Separated(w, i, mirrored) ? kStartMirrored : 0));
         if (ways) found.push_back({std::uint32_t(i), ways});
     }
-    return found;
 }
 
 std::vector<std::uint32_t> PlacesToTry(const std::vector<StartPlace>& starts,
                                        const std::vector<Element>& elements, bool fromOtherEnd,
                                        bool reversedTable) {
+    std::vector<std::uint32_t> places;
+    PlacesToTry(starts, elements, fromOtherEnd, reversedTable, &places);
+    return places;
+}
+
+void PlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Element>& elements,
+                 bool fromOtherEnd, bool reversedTable, std::vector<std::uint32_t>* out) {
+    PlacesToTry(starts, elements, fromOtherEnd, reversedTable, false, out);
+}
+
+void PlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Element>& elements,
+                 bool fromOtherEnd, bool reversedTable, bool swapped,
+                 std::vector<std::uint32_t>* out) {
     // Listed from the other end, the nine elements from place a are those from n - 9 - a,
     // mirrored: the start as drawn is then found where the mirrored one was.
     const std::uint8_t way = (fromOtherEnd != reversedTable) ? kStartMirrored : kStartForward;
     const std::size_t n = elements.size();
-    std::vector<std::uint32_t> places;
+    std::vector<std::uint32_t>& places = *out;
+    places.clear();
     if (!fromOtherEnd) {
         for (const StartPlace& p : starts)
-            if ((p.ways & way) && elements[p.index].dark) places.push_back(p.index);
+            if ((p.ways & way) && elements[p.index].dark != swapped) places.push_back(p.index);
     } else {
         for (auto p = starts.rbegin(); p != starts.rend(); ++p)
-            if ((p->ways & way) && elements[p->index].dark)
+            if ((p->ways & way) && elements[p->index].dark != swapped)
                 places.push_back(std::uint32_t(n - 9 - p->index));
     }
-    return places;
 }
 
 ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,

@@ -46,6 +46,14 @@ ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTabl
 ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
                          const std::vector<std::uint32_t>& places, std::vector<LineRead>* out);
 
+/// The same on the elements of a line of count samples as listed from its other end
+/// (fromOtherEnd: element k is elements[n - 1 - k], starting at count - 1 - its end) and with
+/// dark and light swapped (swapped: each level l read as 255 - l), as a copy so changed would
+/// read, without the copy.
+ReadStage DecodeElements(const std::vector<Element>& elements, bool fromOtherEnd, bool swapped,
+                         int count, bool reversedTable, const std::vector<std::uint32_t>& places,
+                         std::vector<LineRead>* out);
+
 /// The ways a start or stop can lie at a place: the nine elements from it, its first taken
 /// as a bar, look like the start character as drawn (kStartForward) or mirrored
 /// (kStartMirrored).
@@ -61,11 +69,20 @@ struct StartPlace {
 /// are not clearly wider than its narrow ones, and DecodeElements would drop them at once.
 /// One pass for all the ways a line is read, instead of one for each.
 std::vector<StartPlace> FindStartPlaces(const std::vector<Element>& elements);
+/// The same into out, whose room is reused.
+void FindStartPlaces(const std::vector<Element>& elements, std::vector<StartPlace>* out);
 
 /// The places of FindStartPlaces(elements) for DecodeElements on elements (fromOtherEnd false)
 /// or on the same elements listed from the other end (true), with either table.
 std::vector<std::uint32_t> PlacesToTry(const std::vector<StartPlace>& starts,
                                        const std::vector<Element>& elements, bool fromOtherEnd,
                                        bool reversedTable);
+/// The same into out, whose room is reused; with swapped, for the elements with dark and
+/// light swapped.
+void PlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Element>& elements,
+                 bool fromOtherEnd, bool reversedTable, bool swapped,
+                 std::vector<std::uint32_t>* out);
+void PlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Element>& elements,
+                 bool fromOtherEnd, bool reversedTable, std::vector<std::uint32_t>* out);
 
 }  // namespace tarvelon::scan

@@ -1,8 +1,13 @@
 #include "scan/edges.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarvelon::scan {
 namespace {
@@ -31,6 +36,11 @@ int FloorToInt(double x) {
     return t > x ? t - 1 : t;
 }
 
+// x where keep holds, +0 where it does not, without a branch (x is never negative here).
+inline float Kept(float x, bool keep) {
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) & (0u - std::uint32_t(keep)));
+}
+
 struct Edge {
     double position;
     float slope;  // signed: negative from light to dark
@@ -55,40 +65,70 @@ void ToElements(const std::vector<Edge>& edges, const std::vector<float>& profil
     elements.push_back({previous, n - 0.5 - previous, edges.back().slope < 0, false});
     elements.front().open = true;
     elements.back().open = true;
+    // Most inner halves hold a few samples: the first four are summed without branches (a
+    // sample past the half adds nothing, and the sum of levels is never -0), in the order
+    // the loop after them would take.
+    const float* p = profile.data();
+    const int last = n - 1;
     for (Element& e : elements) {
-        const int from = std::clamp(CeilToInt(e.start + e.width / 4), 0, n - 1);
-        const int to = std::clamp(FloorToInt(e.start + 3 * e.width / 4), from, n - 1);
+        const int from = std::clamp(CeilToInt(e.start + e.width / 4), 0, last);
+        const int to = std::clamp(FloorToInt(e.start + 3 * e.width / 4), from, last);
         double sum = 0;
-        for (int i = from; i <= to; ++i) sum += profile[i];
-        e.level = from == to ? sum : sum / (to - from + 1);
+        sum += p[from];
+        for (int k = 1; k < 4; ++k) {
+            const float term = p[std::min(from + k, last)];
+            sum += Kept(term, from + k <= to);
+        }
+        for (int i = from + 4; i <= to; ++i) sum += p[i];
+        // A division by 1 is exact, so one sample's level is that sample's.
+        e.level = sum / (to - from + 1);
     }
 }
 
-// Sliding maximum (or minimum) of values over i - reach .. i + reach, by van Herk's method:
-// running extremes forwards and backwards within blocks of the window's length, so each
-// sample costs a few comparisons whatever the reach. out may not be values.
+// Sliding maximum (or minimum) of values over i - reach .. i + reach (reach at least 1): the
+// extremes of runs of 2, 4, 8, ... samples, each from two of the runs half as long, up to
+// the longest run within the window, and then the extreme of the two such runs that cover
+// it from either end. The extreme of values is the same however they are grouped, and each
+// doubling is one pass that SSE2 takes four samples at a time. out may not be values.
 template <bool kMaximum>
 void SlidingExtreme(const std::vector<float>& values, int reach, std::vector<float>* out) {
     const int n = int(values.size()), w = 2 * reach + 1;
     constexpr float kPad = kMaximum ? -1e30f : 1e30f;
     auto pick = [](float a, float b) { return kMaximum ? std::max(a, b) : std::min(a, b); };
-    // Padded by reach on both sides, so that every window has the full length. The buffers
-    // live on: every scan line needs them again.
+    // Padded by reach on both sides, so that every window has the full length. The buffer
+    // lives on: every scan line needs it again.
     const int m = n + 2 * reach;
-    thread_local std::vector<float> padded, forward, backward;
-    padded.assign(static_cast<std::size_t>(m), kPad);
-    std::copy(values.begin(), values.end(), padded.begin() + reach);
-    forward.resize(static_cast<std::size_t>(m));
-    backward.resize(static_cast<std::size_t>(m));
-    for (int block = 0; block < m; block += w) {
-        const int end = std::min(m, block + w);
-        forward[block] = padded[block];
-        for (int k = block + 1; k < end; ++k) forward[k] = pick(forward[k - 1], padded[k]);
-        backward[end - 1] = padded[end - 1];
-        for (int k = end - 2; k >= block; --k) backward[k] = pick(backward[k + 1], padded[k]);
+    thread_local std::vector<float> runsOfThread;
+    std::vector<float>& runs = runsOfThread;
+    runs.assign(static_cast<std::size_t>(m), kPad);
+    std::copy(values.begin(), values.end(), runs.begin() + reach);
+    float* r = runs.data();
+    // After the pass for length, r[i] is the extreme of the run of length samples from i,
+    // for i < m - length + 1; each pass reads only at and after the places it writes.
+    int length = 1;
+    for (; 2 * length <= w; length *= 2) {
+        const int valid = m - 2 * length + 1;
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= valid; i += 4) {
+            const __m128 a = _mm_loadu_ps(r + i), b = _mm_loadu_ps(r + i + length);
+            _mm_storeu_ps(r + i, kMaximum ? _mm_max_ps(a, b) : _mm_min_ps(a, b));
+        }
+#endif
+        for (; i < valid; ++i) r[i] = pick(r[i], r[i + length]);
     }
+    // The window of w from i is covered by the runs of length from i and from i + w - length.
     out->resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) (*out)[i] = pick(backward[i], forward[i + 2 * reach]);
+    float* o = out->data();
+    const int second = w - length;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(r + i), b = _mm_loadu_ps(r + i + second);
+        _mm_storeu_ps(o + i, kMaximum ? _mm_max_ps(a, b) : _mm_min_ps(a, b));
+    }
+#endif
+    for (; i < n; ++i) o[i] = pick(r[i], r[i + second]);
 }
 
 // Crossings need the nearby samples to differ by at least this many grey levels, and the
@@ -183,7 +223,10 @@ void CutAtEdges(const std::vector<float>& profile, float relativeSlope,
     // Which samples are edges, in a pass without branches (the compiler vectorises it; in
     // noise, half the tests would be guessed wrong), then the few that are.
     thread_local std::vector<std::uint8_t> peak;
-    peak.resize(std::size_t(n));
+    // Whole blocks of sixteen for the pass that finds the set ones, the first and the last
+    // sample never an edge.
+    const int blocks = (n + 15) / 16;
+    peak.assign(std::size_t(blocks) * 16, 0);
     {
         const float* s = slope.data();
         const float* near = nearby.data();
@@ -199,15 +242,27 @@ void CutAtEdges(const std::vector<float>& profile, float relativeSlope,
     }
     thread_local std::vector<Edge> edges, alternating;
     edges.clear();
-    for (int i = 1; i + 1 < n; ++i) {
-        if (!peak[std::size_t(i)]) continue;
+    // The edges in rising order: sixteen flags at a time, each set one taken from the bits.
+    auto edgeAt = [&](int i) {
         const bool rising = slope[i] > 0;
         const float b = std::fabs(slope[i]);
-        const float a = (slope[i - 1] > 0) == rising ? std::fabs(slope[i - 1]) : 0.0f;
-        const float c = (slope[i + 1] > 0) == rising ? std::fabs(slope[i + 1]) : 0.0f;
+        const float before = std::fabs(slope[i - 1]), after = std::fabs(slope[i + 1]);
+        const float a = Kept(before, (slope[i - 1] > 0) == rising);
+        const float c = Kept(after, (slope[i + 1] > 0) == rising);
         const double denominator = a - 2 * b + c;
         const double offset = denominator < 0 ? 0.5 * (a - c) / denominator : 0.0;
         edges.push_back({i + 0.5 + std::clamp(offset, -0.5, 0.5), slope[i]});
+    };
+    for (int block = 0; block < blocks; ++block) {
+        unsigned set = 0;
+#if defined(__SSE2__)
+        const __m128i flags =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(peak.data() + 16 * block));
+        set = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128()))) ^ 0xFFFFu;
+#else
+        for (int k = 0; k < 16; ++k) set |= unsigned(peak[std::size_t(16 * block + k)] != 0) << k;
+#endif
+        for (; set != 0; set &= set - 1) edgeAt(16 * block + __builtin_ctz(set));
     }
     Alternating(edges, profile, &alternating);
     ToElements(alternating, profile, elements);
@@ -228,7 +283,9 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
     SlidingExtreme<false>(profile, kLevelReach, &low);
     // Each sample's side of its midpoint, in a pass without branches, then the changes.
     thread_local std::vector<std::int8_t> side;
-    side.resize(std::size_t(n));
+    // Whole blocks of sixteen for the pass that finds the changes; sample 0 is not yet known.
+    const int blocks = (n + 15) / 16;
+    side.assign(std::size_t(blocks) * 16 + 1, 0);
     {
         const float* hi = high.data();
         const float* lo = low.data();
@@ -250,9 +307,11 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
     const float* lo = low.data();
     edges.clear();
     int state = 0;  // -1 dark, +1 light, 0 not yet known
-    for (int i = 1; i < n; ++i) {
+    // Only a sample on a side that the one before it is not on can change the state: sixteen
+    // samples at a time are compared with those before them, and the few that differ looked at.
+    auto change = [&](int i) {
         const int now = sides[i];
-        if (now == 0 || now == state) continue;
+        if (now == 0 || now == state) return;
         const float mid = (hi[i] + lo[i]) / 2;
         const float v = profile[i];
         if (state != 0) {
@@ -262,9 +321,27 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
             while (k > 1 && (profile[k - 1] - mid) * (v - mid) > 0) --k;
             const float a = profile[k - 1] - mid, b = profile[k] - mid;
             const double t = a != b ? a / (a - b) : 0.5;
-            edges.push_back({k - 1 + std::clamp(t, 0.0, 1.0), now < 0 ? -1.0f : 1.0f});
+            // The same as clamping t to 0..1, and the slope's sign as now's, without branches.
+            edges.push_back({k - 1 + std::min(std::max(t, 0.0), 1.0), float(now)});
         }
         state = now;
+    };
+    for (int block = 0; block < blocks; ++block) {
+        const int first = 1 + 16 * block;
+        unsigned differs = 0;
+#if defined(__SSE2__)
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sides + first));
+        const __m128i before =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(sides + first - 1));
+        const __m128i same = _mm_or_si128(_mm_cmpeq_epi8(here, before),
+                                          _mm_cmpeq_epi8(here, _mm_setzero_si128()));
+        differs = unsigned(_mm_movemask_epi8(same)) ^ 0xFFFFu;
+#else
+        for (int k = 0; k < 16; ++k)
+            differs |= unsigned(sides[first + k] != 0 && sides[first + k] != sides[first + k - 1])
+                       << k;
+#endif
+        for (; differs != 0; differs &= differs - 1) change(first + __builtin_ctz(differs));
     }
     ToElements(edges, profile, elements);
 }

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarvelon::scan {
 
@@ -57,6 +63,48 @@ inline float Bilinear(const std::uint8_t* r0, const std::uint8_t* r1, int x0, in
     return top + fy * (bottom - top);
 }
 
+// Whether a line runs along a row from a pixel centre, one pixel a step: then every sample
+// lies on a column's centre (the steps add up exactly in whole numbers), and interpolates
+// between two rows only.
+bool AlongRow(const ScanLine& line, double x) {
+    constexpr double kExactWholeNumbers = 4503599627370496.0;  // 2^52
+    return line.uy == 0 && (line.ux == 1 || line.ux == -1) && std::fabs(x) < kExactWholeNumbers &&
+           x == std::floor(x);
+}
+
+// SampleLine of a line AlongRow: as the bilinear interpolation gives each sample, with no
+// part of the next column (fx = 0), the level at row y0 plus fy of the step to row r1.
+void SampleAlongRow(const std::uint8_t* r0, const std::uint8_t* r1, int x0, int step, float fy,
+                    int count, float* values) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 share = _mm_set1_ps(fy);
+    const __m128i zero = _mm_setzero_si128();
+    auto four = [&](const std::uint8_t* row, int from) {
+        std::int32_t bytes;
+        std::memcpy(&bytes, row + from, 4);
+        const __m128i wide =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+        return _mm_cvtepi32_ps(wide);
+    };
+    for (; i + 4 <= count; i += 4) {
+        // Forwards the four columns from x0 + i; backwards the four down from x0 - i, turned.
+        const int from = step > 0 ? x0 + i : x0 - i - 3;
+        __m128 top = four(r0, from), bottom = four(r1, from);
+        if (step < 0) {
+            top = _mm_shuffle_ps(top, top, _MM_SHUFFLE(0, 1, 2, 3));
+            bottom = _mm_shuffle_ps(bottom, bottom, _MM_SHUFFLE(0, 1, 2, 3));
+        }
+        _mm_storeu_ps(values + i, _mm_add_ps(top, _mm_mul_ps(share, _mm_sub_ps(bottom, top))));
+    }
+#endif
+    for (; i < count; ++i) {
+        const int x = x0 + step * i;
+        const float top = r0[x], bottom = r1[x];
+        values[i] = top + fy * (bottom - top);
+    }
+}
+
 }  // namespace
 
 void SampleLine(const LumaView& picture, const ScanLine& line, std::vector<float>* out) {
@@ -68,6 +116,19 @@ void SampleLine(const LumaView& picture, const ScanLine& line, std::vector<float
     const std::uint8_t* pixels = picture.pixels;
     const std::ptrdiff_t stride = picture.strideBytes;
     double x = line.origin.x - 0.5, y = line.origin.y - 0.5;
+    if (line.count > 0 && AlongRow(line, x) && std::min(x, x + line.ux * (line.count - 1)) >= 0 &&
+        std::max(x, x + line.ux * (line.count - 1)) <= maxX) {
+        // The same row pair and share of the lower row for every sample, with the far edge's
+        // care taken once.
+        int y0 = int(y);
+        float fy = float(y - y0);
+        if (y0 >= maxY) y0 = maxY, fy = 0;
+        if (y0 < 0) y0 = 0, fy = 0;
+        const std::uint8_t* r0 = pixels + y0 * stride;
+        const std::uint8_t* r1 = y0 < maxY ? r0 + stride : r0;
+        SampleAlongRow(r0, r1, int(x), int(line.ux), fy, line.count, values);
+        return;
+    }
     // Most lines keep clear of the far edges: there every sample has all four neighbours and
     // the checks below can go. The positions run monotonically from the first to the last;
     // summing the steps strays from the product by less than the margin (a rounding of at most

@@ -29,6 +29,7 @@ using scan::ReadStage;
 // Scan lines per region: spread across the bars so that a scratch or a spot misses some.
 constexpr int kMinLines = 7;
 constexpr int kMaxLines = 21;
+static_assert(kMaxLines <= scan::kMaxReadLines);
 constexpr double kLineSpacingPx = 3;
 constexpr int kProbeLines = 5;
 // What is left of a region beside the symbols read in it is scanned again when at least this
@@ -64,11 +65,6 @@ struct Found {
     PointPx centre;
     double lengthPx;
 };
-
-void Reversed(const std::vector<Element>& elements, int count, std::vector<Element>* reversed) {
-    reversed->assign(elements.rbegin(), elements.rend());
-    for (Element& e : *reversed) e.start = (count - 1) - (e.start + e.width);
-}
 
 struct Axis {
     PointPx centre;
@@ -111,7 +107,9 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     ReadStage furthest = ReadStage::Nothing;
     // Buffers that live on: every line needs them again.
     thread_local std::vector<LineRead> reads;
-    thread_local std::vector<Element> elements, reversed;
+    thread_local std::vector<Element> elements;
+    thread_local std::vector<scan::StartPlace> starts;
+    thread_local std::vector<std::uint32_t> places[2][2];
     // Narrow elements of a pixel or two: also cut by their darkness, when the gradient's
     // cut shows many of them and neither cut read the line whole.
     bool fine = false;
@@ -127,8 +125,10 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             p.orientation = orientation;
             p.rStart = orientation * axisAt(read.startPos);
             p.rStop = orientation * axisAt(read.stopPos);
-            for (double start : read.valueStarts)
-                p.rValueStarts.push_back(orientation * axisAt(start));
+            // The characters' places on the axis take over the room of their places along
+            // the elements, which nothing reads after this.
+            p.rValueStarts = std::move(read.valueStarts);
+            for (double& start : p.rValueStarts) start = orientation * axisAt(start);
             p.line = lineIndex;
             p.offset = offset;
             p.read = std::move(read);
@@ -167,29 +167,23 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             if (elements.size() >= 10) furthest = std::max(furthest, ReadStage::Edges);
             continue;
         }
-        const std::vector<scan::StartPlace> starts = scan::FindStartPlaces(elements);
+        scan::FindStartPlaces(elements, &starts);
+        // Both polarities, both directions: the elements read as listed from either end and
+        // with dark and light swapped, without copies.
         for (int polarity = 0; polarity < 2; ++polarity) {
-            if (polarity == 1) {
-                for (Element& e : elements) {
-                    e.dark = !e.dark;
-                    e.level = 255 - e.level;
-                }
-            }
-            std::vector<std::uint32_t> places[2][2];
+            const bool swapped = polarity == 1;
             for (int list = 0; list < 2; ++list)
                 for (int table = 0; table < 2; ++table)
-                    places[list][table] =
-                        scan::PlacesToTry(starts, elements, list == 1, table == 1);
+                    scan::PlacesToTry(starts, elements, list == 1, table == 1, swapped,
+                                      &places[list][table]);
             furthest = std::max(furthest, ReadStage::Edges);
-            if (!places[1][0].empty() || !places[1][1].empty())
-                Reversed(elements, line.count, &reversed);
             for (int list = 0; list < 2; ++list) {
                 for (int table = 0; table < 2; ++table) {
                     if (places[list][table].empty()) continue;
                     reads.clear();
                     furthest = std::max(
-                        furthest, scan::DecodeElements(list == 0 ? elements : reversed, table == 1,
-                                                       places[list][table], &reads));
+                        furthest, scan::DecodeElements(elements, list == 1, swapped, line.count,
+                                                       table == 1, places[list][table], &reads));
                     place(list, table);
                 }
             }

@@ -205,6 +205,62 @@ TEST(RowDecoder, EveryStartReadsAsDecodeRow) {
     }
 }
 
+// Grey rows are read as runs of their own bytes, sixteen at a time. Catches a run cut or
+// missed at a block's first pixel or in the tail after the last whole block, a level other
+// than 0 taken for black, a row of one level, and kinds written for pixels that begin no run.
+TEST(RowDecoder, GreyRowsReadAsTheirColourValues) {
+    struct Row {
+        const char* name;
+        std::vector<std::uint8_t> levels;
+    };
+    std::vector<Row> rows;
+    std::mt19937 random(5);
+    for (int width : {0, 1, 15, 16, 17, 33, 47, 250}) {
+        const std::size_t size = static_cast<std::size_t>(width);
+        std::vector<std::uint8_t> noise(size), runs(size);
+        for (auto& v : noise) v = std::uint8_t(random() % 4 == 0 ? 0 : random() % 256);
+        for (int x = 0; x < width;) {
+            const int run = 1 + int(random() % 24);
+            const std::uint8_t level = std::uint8_t(random() % 3 == 0 ? 0 : 255 - random() % 2);
+            for (int i = 0; i < run && x < width; ++i) runs[std::size_t(x++)] = level;
+        }
+        rows.push_back({"noise", noise});
+        rows.push_back({"runs", runs});
+        rows.push_back({"one level", std::vector<std::uint8_t>(std::size_t(width), 0)});
+    }
+    // A drawing's row as JPEG leaves it: bars of 0 and 1, spaces of 254 and 255.
+    {
+        const std::vector<int> widths = SymbolElements(u"*J7*", 2, 2);
+        std::vector<std::uint8_t> row(20, 255);
+        for (std::size_t k = 0; k < widths.size(); ++k)
+            for (int i = 0; i < widths[k]; ++i)
+                row.push_back(std::uint8_t(k % 2 == 0 ? (i == 1 ? 1 : 0) : (i == 0 ? 254 : 255)));
+        row.resize(row.size() + 40, 255);
+        rows.push_back({"ringing drawing", row});
+        for (auto& v : row) v = v == 1 ? 0 : v == 254 ? 255 : v;
+        rows.push_back({"clean drawing", row});
+    }
+    RowDecoder grey, widened;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ", width " + std::to_string(row.levels.size()));
+        const std::int32_t width = std::int32_t(row.levels.size());
+        const std::vector<std::uint32_t> values(row.levels.begin(), row.levels.end());
+        grey.Assign(row.levels.data(), width);
+        widened.Assign(values.data(), width, 0xFFFFFFFF);
+        for (std::int32_t x = -2; x <= width; ++x) ASSERT_EQ(grey.Decode(x), widened.Decode(x)) << x;
+        std::u16string greyText, widenedText;
+        std::int32_t greyStart = -1, widenedStart = -1;
+        EXPECT_EQ(grey.FindInRow(10, &greyText, &greyStart),
+                  widened.FindInRow(10, &widenedText, &widenedStart));
+        EXPECT_EQ(greyText, widenedText);
+        EXPECT_EQ(greyStart, widenedStart);
+        EXPECT_EQ(grey.Work().runsVisited, widened.Work().runsVisited);
+    }
+    // The drawings read, so that the comparison above covers a decode that succeeds.
+    grey.Assign(rows.back().levels.data(), std::int32_t(rows.back().levels.size()));
+    EXPECT_EQ(grey.Decode(0), u"J7");
+}
+
 // Catches a search that takes its starts, rows or order differently from reading every
 // start through Point: a start taken after fewer than ten non-black pixels, the first black
 // run of a row missed, rows taken top-down instead of from the middle out.

@@ -88,5 +88,75 @@ TEST(DecodePlaces, ReadAtTheStartPlacesWhatEveryPlaceReads) {
     EXPECT_GE(symbolsRead, 200);
 }
 
+// The scan reader reads a line's elements from the other end and in the other polarity
+// through views, not copies. Each view must read as the copy it stands for: catches positions
+// measured from the wrong end, a level not turned over, and start places filtered by the
+// unswapped colours.
+TEST(DecodePlaces, ViewsReadAsTheCopiesTheyStandFor) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> noiseWidth(0.6, 7.0), jitter(-0.25, 0.25),
+        level(0, 255);
+    int symbolsRead[2] = {0, 0};  // by polarity as read
+    for (int trial = 0; trial < 200; ++trial) {
+        std::vector<double> widths;
+        // An odd count of elements before the quiet zone, so that the symbol's bars are dark
+        // (or, inverted, light) as listed.
+        for (int k = 2 * int(random() % 10) + 1; k > 0; --k) widths.push_back(noiseWidth(random));
+        widths.push_back(16);
+        for (int w : testing::SymbolElements(u"*K-9*", int(random() % 2), 2))
+            widths.push_back(w + jitter(random));
+        widths.push_back(16);
+        for (int k = int(random() % 20) + 2; k > 0; --k) widths.push_back(noiseWidth(random));
+        // Light bars on dark every other trial, and levels that vary a little.
+        const bool inverted = trial % 2 == 1;
+        std::vector<Element> listed = Listed(widths, !inverted, inverted ? 35 : 30,
+                                             inverted ? 220 : 210);
+        for (Element& e : listed) e.level += level(random) / 20;
+        const int count = int(listed.back().start + listed.back().width) + 1;
+        const std::vector<scan::StartPlace> starts = scan::FindStartPlaces(listed);
+        for (bool fromOtherEnd : {false, true}) {
+            for (bool swapped : {false, true}) {
+                // The copy: positions from the other end as the line of count samples has them.
+                std::vector<Element> copy = listed;
+                if (swapped) {
+                    for (Element& e : copy) {
+                        e.dark = !e.dark;
+                        e.level = 255 - e.level;
+                    }
+                }
+                if (fromOtherEnd) {
+                    copy = std::vector<Element>(copy.rbegin(), copy.rend());
+                    for (Element& e : copy) e.start = (count - 1) - (e.start + e.width);
+                }
+                std::vector<Element> swappedListed = listed;
+                for (Element& e : swappedListed) e.dark = e.dark != swapped;
+                for (bool reversedTable : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << "trial " << trial << " other end "
+                                                      << fromOtherEnd << " swapped " << swapped
+                                                      << " table " << reversedTable);
+                    std::vector<std::uint32_t> places;
+                    scan::PlacesToTry(starts, listed, fromOtherEnd, reversedTable, swapped, &places);
+                    EXPECT_EQ(places, scan::PlacesToTry(starts, swappedListed, fromOtherEnd,
+                                                        reversedTable));
+                    std::vector<LineRead> viewed, copied;
+                    const scan::ReadStage viewStage = scan::DecodeElements(
+                        listed, fromOtherEnd, swapped, count, reversedTable, places, &viewed);
+                    EXPECT_EQ(viewStage,
+                              scan::DecodeElements(copy, reversedTable, places, &copied));
+                    ExpectSameReads(copied, viewed);
+                    for (std::size_t i = 0; i < viewed.size() && i < copied.size(); ++i) {
+                        EXPECT_EQ(viewed[i].valueStarts, copied[i].valueStarts);
+                        EXPECT_EQ(viewed[i].pitch, copied[i].pitch);
+                    }
+                    for (const LineRead& read : viewed) symbolsRead[swapped] += read.complete;
+                }
+            }
+        }
+    }
+    // Each symbol reads in its own polarity.
+    EXPECT_GE(symbolsRead[0], 100);
+    EXPECT_GE(symbolsRead[1], 100);
+}
+
 }  // namespace
 }  // namespace tarvelon
