@@ -256,7 +256,8 @@ TEST_F(LibraryFiles, EncryptedPdfReadsWithItsPasswordOnly) {
 // of memory for their pages: pages that take the renderer all the memory a page may have
 // (graphics states saved 300,000 deep, four pages a file) are counted at that while they
 // render, no more of them at once than the budget holds, and all of it is given back. Pages
-// that need no more read among them, every one.
+// that need no more read among them, every one. (The library used to hold no budget for its
+// pages: about 24 such pages could render at once.)
 TEST_F(LibraryFiles, PagesOfFilesReadAtOnceStayWithinOneBudget) {
     DrawOptions pdf;
     pdf.geometry = DrawGeometry::Print;
