@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "read/page_schedule.h"
 #include "symbology/code39_variants.h"
 #include "tarvelon/error.h"
 
@@ -24,5 +25,9 @@ inline std::string MessageOf(ErrorKind kind, const std::string& detail = {}) {
     if (!detail.empty()) message += " (" + detail + ")";
     return message;
 }
+
+/// The memory every read of a file in this process shares (ReadFile, ReadFiles and ReadBytes,
+/// from any thread): kReadMemoryBytes.
+PictureBudget& ReadBudget();
 
 }  // namespace tarvelon::api_detail

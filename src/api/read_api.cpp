@@ -8,8 +8,8 @@
 #include "picture/luma.h"
 #include "picture/pdf_protocol.h"
 #include "picture/picture_file.h"
-#include "read/document_spread.h"
 #include "read/load_pages.h"
+#include "read/page_schedule.h"
 #include "read/read_picture.h"
 #include "read/worker_pool.h"
 #include "reader/decode_row.h"
@@ -208,12 +208,8 @@ std::size_t ThreadsFor(const ReadOptions& options, std::size_t jobs) {
     return std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(jobs, 1));
 }
 
-// Pages read at once share this much memory: a page costs about five bytes a pixel while it
-// is read (its RGB32 picture and the luminance copy).
-constexpr std::int64_t kPageMemoryBytes = std::int64_t{1} << 30;
-constexpr std::int64_t kBytesPerPagePixel = 5;
-
-ReadResult ReadFileBytes(DocumentBytes bytes, const ReadOptions& options) {
+// The file held in bytes, its pages read within budget.
+ReadResult ReadFileBytes(DocumentBytes bytes, const ReadOptions& options, PictureBudget& budget) {
     if (bytes->empty()) return Failed(ErrorKind::EmptyFile);
     if (std::int64_t(bytes->size()) > kMaxPictureFileBytes)
         return Failed(ErrorKind::TooLarge,
@@ -241,20 +237,18 @@ ReadResult ReadFileBytes(DocumentBytes bytes, const ReadOptions& options) {
             return Failed(ErrorKind::NoSuchPage,
                           "page " + std::to_string(page) + " of " + std::to_string(pageCount));
     }
-    std::size_t threads = pages.size() == 1 ? 1 : ThreadsFor(options, pages.size());
-    if (threads > 1) {
-        const PageSizePx size = document.SizeOfPage(pages.front() - 1);
-        const std::int64_t pageBytes =
-            std::max<std::int64_t>(1, size.widthPx * size.heightPx * kBytesPerPagePixel);
-        threads = std::clamp<std::size_t>(std::size_t(kPageMemoryBytes / pageBytes), 1, threads);
-    }
+    std::vector<int> indices;
+    for (const int page : pages) indices.push_back(page - 1);
+    const std::size_t threads =
+        pages.size() == 1 ? 1
+                          : PageThreads(document, indices.front(), indices.size(),
+                                        ThreadsFor(options, pages.size()), kReadMemoryBytes);
     std::vector<ReadResult> perPage(pages.size());
-    RunOnDocuments(WorkerPool::Shared(), document, pages.size(), threads,
-                   [&](const PageDocument& own, std::size_t i) {
-                       const DecodedPicture picture = own.LoadPageForReading(pages[i] - 1);
-                       perPage[i] = picture.ok() ? ReadDecoded(picture, options, pages[i])
-                                                 : Failed(KindOf(picture.error), picture.detail);
-                   });
+    ReadPagesWithin(WorkerPool::Shared(), document, indices, threads, budget,
+                    PageLayout::ForReading, [&](std::size_t i, const DecodedPicture& picture) {
+                        perPage[i] = picture.ok() ? ReadDecoded(picture, options, pages[i])
+                                                  : Failed(KindOf(picture.error), picture.detail);
+                    });
 
     ReadResult result;
     const ReadResult* firstFailure = nullptr;
@@ -292,6 +286,13 @@ ReadResult Guarded(const Body& body) {
 }
 
 }  // namespace
+
+// Readers of files on different threads of a program (a pool of its own, as Dask's) share
+// the one budget, so that however many read at once their pages stay within it.
+PictureBudget& api_detail::ReadBudget() {
+    static PictureBudget budget(kReadMemoryBytes);
+    return budget;
+}
 
 ReadResult Read(const LumaView& picture, const ReadOptions& options) {
     ImageView view;
@@ -332,7 +333,8 @@ ReadResult ReadBytes(std::span<const std::uint8_t> file, const ReadOptions& opti
     if (std::optional<ReadResult> bad = CheckOptions(options)) return *bad;
     return Guarded([&] {
         return ReadFileBytes(
-            std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end()), options);
+            std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end()), options,
+            api_detail::ReadBudget());
     });
 }
 
@@ -343,7 +345,7 @@ ReadResult ReadFile(const std::string& path, const ReadOptions& options) {
         ReadResult loaded = LoadFile(path, &data);
         if (!loaded.ok()) return loaded;
         return ReadFileBytes(std::make_shared<const std::vector<std::uint8_t>>(std::move(data)),
-                             options);
+                             options, api_detail::ReadBudget());
     });
 }
 

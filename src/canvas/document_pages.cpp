@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "picture/page_document.h"
+#include "read/page_schedule.h"
 
 namespace tarvelon {
 namespace {
@@ -16,12 +17,18 @@ class PagesOfDocument final : public DocumentPages {
     explicit PagesOfDocument(std::unique_ptr<PageDocument> document)
         : m_document(std::move(document)) {}
     int PageCount() const override { return m_document->PageCount(); }
+    // A page is loaded as the readers of pages load it: within what pages usually take
+    // first, then with all the room a page may have.
     LoadedPicture LoadPage(int index) const override {
-        return AsLoadedPicture(m_document->LoadPage(index));
+        LoadedPicture loaded;
+        LoadPageWithin(*m_document, index, m_budget, PageLayout::Rgb,
+                       [&](DecodedPicture& picture) { loaded = AsLoadedPicture(std::move(picture)); });
+        return loaded;
     }
 
   private:
     std::unique_ptr<PageDocument> m_document;
+    mutable PictureBudget m_budget{kReadMemoryBytes};
 };
 
 std::span<const std::uint8_t> Bytes(const QByteArray& data) {

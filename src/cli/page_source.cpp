@@ -1,41 +1,17 @@
 #include "cli/page_source.h"
 
-#include <climits>
-
 #include "picture/page_document.h"
 
 namespace tarvelon {
 namespace {
 
-// The file's pages, decoded without Qt, as pictures of the Qt loader.
+// The file's pages, decoded without Qt.
 class DocumentPages final : public PageSource {
   public:
     explicit DocumentPages(std::unique_ptr<PageDocument> document)
         : m_document(std::move(document)) {}
-
     int PageCount() const override { return m_document->PageCount(); }
-
-    QSize PageSizePx(int index) const override {
-        const tarvelon::PageSizePx size = m_document->SizeOfPage(index);
-        if (size.widthPx <= 0 || size.heightPx <= 0 || size.widthPx > INT_MAX ||
-            size.heightPx > INT_MAX)
-            return {};
-        return QSize(int(size.widthPx), int(size.heightPx));
-    }
-
-    qint64 WorkingBytesOfPage(int index) const override {
-        return m_document->WorkingBytesOfPage(index);
-    }
-
-    LoadedPicture LoadPage(int index) const override {
-        return AsLoadedPicture(m_document->LoadPage(index));
-    }
-
-    std::unique_ptr<PageSource> Reopen() const override {
-        std::unique_ptr<PageDocument> document = m_document->Reopen();
-        if (!document) return nullptr;
-        return std::make_unique<DocumentPages>(std::move(document));
-    }
+    const PageDocument& Document() const override { return *m_document; }
 
   private:
     std::unique_ptr<PageDocument> m_document;

@@ -8,6 +8,7 @@
 
 #include "canvas/picture_loader.h"
 #include "cli/page_ranges.h"
+#include "picture/page_document.h"
 
 namespace tarvelon {
 
@@ -18,20 +19,12 @@ enum class PagedKind { None, Tiff, Pdf };
 /// "%PDF-" within its first kilobyte.
 PagedKind SniffPaged(const QByteArray& head);
 
-/// The pages of one file, decoded one at a time. One object serves one thread; Reopen gives
-/// another for another thread.
+/// The pages of one file, as the library's readers load them (read/page_schedule.h).
 class PageSource {
   public:
     virtual ~PageSource() = default;
     virtual int PageCount() const = 0;
-    /// Page index (0-based), checked against the picture limits of picture_loader.h before
-    /// it is decoded or rendered.
-    virtual LoadedPicture LoadPage(int index) const = 0;
-    /// The size a page will have, in pixels; used to share memory out among threads.
-    virtual QSize PageSizePx(int index) const = 0;
-    /// Memory the page takes while it is rendered beyond its picture, in bytes.
-    virtual qint64 WorkingBytesOfPage(int index) const = 0;
-    virtual std::unique_ptr<PageSource> Reopen() const = 0;
+    virtual const PageDocument& Document() const = 0;
 };
 
 struct OpenedPages {

@@ -24,7 +24,7 @@
 #include "picture/page_document.h"
 #include "picture/picture_decoder.h"
 #include "picture/picture_file.h"
-#include "read/document_spread.h"
+#include "read/page_schedule.h"
 #include "read/read_picture.h"
 #include "read/worker_pool.h"
 #include "symbology/code39_variants.h"
@@ -34,11 +34,6 @@ namespace {
 
 constexpr int kMinDpi = 72;
 constexpr int kMaxDpi = 1200;
-// Pages or pictures read at once share this much memory: a picture costs about five bytes a
-// pixel while it is read (its RGB32 pixels and the luminance copy).
-constexpr std::int64_t kPictureMemoryBytes = std::int64_t{1} << 30;
-constexpr std::int64_t kBytesPerPixel = 5;
-
 struct Settings {
     bool all = false;
     bool check = false;
@@ -138,8 +133,9 @@ std::optional<Settings> ParseRead(int argc, char** argv) {
                    arg.starts_with("--password")) {
             const bool dpi = arg.starts_with("--dpi");
             const bool password = arg.starts_with("--password");
-            const std::optional<std::string_view> given =
-                valueOf(dpi ? "--dpi" : password ? "--password" : "--pages");
+            const std::optional<std::string_view> given = valueOf(dpi        ? "--dpi"
+                                                                  : password ? "--password"
+                                                                             : "--pages");
             if (!given) return std::nullopt;
             const std::string_view value = *given;
             if (password) {
@@ -286,18 +282,12 @@ void ReadSingle(PictureReport& report, const DecodedPicture& picture, const Sett
 // What the files of one call share while they are read.
 struct Reading {
     const Settings& settings;
-    PictureBudget budget{kPictureMemoryBytes};
+    PictureBudget budget{kReadMemoryBytes};
 };
 
-// Memory a picture takes while it is read: its luminance beside its pixels; grey levels are
-// their own.
-std::int64_t ReadingBytes(const DecodedPicture& picture) {
-    return std::max<std::int64_t>(
-        1, std::int64_t{picture.widthPx} * picture.heightPx * (picture.grey ? 1 : kBytesPerPixel));
-}
-
 // A picture of one page, whole in bytes: decoded and read within the memory budget.
-void ReadPictureBytes(PictureReport& report, std::span<const std::uint8_t> bytes, Reading& reading) {
+void ReadPictureBytes(PictureReport& report, std::span<const std::uint8_t> bytes,
+                      Reading& reading) {
     DecodedPicture picture = DecodePicture(bytes, PictureLayout::ForReading);
     const std::int64_t memory = ReadingBytes(picture);
     reading.budget.Take(memory);
@@ -306,43 +296,9 @@ void ReadPictureBytes(PictureReport& report, std::span<const std::uint8_t> bytes
     reading.budget.Give(memory);
 }
 
-// What a page takes with all the memory it may have: its picture while it is read and what
-// decoding or rendering it may take beyond.
-std::int64_t WholeBytesOfPage(const PageDocument& document, int index) {
-    const PageSizePx size = document.SizeOfPage(index);
-    return std::max<std::int64_t>(
-        1, size.widthPx * size.heightPx * kBytesPerPixel + document.WorkingBytesOfPage(index));
-}
-
-// Memory taken of a budget until the end of the scope.
-struct BudgetHeld {
-    BudgetHeld(PictureBudget& from, std::int64_t taken) : budget(from), bytes(taken) {
-        if (bytes > 0) budget.Take(bytes);
-    }
-    ~BudgetHeld() {
-        if (bytes > 0) budget.Give(bytes);
-    }
-    BudgetHeld(const BudgetHeld&) = delete;
-    BudgetHeld& operator=(const BudgetHeld&) = delete;
-    // Gives back what is held, then takes taken.
-    void Change(std::int64_t taken) {
-        if (bytes > 0) budget.Give(bytes);
-        bytes = taken;
-        if (bytes > 0) budget.Take(bytes);
-    }
-    // Gives back all but kept, without waiting.
-    void KeepOnly(std::int64_t kept) {
-        if (kept >= bytes) return;
-        budget.Give(bytes - kept);
-        bytes = kept;
-    }
-    PictureBudget& budget;
-    std::int64_t bytes;
-};
-
 // Every chosen page of a PDF or TIFF file, across the worker pool, in page order.
-std::vector<PictureReport> ReadPages(const std::string& file, DocumentBytes bytes, DocumentKind kind,
-                              Reading& reading) {
+std::vector<PictureReport> ReadPages(const std::string& file, DocumentBytes bytes,
+                                     DocumentKind kind, Reading& reading) {
     const Settings& settings = reading.settings;
     std::vector<PictureReport> reports;
     int pageCount = 0;
@@ -364,44 +320,28 @@ std::vector<PictureReport> ReadPages(const std::string& file, DocumentBytes byte
     for (int page = 1; page <= pageCount; ++page)
         if (!settings.pages || settings.pages->Contains(page)) pages.push_back(page);
     reports.resize(pages.size());
+    std::vector<int> indices;
+    for (const int page : pages) indices.push_back(page - 1);
     WorkerPool& pool = WorkerPool::Shared();
-    std::size_t threads = std::min(pages.size(), pool.Threads());
-    if (!pages.empty() && document.UsualBytesOfPage(pages.front() - 1) <= 0) {
-        // No more decoders than the budget lets pages of the first one's size take their
-        // memory at once. A renderer's pages give most of theirs back once rendered, so that
-        // a thread for every core is kept busy, the budget bounding the pages at once.
-        threads = std::clamp<std::size_t>(
-            std::size_t(kPictureMemoryBytes / WholeBytesOfPage(document, pages.front() - 1)), 1,
-            std::max<std::size_t>(threads, 1));
-    }
-    RunOnDocuments(pool, document, pages.size(), threads,
-                   [&](const PageDocument& own, std::size_t i) {
-                       PictureReport& report = reports[i];
-                       report.file = file;
-                       report.page = pages[i];
-                       report.paged = true;
-                       const int index = pages[i] - 1;
-                       // A page takes what it usually needs of the budget; one that needs
-                       // more gives that back and is loaded again with all it may take.
-                       BudgetHeld held(reading.budget, own.UsualBytesOfPage(index));
-                       std::optional<DecodedPicture> picture;
-                       if (held.bytes > 0) picture = own.LoadUsualPageForReading(index);
-                       if (!picture) {
-                           held.Change(WholeBytesOfPage(own, index));
-                           picture = own.LoadPageForReading(index);
-                       }
-                       // Once the page is loaded, its decoder or renderer holds nothing of it
-                       // and the next pages may start while it is read.
-                       held.KeepOnly(ReadingBytes(*picture));
-                       if (!picture->ok()) {
-                           report.error = CannotRead(InputNameUtf8(PictureLabel(report)),
-                                                     Reason(*picture));
-                           report.kind = KindOf(picture->error);
-                           report.status = kExitUsage;
-                       } else {
-                           ReadInto(report, *picture, settings);
-                       }
-                   });
+    const std::size_t threads = indices.empty()
+                                    ? 1
+                                    : PageThreads(document, indices.front(), indices.size(),
+                                                  pool.Threads(), kReadMemoryBytes);
+    ReadPagesWithin(pool, document, indices, threads, reading.budget, PageLayout::ForReading,
+                    [&](std::size_t i, const DecodedPicture& picture) {
+                        PictureReport& report = reports[i];
+                        report.file = file;
+                        report.page = pages[i];
+                        report.paged = true;
+                        if (!picture.ok()) {
+                            report.error =
+                                CannotRead(InputNameUtf8(PictureLabel(report)), Reason(picture));
+                            report.kind = KindOf(picture.error);
+                            report.status = kExitUsage;
+                        } else {
+                            ReadInto(report, picture, settings);
+                        }
+                    });
     if (settings.pages && pageCount > 0) {
         if (const int missing = settings.pages->FirstMissing(pageCount)) {
             PictureReport& report = reports.emplace_back();
@@ -450,14 +390,15 @@ std::vector<PictureReport> ReadOneFile(const std::string& file, Probe& probe, Re
         return reports;
     };
     PictureFile& found = probe.file;
-    if (found.ok() && !found.whole) found = ReadPictureFile(file, SIZE_MAX, SIZE_MAX, kMapAboveBytes);
+    if (found.ok() && !found.whole)
+        found = ReadPictureFile(file, SIZE_MAX, SIZE_MAX, kMapAboveBytes);
     if (!found.ok()) {
         DecodedPicture failure;
         failure.error = found.error;
         failure.detail = found.detail;
         return failed(KindOf(failure.error), Reason(failure));
     }
-    if (probe.empty || (found.regular && found.Data().empty())) 
+    if (probe.empty || (found.regular && found.Data().empty()))
         return failed(ErrorKind::EmptyFile, ErrorKindText(ErrorKind::EmptyFile, CurrentLanguage()));
     if (found.mapped && DocumentKindOf(found.Data()) == DocumentKind::None) {
         PictureReport& report = reports.emplace_back();
@@ -556,10 +497,11 @@ std::optional<int> QuickRead(int argc, char** argv) {
                 report.error = CannotRead(InputNameUtf8(file), inputError);
                 report.kind = inputKind;
                 report.status = kExitUsage;
-            } else if (const DocumentKind kind = DocumentKindOf(input); kind != DocumentKind::None) {
+            } else if (const DocumentKind kind = DocumentKindOf(input);
+                       kind != DocumentKind::None) {
                 reports = ReadPages(
-                    file, std::make_shared<const std::vector<std::uint8_t>>(std::move(input)),
-                    kind, reading);
+                    file, std::make_shared<const std::vector<std::uint8_t>>(std::move(input)), kind,
+                    reading);
                 return;
             } else {
                 ReadPictureBytes(report, input, reading);
@@ -573,7 +515,8 @@ std::optional<int> QuickRead(int argc, char** argv) {
                 several || std::any_of(reports.begin(), reports.end(),
                                        [](const PictureReport& report) { return report.paged; });
             for (const PictureReport& report : reports)
-                status = std::max(status, PrintReport(report, settings.json, settings.fullAscii, named, settings.variant));
+                status = std::max(status, PrintReport(report, settings.json, settings.fullAscii,
+                                                      named, settings.variant));
             reports.clear();
         });
     return FinishStandardOutput(status);

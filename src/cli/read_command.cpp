@@ -26,7 +26,7 @@
 #include "cli/usable_cores.h"
 #include "lang/error_kinds.h"
 #include "lang/qt_catalogue.h"
-#include "read/document_spread.h"
+#include "read/page_schedule.h"
 #include "read/exact_geometry.h"
 #include "read/worker_pool.h"
 #include "reader/decode_row.h"
@@ -110,11 +110,6 @@ QString DescribeKind(ErrorKind kind) {
 
 constexpr int kMinDpi = 72;
 constexpr int kMaxDpi = 1200;
-// Pages read at once share this much memory: a page costs about five bytes a pixel while it
-// is read (its RGB32 picture and the luminance copy).
-constexpr qint64 kPageMemoryBytes = qint64{1} << 30;
-constexpr qint64 kBytesPerPagePixel = 5;
-
 // The picture's pixels as the readers see them.
 PixelRows RowsOf(const QImage& picture) {
     assert(picture.format() == QImage::Format_RGB32);
@@ -160,37 +155,39 @@ int ReadEveryPage(const QString& file, const PageSource& source, const ReadSetti
 
     const std::size_t first = reports->size();
     reports->resize(first + pages.size());
+    std::vector<int> indices;
+    for (const int page : pages) indices.push_back(page - 1);
     WorkerPool& pool = WorkerPool::Shared();
-    std::size_t threadCount = std::min<std::size_t>(pages.size(), pool.Threads());
-    if (!pages.empty()) {
-        const QSize size = source.PageSizePx(pages.front() - 1);
-        const qint64 pageBytes =
-            std::max<qint64>(1, qint64(size.width()) * size.height() * kBytesPerPagePixel +
-                                    source.WorkingBytesOfPage(pages.front() - 1));
-        threadCount = std::clamp<std::size_t>(std::size_t(kPageMemoryBytes / pageBytes), 1,
-                                              std::max<std::size_t>(threadCount, 1));
-    }
-    RunOnDocuments(pool, source, pages.size(), threadCount,
-                   [&](const PageSource& pagesOfThread, std::size_t i) {
-                       PictureReport& report = (*reports)[first + i];
-                       report.file = file.toStdString();
-                       report.page = pages[i];
-                       report.paged = true;
-                       const LoadedPicture loaded = pagesOfThread.LoadPage(pages[i] - 1);
-                       if (!loaded.ok()) {
-                           QString reason = DescribeEnglish(loaded.error);
-                           if (!loaded.detail.isEmpty())
-                               reason += QStringLiteral(" (") + loaded.detail + u')';
-                           report.error =
-                               CannotRead(InputName(QString::fromStdString(PictureLabel(report))),
+    const PageDocument& document = source.Document();
+    const std::size_t threads =
+        indices.empty() ? 1
+                        : PageThreads(document, indices.front(), indices.size(), pool.Threads(),
+                                      kReadMemoryBytes);
+    PictureBudget budget(kReadMemoryBytes);
+    ReadPagesWithin(
+        pool, document, indices, threads, budget, PageLayout::Rgb,
+        [&](std::size_t i, const DecodedPicture& picture) {
+            PictureReport& report = (*reports)[first + i];
+            report.file = file.toStdString();
+            report.page = pages[i];
+            report.paged = true;
+            if (!picture.ok()) {
+                QString reason = DescribeEnglish(picture.error);
+                if (!picture.detail.empty())
+                    reason += QStringLiteral(" (") + QString::fromStdString(picture.detail) + u')';
+                report.error = CannotRead(InputName(QString::fromStdString(PictureLabel(report))),
                                           reason)
                                    .toStdString();
-                           report.kind = KindOfPictureError(loaded.error);
-                           report.status = kExitUsage;
-                       } else {
-                           ReadInto(report, loaded.picture, settings);
-                       }
-                   });
+                report.kind = KindOfPictureError(picture.error);
+                report.status = kExitUsage;
+            } else {
+                // The page's pixels where they are, read while they are held.
+                const QImage view(reinterpret_cast<const uchar*>(picture.pixels.get()),
+                                  picture.widthPx, picture.heightPx,
+                                  qsizetype(picture.widthPx) * 4, QImage::Format_RGB32);
+                ReadInto(report, view, settings);
+            }
+        });
     return pageCount;
 }
 
@@ -273,7 +270,7 @@ bool IsPlainPictureFile(const QString& file) {
 int ReadPlainFiles(const QStringList& files, const ReadSettings& settings, bool named) {
     constexpr std::size_t kFilesAheadPerThread = 8;
     WorkerPool& pool = WorkerPool::Shared();
-    PictureBudget budget(kPageMemoryBytes);
+    PictureBudget budget(kReadMemoryBytes);
     int status = kExitOk;
     const std::size_t count = std::size_t(files.size());
     std::vector<PictureReport> reports(
@@ -294,7 +291,7 @@ int ReadPlainFiles(const QStringList& files, const ReadSettings& settings, bool 
             }
             // Reading a picture takes its luminance beside its pixels.
             const qint64 bytes = std::max<qint64>(
-                1, qint64(loaded.picture.width()) * loaded.picture.height() * kBytesPerPagePixel);
+                1, qint64(loaded.picture.width()) * loaded.picture.height() * kReadBytesPerPixel);
             budget.Take(bytes);
             ReadSinglePicture(report, error, KindOfPictureError(loaded.error), loaded.picture,
                               settings);

@@ -91,18 +91,4 @@ int PrintReport(const PictureReport& report, bool json, bool fullAscii, bool nam
     return report.status;
 }
 
-void PictureBudget::Take(std::int64_t bytes) {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return bytes <= m_free || m_free == m_total; });
-    m_free -= bytes;
-}
-
-void PictureBudget::Give(std::int64_t bytes) {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_free += bytes;
-    }
-    m_changed.notify_all();
-}
-
 }  // namespace tarvelon

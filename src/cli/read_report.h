@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/symbol_lines.h"
+#include "read/page_schedule.h"
 #include "read/read_picture.h"
 #include "symbology/code39_variants.h"
 #include "tarvelon/error.h"
@@ -51,18 +52,5 @@ void PrintReportError(const PictureReport& report);
 int PrintReport(const PictureReport& report, bool json, bool fullAscii, bool named,
                 std::optional<Variant> variant = std::nullopt);
 
-/// Memory that pictures read at the same time may hold between them; one picture alone may
-/// always go ahead, however large.
-class PictureBudget {
-  public:
-    explicit PictureBudget(std::int64_t bytes) : m_free(bytes), m_total(bytes) {}
-    void Take(std::int64_t bytes);
-    void Give(std::int64_t bytes);
-
-  private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::int64_t m_free, m_total;
-};
 
 }  // namespace tarvelon

@@ -243,6 +243,7 @@ class PdfPages final : public PageDocument {
             return TooComplex(memoryBytes, usual);
         }
         if (usual && outcome == kRenderNeedsMemory) return std::nullopt;
+        if (!usual && outcome == kRenderOutOfMemory) return OverMemory(memoryBytes);
         if (outcome != 0) return Failure(PictureError::Corrupt, "the page cannot be rendered");
         if (!m_renderer->Receive(&w, sizeof w) || !m_renderer->Receive(&h, sizeof h))
             return TooComplex(memoryBytes, usual);
@@ -262,13 +263,15 @@ class PdfPages final : public PageDocument {
     // a page usually takes, only the time is final.
     std::optional<DecodedPicture> TooComplex(std::int64_t memoryBytes, bool usual) const {
         if (usual && !m_renderer->RanOutOfTime()) return std::nullopt;
+        if (!m_renderer->RanOutOfTime()) return OverMemory(memoryBytes);
         return Failure(PictureError::TooComplex,
-                       m_renderer->RanOutOfTime()
-                           ? "more than " + std::to_string(kPdfPageMilliseconds / 1000) + "." +
-                                 std::to_string(kPdfPageMilliseconds % 1000 / 100) +
-                                 " s to render"
-                           : "more than " + std::to_string(memoryBytes >> 20) +
-                                 " MB to render");
+                       "more than " + std::to_string(kPdfPageMilliseconds / 1000) + "." +
+                           std::to_string(kPdfPageMilliseconds % 1000 / 100) + " s to render");
+    }
+
+    static DecodedPicture OverMemory(std::int64_t memoryBytes) {
+        return Failure(PictureError::TooComplex,
+                       "more than " + std::to_string(memoryBytes >> 20) + " MB to render");
     }
 
     // A renderer that a page took with it is started again for the next.

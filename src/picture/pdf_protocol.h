@@ -17,8 +17,10 @@
 // and the words otherwise. kRenderUsualOp is kRenderGreyOp within the memory a page usually
 // takes: when any allocation of the page failed (poppler draws on without what it could not
 // allocate) it answers kRenderNeedsMemory alone, so that the page is rendered again with all
-// the room a page may have rather than read as a picture short of something. A page over
-// its memory or time dies with the renderer, which the program then starts again.
+// the room a page may have rather than read as a picture short of something; kRenderOp and
+// kRenderGreyOp answer kRenderOutOfMemory alone then, the page being over all the memory it
+// may take. A page over its memory or time may also die with the renderer, which the program
+// then starts again.
 // All numbers are in the machine's own byte order.
 namespace tarvelon {
 
@@ -34,6 +36,7 @@ inline constexpr char kRenderGreyOp = 'G';
 inline constexpr char kRenderUsualOp = 'U';
 inline constexpr std::int32_t kRenderFailed = 1;
 inline constexpr std::int32_t kRenderNeedsMemory = 2;
+inline constexpr std::int32_t kRenderOutOfMemory = 3;
 
 /// Processor time one page may take to render, in milliseconds.
 inline constexpr int kPdfPageMilliseconds = 1500;

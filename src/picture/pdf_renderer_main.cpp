@@ -263,10 +263,12 @@ int main() {
         poppler::image image = renderer.render_page(page.get(), dpi, dpi);
         const itimerval stopped{};
         ::setitimer(ITIMER_PROF, &stopped, nullptr);
-        if (AllocationFailedSinceLastAsked() && op == kRenderUsualOp) {
+        // A page short of an allocation is not the page: within what pages usually take it
+        // is rendered again with all its room, and with all its room it is over its memory.
+        if (AllocationFailedSinceLastAsked()) {
             image = poppler::image();
             GiveBack(openLimit);
-            if (!Put(kRenderNeedsMemory)) return 0;
+            if (!Put(op == kRenderUsualOp ? kRenderNeedsMemory : kRenderOutOfMemory)) return 0;
             continue;
         }
         if (!image.is_valid() || image.width() <= 0 || image.height() <= 0) {

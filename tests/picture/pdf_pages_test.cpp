@@ -185,5 +185,40 @@ TEST(PdfPages, APageOverWhatPagesUsuallyTakeIsRenderedAgainWithAllItsRoom) {
     }
 }
 
+// A page that needs more than all the memory a page may take (a dozen transparency groups of
+// the whole page, a bitmap each) is too complex, with every way of asking for it: not a page
+// that poppler drew on without what it could not allocate, blank or short of its bars. The
+// document renders its next page as before.
+TEST(PdfPages, APageOverAllItsMemoryIsTooComplexNotRenderedShort) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized renderer cannot tell a failed allocation";
+#endif
+    const QList<QRect> bars{{300, 400, 12, 600}, {330, 400, 30, 600}};
+    const QByteArray bytes = testing::GroupedPdf(bars, 12);
+    auto shared = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+    const OpenedDocument opened = OpenDocument(shared, DocumentKind::Pdf, 300);
+    ASSERT_TRUE(opened.document) << opened.error;
+    const PageDocument& document = *opened.document;
+    const std::string over =
+        "more than " + std::to_string(PdfPageMemoryBytes(2550, 3300) >> 20) + " MB to render";
+    EXPECT_FALSE(document.LoadUsualPageForReading(0).has_value());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first" : "again");
+        const DecodedPicture forReading = document.LoadPageForReading(0);
+        EXPECT_EQ(forReading.error, PictureError::TooComplex);
+        EXPECT_EQ(forReading.detail, over);
+        const DecodedPicture coloured = document.LoadPage(0);
+        EXPECT_EQ(coloured.error, PictureError::TooComplex);
+        EXPECT_EQ(coloured.detail, over);
+    }
+    const QByteArray plainBytes = testing::GroupedPdf(bars, 0);
+    const OpenedDocument plain = OpenDocument(
+        std::make_shared<const std::vector<std::uint8_t>>(plainBytes.begin(), plainBytes.end()),
+        DocumentKind::Pdf, 300);
+    ASSERT_TRUE(plain.document);
+    const DecodedPicture page = plain.document->LoadPageForReading(0);
+    ASSERT_TRUE(page.ok()) << page.detail;
+}
+
 }  // namespace
 }  // namespace tarvelon

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "api/api_support.h"
+#include "picture/pdf_protocol.h"
 #include "tarvelon/tarvelon.h"
 
 namespace tarvelon {
@@ -244,6 +246,50 @@ TEST_F(LibraryFiles, EncryptedPdfReadsWithItsPasswordOnly) {
     }
     EXPECT_STREQ(ErrorCode(ErrorKind::WrongPassword), "wrong-password");
     EXPECT_EQ(ErrorText(ErrorKind::WrongPassword, "en"), "encrypted PDF: the password is wrong");
+}
+
+// Files read at once through the library, on its threads or the caller's, share one budget
+// of memory for their pages: pages that take the renderer all the memory a page may have
+// (graphics states saved 300,000 deep, four pages a file) are counted at that while they
+// render, no more of them at once than the budget holds, and all of it is given back. Pages
+// that need no more read among them, every one. (The library used to hold no budget for its
+// pages: about 24 such pages could render at once.)
+TEST_F(LibraryFiles, PagesOfFilesReadAtOnceStayWithinOneBudget) {
+    DrawOptions pdf;
+    pdf.geometry = DrawGeometry::Print;
+    pdf.format = DrawFormat::Pdf;
+    pdf.moduleMm = 0.4;
+    const std::string one = Write("one.pdf", DrawnOk("PAGE-7", pdf).bytes);
+    const std::string many = (m_dir / "many.pdf").string();
+    std::string join = "qpdf --empty --pages";
+    for (int i = 0; i < 30; ++i) join += " '" + one + "'";
+    join += " -- '" + many + "'";
+    ASSERT_EQ(std::system(join.c_str()), 0) << join;
+    const std::string bomb = TARVELON_DOCUMENT_REGRESSIONS "/nested-300000.pdf";
+    const PictureBudget& budget = api_detail::ReadBudget();
+    ASSERT_EQ(budget.PeakBytes(), 0);
+
+    ReadOptions options;
+    options.threads = 8;
+    const std::vector<ReadResult> read = ReadFiles({bomb, many, bomb}, options);
+    ASSERT_EQ(read.size(), 3u);
+    for (const std::size_t i : {0u, 2u}) {
+        EXPECT_EQ(read[i].error, ErrorKind::PageTooComplex) << ErrorName(read[i].error);
+    }
+    EXPECT_TRUE(read[1].ok()) << read[1].message;
+    EXPECT_EQ(Texts(read[1]), std::vector<std::string>(30, "PAGE-7"));
+    EXPECT_LE(budget.PeakBytes(), kReadMemoryBytes);
+    EXPECT_GT(budget.PeakBytes(), kPdfPageBaseBytes) << "a page counted at all it may take";
+    EXPECT_EQ(budget.HeldBytes(), 0);
+
+    // One file's pages on every thread.
+    const ReadResult pages = ReadFile(many);
+    EXPECT_EQ(Texts(pages), std::vector<std::string>(30, "PAGE-7"));
+    for (std::size_t i = 0; i < pages.symbols.size(); ++i)
+        EXPECT_EQ(pages.symbols[i].page, int(i) + 1);
+    EXPECT_EQ(ReadFile(bomb).error, ErrorKind::PageTooComplex);
+    EXPECT_LE(budget.PeakBytes(), kReadMemoryBytes);
+    EXPECT_EQ(budget.HeldBytes(), 0);
 }
 
 TEST(LibraryRead, ViewsThatCannotBeAreRefused) {

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include "support/grouped_pdf.h"
 #include "support/run_program.h"
 #include "support/window_fixture.h"
 
@@ -226,6 +227,14 @@ TEST_F(DocumentTest, DocumentThatCannotBeReadIsReportedAndChangesNothing) {
     const QString huge = m_dir.filePath("huge.pdf");
     WritePdf(huge, 0);
     rows[2].path = huge;
+#if !defined(__SANITIZE_ADDRESS__)
+    // A page that poppler would draw blank, short of the bitmaps of a dozen transparency
+    // groups it could not allocate within all the memory a page may take. (A sanitized
+    // renderer cannot tell a failed allocation.)
+    rows.push_back({"first page over its memory",
+                    WriteBytes("groups.pdf", testing::GroupedPdf({{300, 400, 12, 600}}, 12)),
+                    "224 MB"});
+#endif
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         m_log.messages.clear();
