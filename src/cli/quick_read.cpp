@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -377,6 +378,14 @@ constexpr std::size_t kFilesAheadPerThread = 8;
 // read with one for this many pixels as their headers claim (a file whose header says
 // nothing, a JPEG's or a document's, counts as this many).
 constexpr std::size_t kProbesPerThread = 32;
+// The first files looked at stay open until their turn, so that each is opened once; past
+// these (a quarter of the descriptors the process may hold, at most 256) a file is opened
+// again when its turn comes.
+std::size_t FilesKeptOpen() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    return std::min<std::size_t>(256, std::size_t(limit.rlim_cur) / 4);
+}
 constexpr std::int64_t kPixelsPerThread = std::int64_t{256} << 10;
 
 std::vector<PictureReport> ReadOneFile(const std::string& file, Probe& probe, Reading& reading) {
@@ -391,7 +400,8 @@ std::vector<PictureReport> ReadOneFile(const std::string& file, Probe& probe, Re
     };
     PictureFile& found = probe.file;
     if (found.ok() && !found.whole)
-        found = ReadPictureFile(file, SIZE_MAX, SIZE_MAX, kMapAboveBytes);
+        found = found.rest ? ReadRestOfPictureFile(std::move(found), kMapAboveBytes)
+                           : ReadPictureFile(file, SIZE_MAX, SIZE_MAX, kMapAboveBytes);
     if (!found.ok()) {
         DecodedPicture failure;
         failure.error = found.error;
@@ -436,10 +446,11 @@ std::optional<int> QuickRead(int argc, char** argv) {
     std::vector<Probe> probes(files.size());
     std::atomic<bool> onlyQt{false};
     const std::size_t probeThreads = (files.size() + kProbesPerThread - 1) / kProbesPerThread;
+    const std::size_t keptOpen = FilesKeptOpen();
     pool.Run(files.size(), probeThreads, [&](std::size_t i) {
         if (files[i] == "-" || onlyQt) return;
         Probe& probe = probes[i];
-        probe.file = ReadPictureFile(files[i], 0, kHeadBytes);
+        probe.file = ReadPictureFile(files[i], 0, kHeadBytes, SIZE_MAX, i < keptOpen);
         if (!probe.file.ok()) return;
         if (probe.file.regular && probe.file.bytes.empty()) {
             probe.empty = true;

@@ -47,12 +47,14 @@ MappedBytes::~MappedBytes() {
     if (m_size > 0) ::munmap(const_cast<void*>(m_at), m_size);
 }
 
+OpenFile::~OpenFile() { ::close(m_fd); }
+
 std::string FileLimitDetail() {
     return "more than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB";
 }
 
 PictureFile ReadPictureFile(const std::string& path, std::size_t wholeUpTo, std::size_t headBytes,
-                            std::size_t mapAbove) {
+                            std::size_t mapAbove, bool keepOpen) {
     // Without O_NONBLOCK, opening a FIFO waits until something opens it for writing.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
@@ -64,7 +66,9 @@ PictureFile ReadPictureFile(const std::string& path, std::size_t wholeUpTo, std:
     }
     struct Closer {
         int fd;
-        ~Closer() { ::close(fd); }
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
     } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0) return Failed(PictureError::Unreadable, std::strerror(errno));
@@ -93,6 +97,10 @@ PictureFile ReadPictureFile(const std::string& path, std::size_t wholeUpTo, std:
         if (!ReadUpTo(fd, file.bytes, want))
             return Failed(PictureError::Unreadable, std::strerror(errno));
         file.whole = want == size || file.bytes.size() < want;
+        if (!file.whole && keepOpen) {
+            file.rest = std::make_shared<OpenFile>(fd, size);
+            closer.fd = -1;
+        }
         return file;
     }
     // A stream: now read as any file is, waiting for its data; a FIFO with no writer ends at
@@ -102,6 +110,36 @@ PictureFile ReadPictureFile(const std::string& path, std::size_t wholeUpTo, std:
     if (!ReadUpTo(fd, file.bytes, limit + 1))
         return Failed(PictureError::Unreadable, std::strerror(errno));
     if (file.bytes.size() > limit) return Failed(PictureError::TooLarge, FileLimitDetail());
+    file.whole = true;
+    return file;
+}
+
+PictureFile ReadRestOfPictureFile(PictureFile file, std::size_t mapAbove) {
+    if (!file.ok() || file.whole || !file.rest) return file;
+    const std::shared_ptr<OpenFile> open = std::move(file.rest);
+    const int fd = open->Descriptor();
+    const std::size_t size = open->Size();
+    if (size > mapAbove) {
+        void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (at != MAP_FAILED) {
+            ::madvise(at, size, MADV_SEQUENTIAL);
+            file.bytes = {};
+            file.mapped = std::make_shared<const MappedBytes>(at, size);
+            file.whole = true;
+            return file;
+        }
+    }
+    // The first bytes are kept; the rest follows them from where their read stopped.
+    std::size_t done = file.bytes.size();
+    file.bytes.resize(std::max(size, done));
+    while (done < size) {
+        const ssize_t got = ::read(fd, file.bytes.data() + done, size - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Failed(PictureError::Unreadable, std::strerror(errno));
+        if (got == 0) break;
+        done += std::size_t(got);
+    }
+    file.bytes.resize(done);
     file.whole = true;
     return file;
 }

@@ -27,6 +27,23 @@ class MappedBytes {
     std::size_t m_size;
 };
 
+/// A regular file left open after its first bytes were read, so that the rest is read from
+/// the same open file; closed with the last owner.
+class OpenFile {
+  public:
+    OpenFile(int fd, std::size_t size) : m_fd(fd), m_size(size) {}
+    ~OpenFile();
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int Descriptor() const { return m_fd; }
+    /// The size fstat gave when the file was opened.
+    std::size_t Size() const { return m_size; }
+
+  private:
+    int m_fd;
+    std::size_t m_size;
+};
+
 /// A picture file's bytes as one open and one fstat found them.
 struct PictureFile {
     /// The file's bytes: the whole file, or its first bytes when whole is false.
@@ -37,6 +54,9 @@ struct PictureFile {
         return mapped ? mapped->Bytes() : std::span<const std::uint8_t>(bytes);
     }
     bool whole = false;
+    /// The file, still open, when only its first bytes were read and it was asked to stay
+    /// open: ReadRestOfPictureFile reads the rest from it.
+    std::shared_ptr<OpenFile> rest;
     /// A regular file (the others are read as a stream: a pipe, a FIFO, a device).
     bool regular = false;
     /// Missing, IsDirectory, Unreadable (detail: the system's words) or TooLarge (detail:
@@ -51,8 +71,16 @@ struct PictureFile {
 /// regular file of more than headBytes and more than wholeUpTo bytes gives only its first
 /// headBytes (whole false); everything else is read whole, up to kMaxPictureFileBytes; a
 /// regular file of more than mapAbove bytes is mapped instead of read.
+/// With keepOpen, a file of which only the first bytes were read stays open in rest.
 PictureFile ReadPictureFile(const std::string& path, std::size_t wholeUpTo = SIZE_MAX,
-                            std::size_t headBytes = SIZE_MAX, std::size_t mapAbove = SIZE_MAX);
+                            std::size_t headBytes = SIZE_MAX, std::size_t mapAbove = SIZE_MAX,
+                            bool keepOpen = false);
+
+/// The whole of a file whose first bytes ReadPictureFile read with keepOpen, from the file it
+/// kept open (no second open: the same file, even if its name now leads elsewhere), mapped
+/// when larger than mapAbove; as far as the size fstat saw, or as far as the file goes now.
+/// A file given whole, or failed, or not kept open, comes back as it was.
+PictureFile ReadRestOfPictureFile(PictureFile file, std::size_t mapAbove = SIZE_MAX);
 
 /// "more than N MB": why a file over kMaxPictureFileBytes is too large.
 std::string FileLimitDetail();
