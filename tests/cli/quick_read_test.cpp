@@ -316,11 +316,19 @@ TEST_F(QuickReadTest, LeavesEverythingElseToTheFullCommandLine) {
     }
 }
 
-// A file removed after the files were first looked at, and a FIFO whose writer keeps it
-// open for a while: each gets its message, the others read, and nothing waits for ever.
+// A file is opened once, when it is first looked at: one that vanishes before that is
+// reported alone and the rest read, and one removed after it is read from the file it
+// opened; a FIFO whose writer keeps it open for a while gets its message, and nothing waits
+// for ever.
 TEST_F(QuickReadTest, AFileThatVanishesAfterTheListingIsReportedAlone) {
     {
-        // Larger than what is read whole when first looked at, so it is opened again.
+        // Larger than what is read whole when first looked at, so it stays open until its
+        // turn: the drawing with bytes after its end, which no decoder reads.
+        QFile label(Path(QStringLiteral("label.png")));
+        ASSERT_TRUE(label.open(QIODevice::ReadOnly));
+        QFile kept(Path(QStringLiteral("kept.png")));
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write(label.readAll() + QByteArray(4096, '\0'));
         QFile big(Path(QStringLiteral("big.png")));
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
         big.write(QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(3 << 20, '\0'));
@@ -334,10 +342,11 @@ TEST_F(QuickReadTest, AFileThatVanishesAfterTheListingIsReportedAlone) {
     QProcess program;
     program.setWorkingDirectory(m_dir);
     program.start(m_alone, {QStringLiteral("read"), QStringLiteral("label.png"),
-                            QStringLiteral("big.png"), QStringLiteral("fifo"),
-                            QStringLiteral("label.png")});
+                            QStringLiteral("kept.png"), QStringLiteral("fifo"),
+                            QStringLiteral("big.png"), QStringLiteral("label.png")});
     ASSERT_TRUE(program.waitForStarted());
-    // Until the program holds the FIFO open: the files before it have been looked at.
+    // Until the program holds the FIFO open: the files before it have been looked at, those
+    // after it not yet.
     const QString fds = QStringLiteral("/proc/%1/fd").arg(program.processId());
     bool holds = false;
     for (int tries = 0; tries < 1000 && !holds; ++tries) {
@@ -346,15 +355,16 @@ TEST_F(QuickReadTest, AFileThatVanishesAfterTheListingIsReportedAlone) {
         if (!holds) QThread::msleep(10);
     }
     EXPECT_TRUE(holds);
+    ASSERT_TRUE(QFile::remove(Path(QStringLiteral("kept.png"))));
     ASSERT_TRUE(QFile::remove(Path(QStringLiteral("big.png"))));
     ::close(writer);
     ASSERT_TRUE(program.waitForFinished(60'000));
     EXPECT_EQ(program.exitCode(), 2);
     EXPECT_EQ(program.readAllStandardOutput().toStdString(),
-              "label.png\tHELLO-1234\nlabel.png\tHELLO-1234\n");
+              "label.png\tHELLO-1234\nkept.png\tHELLO-1234\nlabel.png\tHELLO-1234\n");
     EXPECT_EQ(program.readAllStandardError().toStdString(),
-              "tarvelon: cannot read 'big.png': no such file\n"
-              "tarvelon: cannot read 'fifo': not a picture\n");
+              "tarvelon: cannot read 'fifo': not a picture\n"
+              "tarvelon: cannot read 'big.png': no such file\n");
 }
 
 // Pictures over the decoders' limit of 64 megapixels, up to 256, are reduced while they load,
