@@ -85,6 +85,20 @@ void ToElements(const std::vector<Edge>& edges, const std::vector<float>& profil
     }
 }
 
+// out[i] = the larger (or smaller) of a[i] and b[i] for i < count, four at a time where SSE2
+// allows; out may be a, since each place is read before it is written.
+template <bool kMaximum>
+void PickEach(const float* a, const float* b, float* out, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        const __m128 x = _mm_loadu_ps(a + i), y = _mm_loadu_ps(b + i);
+        _mm_storeu_ps(out + i, kMaximum ? _mm_max_ps(x, y) : _mm_min_ps(x, y));
+    }
+#endif
+    for (; i < count; ++i) out[i] = kMaximum ? std::max(a[i], b[i]) : std::min(a[i], b[i]);
+}
+
 // Sliding maximum (or minimum) of values over i - reach .. i + reach (reach at least 1): the
 // extremes of runs of 2, 4, 8, ... samples, each from two of the runs half as long, up to
 // the longest run within the window, and then the extreme of the two such runs that cover
@@ -94,7 +108,6 @@ template <bool kMaximum>
 void SlidingExtreme(const std::vector<float>& values, int reach, std::vector<float>* out) {
     const int n = int(values.size()), w = 2 * reach + 1;
     constexpr float kPad = kMaximum ? -1e30f : 1e30f;
-    auto pick = [](float a, float b) { return kMaximum ? std::max(a, b) : std::min(a, b); };
     // Padded by reach on both sides, so that every window has the full length. The buffer
     // lives on: every scan line needs it again.
     const int m = n + 2 * reach;
@@ -107,28 +120,12 @@ void SlidingExtreme(const std::vector<float>& values, int reach, std::vector<flo
     // for i < m - length + 1; each pass reads only at and after the places it writes.
     int length = 1;
     for (; 2 * length <= w; length *= 2) {
-        const int valid = m - 2 * length + 1;
-        int i = 0;
-#if defined(__SSE2__)
-        for (; i + 4 <= valid; i += 4) {
-            const __m128 a = _mm_loadu_ps(r + i), b = _mm_loadu_ps(r + i + length);
-            _mm_storeu_ps(r + i, kMaximum ? _mm_max_ps(a, b) : _mm_min_ps(a, b));
-        }
-#endif
-        for (; i < valid; ++i) r[i] = pick(r[i], r[i + length]);
+        PickEach<kMaximum>(r, r + length, r, m - 2 * length + 1);
     }
     // The window of w from i is covered by the runs of length from i and from i + w - length.
     out->resize(static_cast<std::size_t>(n));
     float* o = out->data();
-    const int second = w - length;
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4) {
-        const __m128 a = _mm_loadu_ps(r + i), b = _mm_loadu_ps(r + i + second);
-        _mm_storeu_ps(o + i, kMaximum ? _mm_max_ps(a, b) : _mm_min_ps(a, b));
-    }
-#endif
-    for (; i < n; ++i) o[i] = pick(r[i], r[i + second]);
+    PickEach<kMaximum>(r, r + (w - length), o, n);
 }
 
 // Crossings need the nearby samples to differ by at least this many grey levels, and the
