@@ -14,20 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "tarvelon/tarvelon.h"
 
 namespace {
 
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-std::vector<std::uint8_t> Bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarvelon::bench::ThreadSeconds;
 
 }  // namespace
 
@@ -46,7 +38,7 @@ int main(int argc, char** argv) {
     }
     std::sort(paths.begin(), paths.end());
     std::vector<std::vector<std::uint8_t>> files;
-    for (const auto& path : paths) files.push_back(Bytes(path));
+    for (const auto& path : paths) files.push_back(tarvelon::bench::FileBytes(path));
 
     ReadOptions plain;
     plain.threads = 1;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "picture/picture_decoder.h"
 #include "read/exact_geometry.h"
 #include "read/read_picture.h"
@@ -25,16 +26,7 @@
 
 namespace {
 
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-std::vector<std::uint8_t> Bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarvelon::bench::ThreadSeconds;
 
 struct SmallPicture {
     std::vector<std::uint8_t> file;
@@ -71,7 +63,7 @@ int main(int argc, char** argv) {
         std::vector<SmallPicture> pictures;
         for (const auto& path : paths) {
             SmallPicture p;
-            p.file = Bytes(path);
+            p.file = tarvelon::bench::FileBytes(path);
             if (FormatOf(p.file) == PictureFormat::Other) continue;
             p.decoded = DecodePicture(p.file, PictureLayout::ForReading);
             if (!p.decoded.ok() || !p.decoded.grey) continue;
