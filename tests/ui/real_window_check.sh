@@ -246,7 +246,8 @@ canvas_grown() {
     [ "$(field Width)" -gt 420 ]
 }
 wait_for 20 canvas_grown || fail "30 characters did not grow the window around the canvas"
-is_black $((canvas_x + 20 + 32 * 21 - 3)) $((canvas_y + 1)) || fail "no stop character's last bar"
+# The window grows before the canvas is painted again: under load the bars come a little later.
+wait_for 10 is_black $((canvas_x + 20 + 32 * 21 - 3)) $((canvas_y + 1)) || fail "no stop character's last bar"
 xdotool mousemove --window "$window" 55 204 click 1
 copied_reads() {
     xclip -o -selection clipboard -t image/png >"$work/copied.png" 2>/dev/null || return 1
