@@ -19,9 +19,9 @@ PictureFile Failed(PictureError error, std::string detail = {}) {
     return file;
 }
 
-// Reads into bytes until the end or want bytes in all; false with errno on a failed read.
-bool ReadUpTo(int fd, std::vector<std::uint8_t>& bytes, std::size_t want) {
-    std::size_t done = 0;
+// Reads into bytes, after the first done of them, until the end or want bytes in all; false
+// with errno on a failed read.
+bool ReadUpTo(int fd, std::vector<std::uint8_t>& bytes, std::size_t want, std::size_t done = 0) {
     // A stream's length is known only at its end: it grows in steps, a regular file's is
     // read into the room its size gives.
     std::size_t room = bytes.size();
@@ -39,6 +39,15 @@ bool ReadUpTo(int fd, std::vector<std::uint8_t>& bytes, std::size_t want) {
     }
     bytes.resize(done);
     return true;
+}
+
+// The whole of a regular file of size bytes, mapped read only, or null when it cannot be.
+// The decoders read it in place, and may give its pages back as they go.
+std::shared_ptr<const MappedBytes> MapWhole(int fd, std::size_t size) {
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (at == MAP_FAILED) return nullptr;
+    ::madvise(at, size, MADV_SEQUENTIAL);
+    return std::make_shared<const MappedBytes>(at, size);
 }
 
 }  // namespace
@@ -81,15 +90,9 @@ PictureFile ReadPictureFile(const std::string& path, std::size_t wholeUpTo, std:
             return Failed(PictureError::TooLarge, FileLimitDetail());
         const std::size_t size = std::size_t(info.st_size);
         const std::size_t want = size > wholeUpTo && size > headBytes ? headBytes : size;
-        if (want == size && size > mapAbove) {
-            // The decoders read it in place, and may give its pages back as they go.
-            void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (at != MAP_FAILED) {
-                ::madvise(at, size, MADV_SEQUENTIAL);
-                file.mapped = std::make_shared<const MappedBytes>(at, size);
-                file.whole = true;
-                return file;
-            }
+        if (want == size && size > mapAbove && (file.mapped = MapWhole(fd, size))) {
+            file.whole = true;
+            return file;
         }
         file.bytes.resize(want);
         // A file that grew since fstat is read as far as fstat saw it; one that shrank, as
@@ -119,27 +122,15 @@ PictureFile ReadRestOfPictureFile(PictureFile file, std::size_t mapAbove) {
     const std::shared_ptr<OpenFile> open = std::move(file.rest);
     const int fd = open->Descriptor();
     const std::size_t size = open->Size();
-    if (size > mapAbove) {
-        void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (at != MAP_FAILED) {
-            ::madvise(at, size, MADV_SEQUENTIAL);
-            file.bytes = {};
-            file.mapped = std::make_shared<const MappedBytes>(at, size);
-            file.whole = true;
-            return file;
-        }
+    if (size > mapAbove && (file.mapped = MapWhole(fd, size))) {
+        file.bytes = {};
+    } else {
+        // The first bytes are kept; the rest follows them from where their read stopped.
+        const std::size_t head = file.bytes.size();
+        file.bytes.resize(std::max(size, head));
+        if (!ReadUpTo(fd, file.bytes, size, head))
+            return Failed(PictureError::Unreadable, std::strerror(errno));
     }
-    // The first bytes are kept; the rest follows them from where their read stopped.
-    std::size_t done = file.bytes.size();
-    file.bytes.resize(std::max(size, done));
-    while (done < size) {
-        const ssize_t got = ::read(fd, file.bytes.data() + done, size - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return Failed(PictureError::Unreadable, std::strerror(errno));
-        if (got == 0) break;
-        done += std::size_t(got);
-    }
-    file.bytes.resize(done);
     file.whole = true;
     return file;
 }
