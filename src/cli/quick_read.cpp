@@ -447,6 +447,9 @@ std::optional<int> QuickRead(int argc, char** argv) {
     std::atomic<bool> onlyQt{false};
     const std::size_t probeThreads = (files.size() + kProbesPerThread - 1) / kProbesPerThread;
     const std::size_t keptOpen = FilesKeptOpen();
+    // Room for the files kept open and those the threads open as they read, made before the
+    // threads start.
+    ReserveDescriptors(std::min(keptOpen, files.size()) + 2 * pool.Threads() + 16);
     pool.Run(files.size(), probeThreads, [&](std::size_t i) {
         if (files[i] == "-" || onlyQt) return;
         Probe& probe = probes[i];

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace tarvelon {
@@ -57,6 +58,18 @@ MappedBytes::~MappedBytes() {
 }
 
 OpenFile::~OpenFile() { ::close(m_fd); }
+
+void ReserveDescriptors(std::size_t count) {
+    const int highest = int(std::min<std::size_t>(count, INT_MAX));
+    // A copy of any open descriptor at the highest place makes the room; closed at once.
+    for (int fd = 0; fd <= 2; ++fd) {
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, highest);
+        if (copy >= 0) {
+            ::close(copy);
+            return;
+        }
+    }
+}
 
 std::string FileLimitDetail() {
     return "more than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB";

@@ -66,6 +66,12 @@ struct PictureFile {
     bool ok() const { return error == PictureError::None; }
 };
 
+/// Grows the process's table of descriptors to hold descriptors up to count, once, before
+/// many files are held open: grown later, while other threads of the process run, the table
+/// waits for the kernel's read-copy-update grace period each time it doubles (milliseconds
+/// each), and so does the thread whose open needed the room.
+void ReserveDescriptors(std::size_t count);
+
 /// Reads the file at path with one open and one fstat, never waiting for a writer: a FIFO
 /// with no writer reads as nothing, and one with a writer is read to its end as a pipe is. A
 /// regular file of more than headBytes and more than wholeUpTo bytes gives only its first
