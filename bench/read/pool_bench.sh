@@ -73,10 +73,13 @@ small)
         summary "$kind-one.json" 0
         /usr/bin/python3 - "$kind-all.json" "$kind-one.json" <<'PY'
 import json, sys
-every = json.load(open(sys.argv[1]))["results"][1]
+every = json.load(open(sys.argv[1]))["results"]
 one = json.load(open(sys.argv[2]))["results"]
 cpu = lambda r: r["user"] + r["system"]
-print(f"  tarvelon all cores, cpu / its one-core run: {cpu(every) / cpu(one[1]):.2f}; "
+# The peer's own ratio is what the machine adds when all its cores run at once: the same
+# work on 15 cores costs more processor time than on one even as independent processes.
+print(f"  tarvelon all cores, cpu / its one-core run: {cpu(every[1]) / cpu(one[1]):.2f} "
+      f"(ZXingReader's 15 processes / its one-core run: {cpu(every[0]) / cpu(one[0]):.2f}); "
       f"one core / decode floor: {one[1]['median'] / one[2]['median']:.2f}")
 PY
     done

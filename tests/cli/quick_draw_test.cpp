@@ -86,6 +86,7 @@ class QuickDrawTest : public testing::WorkDirTest {
     void TearDown() override {
         qputenv("XDG_CACHE_HOME", m_oldCache);
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        WorkDirTest::TearDown();
     }
     QString FacePath(int scale) const {
         return m_cache + QStringLiteral("/tarvelon/text-face-%1").arg(scale);

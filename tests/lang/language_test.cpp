@@ -94,7 +94,9 @@ TEST(LanguageTest, LangOptionIsTakenOutBeforeTheDoubleDash) {
         ASSERT_EQ(argc, int(row.left.size()));
         EXPECT_EQ(argv[argc], nullptr);
         for (int i = 0; i < argc; ++i) EXPECT_EQ(argv[i], row.left[i]);
-        if (row.expected == Language::English) EXPECT_EQ(CurrentLanguage(), Language::English);
+        if (row.expected == Language::English) {
+            EXPECT_EQ(CurrentLanguage(), Language::English);
+        }
     }
     SetLanguage(Language::Chinese);
 }

@@ -338,8 +338,9 @@ TEST(LibraryDraw, RefusalsAndFiles) {
         ASSERT_GE(drawing.bytes.size(), row.start.size());
         EXPECT_EQ(std::string(drawing.bytes.begin(), drawing.bytes.begin() + row.start.size()),
                   row.start);
-        if (row.format == DrawFormat::Png)
+        if (row.format == DrawFormat::Png) {
             EXPECT_EQ(Texts(ReadBytes(drawing.bytes)), std::vector<std::string>{"LABEL 7"});
+        }
     }
 }
 

@@ -20,10 +20,10 @@ struct ProgramResult {
 
 /// How a child process is started; the defaults inherit everything and give it no input.
 struct RunOptions {
-    QByteArray input;             ///< written to standard input, which is then closed
-    QString stdinFile;            ///< standard input from this file instead of `input`
-    QString stdoutFile;           ///< standard output into this file instead of `out`
-    QStringList environment;      ///< NAME=value settings on top of the inherited environment
+    QByteArray input{};           ///< written to standard input, which is then closed
+    QString stdinFile{};          ///< standard input from this file instead of `input`
+    QString stdoutFile{};         ///< standard output into this file instead of `out`
+    QStringList environment{};    ///< NAME=value settings on top of the inherited environment
     bool withoutDisplay = false;  ///< no DISPLAY or WAYLAND_DISPLAY, and a platform that needs one
 };
 

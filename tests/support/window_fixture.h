@@ -63,8 +63,11 @@ class LoggedPasswordDialog : public PasswordDialog {
         m_log.passwordTitles << title;
         m_log.passwordLabels << label;
         if (m_log.passwords.empty()) return std::nullopt;
-        std::optional<QString> answer = m_log.passwords.front();
+        // A missing answer is a cancelled dialog.
+        const bool answered = m_log.passwords.front().has_value();
+        const QString answer = m_log.passwords.front().value_or(QString());
         m_log.passwords.pop_front();
+        if (!answered) return std::nullopt;
         return answer;
     }
 

@@ -15,7 +15,8 @@ namespace tarvelon::testing {
 
 /// A test with a work directory of its own in the build tree, named after the suite and the
 /// test and emptied when the test starts: what a test leaves there stays to look at after a
-/// failure.
+/// failure, and is removed after a pass (so that no FIFO or socket a test made is left for a
+/// later walk of the build tree to open).
 class WorkDirTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -25,6 +26,10 @@ class WorkDirTest : public ::testing::Test {
                          QString::fromLatin1(info->name()));
         QDir(m_dir).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(m_dir));
+    }
+
+    void TearDown() override {
+        if (!HasFailure()) QDir(m_dir).removeRecursively();
     }
 
     QString Path(const QString& name) const { return m_dir + u'/' + name; }
