@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -89,6 +90,36 @@ bool EvenWidths(const std::vector<Element>& elements) {
 // gradient's cut shows many fine elements.
 constexpr int kTemplateCut = 3;
 
+// What reading one profile gave: each read with the element list and the table it came from,
+// in the order placed, the furthest stage, and whether its elements were mostly fine. Lines
+// whose profiles are the same to the last bit (the rows across a clean drawing's bars, a
+// JPEG's flat blocks) read the same, so the next such line places these reads again. Its
+// reads keep their room from line to line.
+struct ProfileOutcome {
+    struct Entry {
+        int list = 0, table = 0;
+        LineRead read;
+    };
+    std::vector<float> profile;
+    int count = 0, cuts = -1;
+    std::vector<Entry> entries;
+    std::size_t used = 0;
+    ReadStage furthest = ReadStage::Nothing;
+    bool mostlyFine = false;
+
+    bool Holds(const std::vector<float>& p, int lineCount, int lineCuts) const {
+        return cuts == lineCuts && count == lineCount && profile.size() == p.size() &&
+               std::memcmp(profile.data(), p.data(), p.size() * sizeof(float)) == 0;
+    }
+    void Keep(int list, int table, const LineRead& read) {
+        if (used == entries.size()) entries.emplace_back();
+        Entry& entry = entries[used++];
+        entry.list = list;
+        entry.table = table;
+        entry.read = read;
+    }
+};
+
 // Reads along one line in every way it can be read: both polarities, both directions along
 // the elements, each with the start or the stop as anchor.
 ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, double halfSpan,
@@ -107,6 +138,8 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     ReadStage furthest = ReadStage::Nothing;
     // Buffers that live on: every line needs them again.
     thread_local std::vector<LineRead> reads;
+    thread_local ProfileOutcome lastOfThread;
+    ProfileOutcome& last = lastOfThread;
     thread_local std::vector<Element> elements;
     thread_local std::vector<scan::StartPlace> starts;
     thread_local std::vector<std::uint32_t> places[2][2];
@@ -116,11 +149,12 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     const std::size_t before = placed->size();
     // The reads of one decoding, along the elements (list 0) or along them from the other end
     // (list 1), looked up in the table as drawn (0) or mirrored (1), placed on the axis.
-    auto place = [&](int list, int table) {
+    auto place = [&](int list, int table, bool keep) {
         const int listDirection = list == 0 ? 1 : -1;
         const int orientation = table == 0 ? listDirection : -listDirection;
         auto axisAt = [&](double pos) { return base + (list == 0 ? pos : (line.count - 1) - pos); };
         for (LineRead& read : reads) {
+            if (keep) last.Keep(list, table, read);
             PlacedRead p;
             p.orientation = orientation;
             p.rStart = orientation * axisAt(read.startPos);
@@ -135,6 +169,17 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             placed->push_back(std::move(p));
         }
     };
+    if (last.Holds(*profile, line.count, cuts)) {
+        for (std::size_t k = 0; k < last.used; ++k) {
+            reads.assign(1, last.entries[k].read);
+            place(last.entries[k].list, last.entries[k].table, false);
+        }
+        if (last.mostlyFine && fineLines) ++*fineLines;
+        return last.furthest;
+    }
+    last.cuts = -1;
+    last.used = 0;
+    bool countedFine = false;
     const bool templatesOnly = cuts == kTemplateCut;
     for (int cut = 0; cut < (templatesOnly ? 1 : cuts + (fine ? 1 : 0)); ++cut) {
         if (cut == 2 && std::any_of(placed->begin() + std::ptrdiff_t(before), placed->end(),
@@ -153,6 +198,7 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             const bool mostlyFine = cuts >= 2 && narrow >= kMinTemplateElements &&
                                     narrow * 5 >= int(elements.size()) * 3 &&
                                     !EvenWidths(elements);
+            countedFine = mostlyFine;
             if (mostlyFine && fineLines) ++*fineLines;
             if (templatesOnly) {
                 fine = mostlyFine;
@@ -184,7 +230,7 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
                     furthest = std::max(
                         furthest, scan::DecodeElements(elements, list == 1, swapped, line.count,
                                                        table == 1, places[list][table], &reads));
-                    place(list, table);
+                    place(list, table, true);
                 }
             }
         }
@@ -205,10 +251,15 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
                 if (list == 1) backwards.assign(forwards.rbegin(), forwards.rend());
                 furthest = std::max(furthest,
                                     scan::DecodeProfile(list == 0 ? forwards : backwards, &reads));
-                place(list, 0);
+                place(list, 0, true);
             }
         }
     }
+    last.profile.assign(profile->begin(), profile->end());
+    last.count = line.count;
+    last.cuts = cuts;
+    last.furthest = furthest;
+    last.mostlyFine = countedFine;
     return furthest;
 }
 
