@@ -111,7 +111,8 @@ TARVELON_API ReadResult ReadBytes(std::span<const std::uint8_t> file,
 /// Encrypted or WrongPassword (see ReadOptions::password).
 TARVELON_API ReadResult ReadFile(const std::string& path, const ReadOptions& options = {});
 
-/// ReadFile of every path, options.threads files at a time; the results in the paths' order.
+/// ReadFile of every path, options.threads files at a time, a document's pages across the
+/// threads its file may use (all of them for one file); the results in the paths' order.
 TARVELON_API std::vector<ReadResult> ReadFiles(const std::vector<std::string>& paths,
                                                const ReadOptions& options = {});
 

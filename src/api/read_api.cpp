@@ -352,10 +352,13 @@ ReadResult ReadFile(const std::string& path, const ReadOptions& options) {
 std::vector<ReadResult> ReadFiles(const std::vector<std::string>& paths,
                                   const ReadOptions& options) {
     std::vector<ReadResult> results(paths.size());
+    const std::size_t atOnce = ThreadsFor(options, paths.size());
+    // A document's pages go across the threads its file may use: the whole pool when no count
+    // was asked for (the pool's threads bound them all), else its share of the count.
     ReadOptions perFile = options;
-    perFile.threads = 1;
+    perFile.threads = options.threads > 0 ? std::max(1, options.threads / int(atOnce)) : 0;
     try {
-        WorkerPool::Shared().Run(paths.size(), ThreadsFor(options, paths.size()),
+        WorkerPool::Shared().Run(paths.size(), atOnce,
                                  [&](std::size_t i) { results[i] = ReadFile(paths[i], perFile); });
     } catch (...) {
         for (ReadResult& result : results)
