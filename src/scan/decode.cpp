@@ -89,21 +89,26 @@ struct Widths {
 // A line's elements as one way of reading them sees them, without a copy: listed from the
 // other end of the line (each position then measured from that end, last being the line's
 // last sample), and with dark and light swapped (each level turned over) for the other
-// polarity. Plain vectors of elements are read through the same helpers below.
+// polarity. With measured, the levels are measured where they are asked for (a cut made with
+// Levels::Later).
 template <bool kFromOtherEnd, bool kSwapped>
 struct Listed {
     const Element* elements;
     std::size_t n;
     double last;
+    ElementLevels* measured = nullptr;
     std::size_t size() const { return n; }
+    // Every field but the level, which Level gives.
     Element operator[](std::size_t k) const {
         Element e = elements[kFromOtherEnd ? n - 1 - k : k];
         if (kFromOtherEnd) e.start = last - (e.start + e.width);
-        if (kSwapped) {
-            e.dark = !e.dark;
-            e.level = 255 - e.level;
-        }
+        if (kSwapped) e.dark = !e.dark;
         return e;
+    }
+    double Level(std::size_t k) const {
+        const std::size_t at = kFromOtherEnd ? n - 1 - k : k;
+        const double level = measured ? (*measured)[at] : elements[at].level;
+        return kSwapped ? 255 - level : level;
     }
 };
 
@@ -209,7 +214,7 @@ bool Quiet(const List& e, std::size_t i, bool forward, double length, double thr
             if (k == 0) return false;
             --k;
         }
-        if (e[k].level < threshold) return false;
+        if (e.Level(k) < threshold) return false;
         covered += e[k].width;
         if (covered >= length) return true;
         if (e[k].open) return false;
@@ -219,7 +224,7 @@ bool Quiet(const List& e, std::size_t i, bool forward, double length, double thr
 template <class List>
 double Threshold(const List& e, std::size_t first) {
     double bars = 0, spaces = 0;
-    for (int k = 0; k < 9; ++k) (k % 2 == 0 ? bars : spaces) += e[first + k].level;
+    for (int k = 0; k < 9; ++k) (k % 2 == 0 ? bars : spaces) += e.Level(first + k);
     return (bars / 5 + spaces / 4) / 2;
 }
 
@@ -370,20 +375,22 @@ ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std
 
 ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
                          const std::vector<std::uint32_t>& places, std::vector<LineRead>* out) {
-    return Decode(elements, reversedTable, places, out);
+    return Decode(Listed<false, false>{elements.data(), elements.size(), 0}, reversedTable, places,
+                  out);
 }
 
 ReadStage DecodeElements(const std::vector<Element>& elements, bool fromOtherEnd, bool swapped,
                          int count, bool reversedTable, const std::vector<std::uint32_t>& places,
-                         std::vector<LineRead>* out) {
+                         std::vector<LineRead>* out, ElementLevels* measured) {
     const Element* e = elements.data();
     const std::size_t n = elements.size();
     const double last = count - 1;
     if (fromOtherEnd)
-        return swapped ? Decode(Listed<true, true>{e, n, last}, reversedTable, places, out)
-                       : Decode(Listed<true, false>{e, n, last}, reversedTable, places, out);
-    return swapped ? Decode(Listed<false, true>{e, n, last}, reversedTable, places, out)
-                   : Decode(elements, reversedTable, places, out);
+        return swapped
+                   ? Decode(Listed<true, true>{e, n, last, measured}, reversedTable, places, out)
+                   : Decode(Listed<true, false>{e, n, last, measured}, reversedTable, places, out);
+    return swapped ? Decode(Listed<false, true>{e, n, last, measured}, reversedTable, places, out)
+                   : Decode(Listed<false, false>{e, n, last, measured}, reversedTable, places, out);
 }
 
 std::vector<StartPlace> FindStartPlaces(const std::vector<Element>& elements) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -46,8 +47,28 @@ struct Edge {
     float slope;  // signed: negative from light to dark
 };
 
-// The elements between alternating edges, each with its mean level.
-void ToElements(const std::vector<Edge>& edges, const std::vector<float>& profile,
+// The mean level of the element from start of width samples, over the samples of its inner
+// half (or the nearest one) of the n from p.
+double InnerLevel(const float* p, int n, double start, double width) {
+    const int last = n - 1;
+    const int from = std::clamp(CeilToInt(start + width / 4), 0, last);
+    const int to = std::clamp(FloorToInt(start + 3 * width / 4), from, last);
+    // Most inner halves hold a few samples: the first four are summed without branches (a
+    // sample past the half adds nothing, and the sum of levels is never -0), in the order
+    // the loop after them would take.
+    double sum = 0;
+    sum += p[from];
+    for (int k = 1; k < 4; ++k) {
+        const float term = p[std::min(from + k, last)];
+        sum += Kept(term, from + k <= to);
+    }
+    for (int i = from + 4; i <= to; ++i) sum += p[i];
+    // A division by 1 is exact, so one sample's level is that sample's.
+    return sum / (to - from + 1);
+}
+
+// The elements between alternating edges, each with its mean level when measured.
+void ToElements(const std::vector<Edge>& edges, const std::vector<float>& profile, Levels levels,
                 std::vector<Element>* out) {
     std::vector<Element>& elements = *out;
     elements.clear();
@@ -65,24 +86,9 @@ void ToElements(const std::vector<Edge>& edges, const std::vector<float>& profil
     elements.push_back({previous, n - 0.5 - previous, edges.back().slope < 0, false});
     elements.front().open = true;
     elements.back().open = true;
-    // Most inner halves hold a few samples: the first four are summed without branches (a
-    // sample past the half adds nothing, and the sum of levels is never -0), in the order
-    // the loop after them would take.
+    if (levels == Levels::Later) return;
     const float* p = profile.data();
-    const int last = n - 1;
-    for (Element& e : elements) {
-        const int from = std::clamp(CeilToInt(e.start + e.width / 4), 0, last);
-        const int to = std::clamp(FloorToInt(e.start + 3 * e.width / 4), from, last);
-        double sum = 0;
-        sum += p[from];
-        for (int k = 1; k < 4; ++k) {
-            const float term = p[std::min(from + k, last)];
-            sum += Kept(term, from + k <= to);
-        }
-        for (int i = from + 4; i <= to; ++i) sum += p[i];
-        // A division by 1 is exact, so one sample's level is that sample's.
-        e.level = sum / (to - from + 1);
-    }
+    for (Element& e : elements) e.level = InnerLevel(p, n, e.start, e.width);
 }
 
 // out[i] = the larger (or smaller) of a[i] and b[i] for i < count, four at a time where SSE2
@@ -199,7 +205,7 @@ void Alternating(const std::vector<Edge>& edges, const std::vector<float>& profi
 }
 
 // The gradient's cut with the given part of the strongest edge nearby as the least edge.
-void CutAtEdges(const std::vector<float>& profile, float relativeSlope,
+void CutAtEdges(const std::vector<float>& profile, float relativeSlope, Levels levels,
                 std::vector<Element>* elements) {
     elements->clear();
     const int n = int(profile.size());
@@ -262,16 +268,28 @@ void CutAtEdges(const std::vector<float>& profile, float relativeSlope,
         for (; set != 0; set &= set - 1) edgeAt(16 * block + __builtin_ctz(set));
     }
     Alternating(edges, profile, &alternating);
-    ToElements(alternating, profile, elements);
+    ToElements(alternating, profile, levels, elements);
 }
 
 }  // namespace
 
-void FindElements(const std::vector<float>& profile, std::vector<Element>* elements) {
-    CutAtEdges(profile, kRelativeSlope, elements);
+double ElementLevel(const Element& element, const std::vector<float>& profile) {
+    return InnerLevel(profile.data(), int(profile.size()), element.start, element.width);
 }
 
-void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>* elements) {
+void ElementLevels::Reset(const std::vector<Element>& elements, const std::vector<float>& profile) {
+    m_elements = elements.data();
+    m_profile = &profile;
+    m_levels.assign(elements.size(), std::numeric_limits<double>::quiet_NaN());
+}
+
+void FindElements(const std::vector<float>& profile, std::vector<Element>* elements,
+                  Levels levels) {
+    CutAtEdges(profile, kRelativeSlope, levels, elements);
+}
+
+void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>* elements,
+                         Levels levels) {
     elements->clear();
     const int n = int(profile.size());
     if (n < 8) return;
@@ -340,11 +358,12 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
 #endif
         for (; differs != 0; differs &= differs - 1) change(first + __builtin_ctz(differs));
     }
-    ToElements(edges, profile, elements);
+    ToElements(edges, profile, levels, elements);
 }
 
-void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>* elements) {
-    CutAtEdges(profile, kFineRelativeSlope, elements);
+void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>* elements,
+                        Levels levels) {
+    CutAtEdges(profile, kFineRelativeSlope, levels, elements);
     const int n = int(profile.size());
     std::vector<Element>& e = *elements;
     if (e.size() < 3) return;
@@ -397,7 +416,7 @@ void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>*
         if (edges[k].position <= edges[k - 1].position + 0.05) return;
     if (edges.empty() || edges.front().position <= -0.5 || edges.back().position >= n - 0.5) return;
     thread_local std::vector<Element> refined;
-    ToElements(edges, profile, &refined);
+    ToElements(edges, profile, levels, &refined);
     e.swap(refined);
 }
 
