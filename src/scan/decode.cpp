@@ -89,21 +89,27 @@ struct Widths {
 // A line's elements as one way of reading them sees them, without a copy: listed from the
 // other end of the line (each position then measured from that end, last being the line's
 // last sample), and with dark and light swapped (each level turned over) for the other
-// polarity. Plain vectors of elements are read through the same helpers below.
+// polarity. With measured, the levels are measured where they are asked for (a cut made with
+// Levels::Later).
 template <bool kFromOtherEnd, bool kSwapped>
 struct Listed {
     const Element* elements;
     std::size_t n;
     double last;
+    ElementLevels* measured = nullptr;
     std::size_t size() const { return n; }
-    Element operator[](std::size_t k) const {
-        Element e = elements[kFromOtherEnd ? n - 1 - k : k];
-        if (kFromOtherEnd) e.start = last - (e.start + e.width);
-        if (kSwapped) {
-            e.dark = !e.dark;
-            e.level = 255 - e.level;
-        }
-        return e;
+    const Element& At(std::size_t k) const { return elements[kFromOtherEnd ? n - 1 - k : k]; }
+    double Width(std::size_t k) const { return At(k).width; }
+    double Start(std::size_t k) const {
+        const Element& e = At(k);
+        return kFromOtherEnd ? last - (e.start + e.width) : e.start;
+    }
+    bool Dark(std::size_t k) const { return At(k).dark != kSwapped; }
+    bool Open(std::size_t k) const { return At(k).open; }
+    double Level(std::size_t k) const {
+        const std::size_t at = kFromOtherEnd ? n - 1 - k : k;
+        const double level = measured ? (*measured)[at] : elements[at].level;
+        return kSwapped ? 255 - level : level;
     }
 };
 
@@ -114,7 +120,7 @@ bool MatchesSeparated(const List& e, std::size_t first, Pattern pattern, Widths*
     // Most starts fail on the bars alone; look at those before anything else.
     double wideBars = 1e300, narrowBars = 0;
     for (int k = 0; k < 9; k += 2) {
-        const double w = e[first + k].width;
+        const double w = e.Width(first + k);
         if (Wide(pattern, k))
             wideBars = std::min(wideBars, w);
         else
@@ -125,7 +131,7 @@ bool MatchesSeparated(const List& e, std::size_t first, Pattern pattern, Widths*
     double sums[4] = {0, 0, 0, 0};
     int counts[4] = {0, 0, 0, 0};
     for (int k = 0; k < 9; ++k) {
-        const double w = e[first + k].width;
+        const double w = e.Width(first + k);
         const bool bar = k % 2 == 0, wide = Wide(pattern, k);
         const int cls = (bar ? 0 : 2) + (wide ? 1 : 0);
         sums[cls] += w;
@@ -151,34 +157,55 @@ bool MatchesSeparated(const List& e, std::size_t first, Pattern pattern, Widths*
     return spread > 0.2 && spread < 5.0;
 }
 
-// The nine elements from first as a pattern, by the current widths; margin is the weakest
-// element's distance from its midpoint, as a part of its class's wide-narrow difference.
+// The widths of the nine elements from first, in reading order.
 template <class List>
-Pattern Classify(const List& e, std::size_t first, const Widths& w, double* margin,
-                 double* predicted) {
+void NineWidths(const List& e, std::size_t first, double* widths) {
+    for (int k = 0; k < 9; ++k) widths[k] = e.Width(first + k);
+}
+
+// Nine widths as a pattern, by the current widths: wide where at least their class's midpoint.
+Pattern Classify(const double* widths, const Widths& w) {
+    const double barMid = w.BarMid(), spaceMid = w.SpaceMid();
     Pattern p = 0;
-    *margin = 1e300;
-    *predicted = 0;
-    for (int k = 0; k < 9; ++k) {
-        const bool bar = k % 2 == 0;
-        const double mid = bar ? w.BarMid() : w.SpaceMid();
-        const double span = bar ? w.wideBar - w.narrowBar : w.wideSpace - w.narrowSpace;
-        const double width = e[first + k].width;
-        const bool wide = width >= mid;
-        p |= Pattern(wide) << (8 - k);
-        *margin = std::min(*margin, std::fabs(width - mid) / span);
-        *predicted += bar ? (wide ? w.wideBar : w.narrowBar) : (wide ? w.wideSpace : w.narrowSpace);
-    }
+    for (int k = 0; k < 9; ++k)
+        p |= Pattern(widths[k] >= (k % 2 == 0 ? barMid : spaceMid)) << (8 - k);
     return p;
 }
 
-template <class List>
-void Learn(const List& e, std::size_t first, Pattern p, Widths* w) {
+// For nine widths classified as p: margin, the weakest element's distance from its midpoint as
+// a part of its class's wide-narrow difference, and predicted, the width that p gives them
+// (summed in their order).
+void Measure(const double* widths, Pattern p, const Widths& w, double* margin, double* predicted) {
+    const double classWidth[4] = {w.narrowBar, w.wideBar, w.narrowSpace, w.wideSpace};
+    double sum = 0;
+    for (int k = 0; k < 9; ++k) sum += classWidth[(k % 2) * 2 + int(Wide(p, k))];
+    *predicted = sum;
+    const double barMid = w.BarMid(), spaceMid = w.SpaceMid();
+    const double barSpan = w.wideBar - w.narrowBar, spaceSpan = w.wideSpace - w.narrowSpace;
+    if (barSpan > 0 && spaceSpan > 0) {
+        // A division by a positive span keeps the order of what it divides, so the least part
+        // of each class is its least distance divided once.
+        double bar = std::fabs(widths[0] - barMid), space = std::fabs(widths[1] - spaceMid);
+        for (int k = 2; k < 9; k += 2) bar = std::min(bar, std::fabs(widths[k] - barMid));
+        for (int k = 3; k < 9; k += 2) space = std::min(space, std::fabs(widths[k] - spaceMid));
+        *margin = std::min(std::min(1e300, bar / barSpan), space / spaceSpan);
+        return;
+    }
+    double least = 1e300;
+    for (int k = 0; k < 9; ++k) {
+        const bool bar = k % 2 == 0;
+        least = std::min(least, std::fabs(widths[k] - (bar ? barMid : spaceMid)) /
+                                    (bar ? barSpan : spaceSpan));
+    }
+    *margin = least;
+}
+
+void Learn(const double* widths, Pattern p, Widths* w) {
     double sums[4] = {0, 0, 0, 0};
     int counts[4] = {0, 0, 0, 0};
     for (int k = 0; k < 9; ++k) {
         const int cls = (k % 2 == 0 ? 0 : 2) + (Wide(p, k) ? 1 : 0);
-        sums[cls] += e[first + k].width;
+        sums[cls] += widths[k];
         ++counts[cls];
     }
     // Half old, half new: follows perspective, steadies noise.
@@ -187,10 +214,9 @@ void Learn(const List& e, std::size_t first, Pattern p, Widths* w) {
         if (counts[c]) *fields[c] = 0.5 * *fields[c] + 0.5 * sums[c] / counts[c];
 }
 
-template <class List>
-double Sum9(const List& e, std::size_t first) {
+double Sum9(const double* widths) {
     double sum = 0;
-    for (int k = 0; k < 9; ++k) sum += e[first + k].width;
+    for (int k = 0; k < 9; ++k) sum += widths[k];
     return sum;
 }
 
@@ -209,17 +235,17 @@ bool Quiet(const List& e, std::size_t i, bool forward, double length, double thr
             if (k == 0) return false;
             --k;
         }
-        if (e[k].level < threshold) return false;
-        covered += e[k].width;
+        if (e.Level(k) < threshold) return false;
+        covered += e.Width(k);
         if (covered >= length) return true;
-        if (e[k].open) return false;
+        if (e.Open(k)) return false;
     }
 }
 
 template <class List>
 double Threshold(const List& e, std::size_t first) {
     double bars = 0, spaces = 0;
-    for (int k = 0; k < 9; ++k) (k % 2 == 0 ? bars : spaces) += e[first + k].level;
+    for (int k = 0; k < 9; ++k) (k % 2 == 0 ? bars : spaces) += e.Level(first + k);
     return (bars / 5 + spaces / 4) / 2;
 }
 
@@ -279,7 +305,7 @@ ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std
     ReadStage furthest = elements.size() >= 10 ? ReadStage::Edges : ReadStage::Nothing;
     const std::size_t n = elements.size();
     for (const std::size_t i : places) {
-        if (i < 1 || i + 9 >= n || !elements[i].dark) continue;
+        if (i < 1 || i + 9 >= n || !elements.Dark(i)) continue;
         Widths widths;
         if (!MatchesSeparated(elements, i, star, &widths)) continue;
         const double module = widths.Module();
@@ -291,16 +317,18 @@ ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std
 
         LineRead read;
         read.anchoredAtStart = !reversedTable;
-        read.startPos = elements[i].start;
-        double pitch = Sum9(elements, i) + elements[i + 9].width;
+        read.startPos = elements.Start(i);
+        double nine[9];
+        NineWidths(elements, i, nine);
+        double pitch = Sum9(nine) + elements.Width(i + 9);
         double weakest = 1.0;
         bool even = Quiet(elements, i, false, kStrictQuietModules * module, threshold);
         double firstPitch = pitch;
         ReadStage stage = ReadStage::StartOrStop;
         std::size_t j = i + 10;
         for (;;) {
-            const double gap = elements[j - 1].width;
-            if (elements[j - 1].open || gap > std::max(2.2 * widths.wideSpace, 5.0 * module) ||
+            const double gap = elements.Width(j - 1);
+            if (elements.Open(j - 1) || gap > std::max(2.2 * widths.wideSpace, 5.0 * module) ||
                 gap < 0.2 * widths.narrowSpace) {
                 stage = ReadStage::Unfinished;
                 break;
@@ -309,11 +337,18 @@ ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std
                 stage = ReadStage::Unfinished;
                 break;
             }
-            double margin = 0, predicted = 0;
-            const Pattern p = Classify(elements, j, widths, &margin, &predicted);
-            const double width = Sum9(elements, j);
+            // The margin and the predicted width only for a pattern that is a character.
+            NineWidths(elements, j, nine);
+            const Pattern p = Classify(nine, widths);
             const int value = lookup[p];
-            if (value < 0 || margin < kMinMargin ||
+            if (value < 0) {
+                stage = ReadStage::CharFailed;
+                break;
+            }
+            double margin = 0, predicted = 0;
+            Measure(nine, p, widths, &margin, &predicted);
+            const double width = Sum9(nine);
+            if (margin < kMinMargin ||
                 std::fabs(width - predicted) > kMaxWidthError * predicted ||
                 std::fabs(width + gap - pitch) > kMaxPitchChange * pitch) {
                 stage = ReadStage::CharFailed;
@@ -322,7 +357,6 @@ ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std
             weakest = std::min(weakest, margin);
             if (std::fabs(width + gap - firstPitch) > 0.1 * firstPitch) even = false;
             if (value == kStartStopValue) {
-                const Element after = elements[j + 9];
                 if (!Quiet(elements, j + 8, true, quietNeeded, threshold)) {
                     stage = ReadStage::CharFailed;
                     break;
@@ -330,7 +364,7 @@ ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std
                 if (!Quiet(elements, j + 8, true, kStrictQuietModules * module, threshold))
                     even = false;
                 read.complete = true;
-                read.stopPos = after.start;
+                read.stopPos = elements.Start(j + 9);
                 stage = ReadStage::Complete;
                 break;
             }
@@ -341,9 +375,9 @@ ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std
                 read.valueStarts.reserve(most);
             }
             read.values.push_back(value);
-            read.valueStarts.push_back(reversedTable ? elements[j + 8].start + elements[j + 8].width
-                                                     : elements[j].start);
-            Learn(elements, j, p, &widths);
+            read.valueStarts.push_back(reversedTable ? elements.Start(j + 8) + elements.Width(j + 8)
+                                                     : elements.Start(j));
+            Learn(nine, p, &widths);
             pitch = 0.5 * pitch + 0.5 * (width + gap);
             j += 10;
         }
@@ -359,7 +393,7 @@ ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std
             std::reverse(read.values.begin(), read.values.end());
             std::reverse(read.valueStarts.begin(), read.valueStarts.end());
             read.stopPos = read.startPos;
-            read.startPos = read.complete ? elements[j + 9].start : 0;
+            read.startPos = read.complete ? elements.Start(j + 9) : 0;
         }
         out->push_back(std::move(read));
     }
@@ -370,20 +404,22 @@ ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std
 
 ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTable,
                          const std::vector<std::uint32_t>& places, std::vector<LineRead>* out) {
-    return Decode(elements, reversedTable, places, out);
+    return Decode(Listed<false, false>{elements.data(), elements.size(), 0}, reversedTable, places,
+                  out);
 }
 
 ReadStage DecodeElements(const std::vector<Element>& elements, bool fromOtherEnd, bool swapped,
                          int count, bool reversedTable, const std::vector<std::uint32_t>& places,
-                         std::vector<LineRead>* out) {
+                         std::vector<LineRead>* out, ElementLevels* measured) {
     const Element* e = elements.data();
     const std::size_t n = elements.size();
     const double last = count - 1;
     if (fromOtherEnd)
-        return swapped ? Decode(Listed<true, true>{e, n, last}, reversedTable, places, out)
-                       : Decode(Listed<true, false>{e, n, last}, reversedTable, places, out);
-    return swapped ? Decode(Listed<false, true>{e, n, last}, reversedTable, places, out)
-                   : Decode(elements, reversedTable, places, out);
+        return swapped
+                   ? Decode(Listed<true, true>{e, n, last, measured}, reversedTable, places, out)
+                   : Decode(Listed<true, false>{e, n, last, measured}, reversedTable, places, out);
+    return swapped ? Decode(Listed<false, true>{e, n, last, measured}, reversedTable, places, out)
+                   : Decode(Listed<false, false>{e, n, last, measured}, reversedTable, places, out);
 }
 
 std::vector<StartPlace> FindStartPlaces(const std::vector<Element>& elements) {

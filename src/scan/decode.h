@@ -49,10 +49,11 @@ ReadStage DecodeElements(const std::vector<Element>& elements, bool reversedTabl
 /// The same on the elements of a line of count samples as listed from its other end
 /// (fromOtherEnd: element k is elements[n - 1 - k], starting at count - 1 - its end) and with
 /// dark and light swapped (swapped: each level l read as 255 - l), as a copy so changed would
-/// read, without the copy.
+/// read, without the copy. With measured (the levels of elements, cut with Levels::Later),
+/// each level the decoding looks at is taken from it instead of from the elements.
 ReadStage DecodeElements(const std::vector<Element>& elements, bool fromOtherEnd, bool swapped,
                          int count, bool reversedTable, const std::vector<std::uint32_t>& places,
-                         std::vector<LineRead>* out);
+                         std::vector<LineRead>* out, ElementLevels* measured = nullptr);
 
 /// The ways a start or stop can lie at a place: the nine elements from it, its first taken
 /// as a bar, look like the start character as drawn (kStartForward) or mirrored

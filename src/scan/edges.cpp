@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -46,43 +47,55 @@ struct Edge {
     float slope;  // signed: negative from light to dark
 };
 
-// The elements between alternating edges, each with its mean level.
-void ToElements(const std::vector<Edge>& edges, const std::vector<float>& profile,
-                std::vector<Element>* out) {
-    std::vector<Element>& elements = *out;
-    elements.clear();
-    const int n = int(profile.size());
-    if (edges.empty()) return;
-    // The profile starts half a sample before sample 0 and ends half a sample after the last.
-    elements.reserve(edges.size() + 1);
-    double previous = -0.5;
-    for (const Edge& edge : edges) {
-        // A falling edge ends a light element and starts a dark one.
-        const bool endsDark = edge.slope > 0;
-        elements.push_back({previous, edge.position - previous, endsDark, false});
-        previous = edge.position;
-    }
-    elements.push_back({previous, n - 0.5 - previous, edges.back().slope < 0, false});
-    elements.front().open = true;
-    elements.back().open = true;
+// The mean level of the element from start of width samples, over the samples of its inner
+// half (or the nearest one) of the n from p.
+double InnerLevel(const float* p, int n, double start, double width) {
+    const int last = n - 1;
+    const int from = std::clamp(CeilToInt(start + width / 4), 0, last);
+    const int to = std::clamp(FloorToInt(start + 3 * width / 4), from, last);
     // Most inner halves hold a few samples: the first four are summed without branches (a
     // sample past the half adds nothing, and the sum of levels is never -0), in the order
     // the loop after them would take.
-    const float* p = profile.data();
-    const int last = n - 1;
-    for (Element& e : elements) {
-        const int from = std::clamp(CeilToInt(e.start + e.width / 4), 0, last);
-        const int to = std::clamp(FloorToInt(e.start + 3 * e.width / 4), from, last);
-        double sum = 0;
-        sum += p[from];
-        for (int k = 1; k < 4; ++k) {
-            const float term = p[std::min(from + k, last)];
-            sum += Kept(term, from + k <= to);
-        }
-        for (int i = from + 4; i <= to; ++i) sum += p[i];
-        // A division by 1 is exact, so one sample's level is that sample's.
-        e.level = sum / (to - from + 1);
+    double sum = 0;
+    sum += p[from];
+    for (int k = 1; k < 4; ++k) {
+        const float term = p[std::min(from + k, last)];
+        sum += Kept(term, from + k <= to);
     }
+    int i = from + 4;
+    for (; i + 3 <= to; i += 4) {
+        sum += p[i];
+        sum += p[i + 1];
+        sum += p[i + 2];
+        sum += p[i + 3];
+    }
+    for (; i <= to; ++i) sum += p[i];
+    // A division by 1 is exact, so one sample's level is that sample's.
+    return sum / (to - from + 1);
+}
+
+// The elements between alternating edges, each with its mean level when measured.
+void ToElements(const Edge* edges, std::size_t count, const std::vector<float>& profile,
+                Levels levels, std::vector<Element>* out) {
+    std::vector<Element>& elements = *out;
+    elements.clear();
+    const int n = int(profile.size());
+    if (count == 0) return;
+    // The profile starts half a sample before sample 0 and ends half a sample after the last.
+    elements.reserve(count + 1);
+    double previous = -0.5;
+    for (std::size_t k = 0; k < count; ++k) {
+        // A falling edge ends a light element and starts a dark one.
+        const bool endsDark = edges[k].slope > 0;
+        elements.push_back({previous, edges[k].position - previous, endsDark, false});
+        previous = edges[k].position;
+    }
+    elements.push_back({previous, n - 0.5 - previous, edges[count - 1].slope < 0, false});
+    elements.front().open = true;
+    elements.back().open = true;
+    if (levels == Levels::Later) return;
+    const float* p = profile.data();
+    for (Element& e : elements) e.level = InnerLevel(p, n, e.start, e.width);
 }
 
 // out[i] = the larger (or smaller) of a[i] and b[i] for i < count, four at a time where SSE2
@@ -91,6 +104,13 @@ template <bool kMaximum>
 void PickEach(const float* a, const float* b, float* out, int count) {
     int i = 0;
 #if defined(__SSE2__)
+    // Eight at a time while they last: each place is still read before it is written.
+    for (; i + 8 <= count; i += 8) {
+        const __m128 x0 = _mm_loadu_ps(a + i), y0 = _mm_loadu_ps(b + i);
+        const __m128 x1 = _mm_loadu_ps(a + i + 4), y1 = _mm_loadu_ps(b + i + 4);
+        _mm_storeu_ps(out + i, kMaximum ? _mm_max_ps(x0, y0) : _mm_min_ps(x0, y0));
+        _mm_storeu_ps(out + i + 4, kMaximum ? _mm_max_ps(x1, y1) : _mm_min_ps(x1, y1));
+    }
     for (; i + 4 <= count; i += 4) {
         const __m128 x = _mm_loadu_ps(a + i), y = _mm_loadu_ps(b + i);
         _mm_storeu_ps(out + i, kMaximum ? _mm_max_ps(x, y) : _mm_min_ps(x, y));
@@ -148,15 +168,15 @@ double MeanLevel(const std::vector<float>& profile, double from, double to) {
 // to a bar. Only one of them is the bar's edge: the one where the profile crosses the
 // midpoint of the bar and space levels next to the run, so that a grey quiet zone stays a
 // space and a grey bar stays a bar.
-void Alternating(const std::vector<Edge>& edges, const std::vector<float>& profile,
+void Alternating(const Edge* edges, std::size_t count, const std::vector<float>& profile,
                  std::vector<Edge>* kept) {
     std::vector<Edge>& out = *kept;
     out.clear();
     const double end = double(profile.size()) - 0.5;
     std::size_t i = 0;
-    while (i < edges.size()) {
+    while (i < count) {
         std::size_t j = i + 1;
-        while (j < edges.size() && (edges[j].slope < 0) == (edges[i].slope < 0)) ++j;
+        while (j < count && (edges[j].slope < 0) == (edges[i].slope < 0)) ++j;
         if (j == i + 1) {
             out.push_back(edges[i++]);
             continue;
@@ -165,9 +185,9 @@ void Alternating(const std::vector<Edge>& edges, const std::vector<float>& profi
         // Levels beside the run: for a fall, the bar after it and the space after that bar;
         // for a rise, the bar before it and the space before that.
         double threshold = -1;
-        if (falling && j < edges.size()) {
+        if (falling && j < count) {
             const double barEnd = edges[j].position;
-            const double spaceEnd = j + 1 < edges.size() ? edges[j + 1].position : end;
+            const double spaceEnd = j + 1 < count ? edges[j + 1].position : end;
             threshold = (MeanLevel(profile, edges[j - 1].position, barEnd) +
                          MeanLevel(profile, barEnd, spaceEnd)) /
                         2;
@@ -199,7 +219,7 @@ void Alternating(const std::vector<Edge>& edges, const std::vector<float>& profi
 }
 
 // The gradient's cut with the given part of the strongest edge nearby as the least edge.
-void CutAtEdges(const std::vector<float>& profile, float relativeSlope,
+void CutAtEdges(const std::vector<float>& profile, float relativeSlope, Levels levels,
                 std::vector<Element>* elements) {
     elements->clear();
     const int n = int(profile.size());
@@ -237,18 +257,24 @@ void CutAtEdges(const std::vector<float>& profile, float relativeSlope,
             out[i] = (b >= a) & (b > c) & !(b < kMinSlope) & !(b < relativeSlope * near[i]);
         }
     }
-    thread_local std::vector<Edge> edges, alternating;
-    edges.clear();
+    // At most one edge a sample, in room that only grows (and through plain pointers: in a
+    // shared library each use of a thread_local can look its address up again).
+    thread_local std::vector<Edge> edgesOfThread, alternatingOfThread;
+    std::vector<Edge>& edges = edgesOfThread;
+    if (edges.size() < std::size_t(n)) edges.resize(std::size_t(n));
+    Edge* found = edges.data();
+    std::size_t count = 0;
+    const float* s = slope.data();
     // The edges in rising order: sixteen flags at a time, each set one taken from the bits.
     auto edgeAt = [&](int i) {
-        const bool rising = slope[i] > 0;
-        const float b = std::fabs(slope[i]);
-        const float before = std::fabs(slope[i - 1]), after = std::fabs(slope[i + 1]);
-        const float a = Kept(before, (slope[i - 1] > 0) == rising);
-        const float c = Kept(after, (slope[i + 1] > 0) == rising);
+        const bool rising = s[i] > 0;
+        const float b = std::fabs(s[i]);
+        const float before = std::fabs(s[i - 1]), after = std::fabs(s[i + 1]);
+        const float a = Kept(before, (s[i - 1] > 0) == rising);
+        const float c = Kept(after, (s[i + 1] > 0) == rising);
         const double denominator = a - 2 * b + c;
         const double offset = denominator < 0 ? 0.5 * (a - c) / denominator : 0.0;
-        edges.push_back({i + 0.5 + std::clamp(offset, -0.5, 0.5), slope[i]});
+        found[count++] = {i + 0.5 + std::clamp(offset, -0.5, 0.5), s[i]};
     };
     for (int block = 0; block < blocks; ++block) {
         unsigned set = 0;
@@ -261,17 +287,38 @@ void CutAtEdges(const std::vector<float>& profile, float relativeSlope,
 #endif
         for (; set != 0; set &= set - 1) edgeAt(16 * block + __builtin_ctz(set));
     }
-    Alternating(edges, profile, &alternating);
-    ToElements(alternating, profile, elements);
+    // Most lines' edges alternate already, and Alternating would keep them all.
+    bool alternate = true;
+    for (std::size_t k = 1; k < count; ++k)
+        alternate &= (found[k].slope < 0) != (found[k - 1].slope < 0);
+    if (alternate) {
+        ToElements(found, count, profile, levels, elements);
+        return;
+    }
+    std::vector<Edge>& alternating = alternatingOfThread;
+    Alternating(found, count, profile, &alternating);
+    ToElements(alternating.data(), alternating.size(), profile, levels, elements);
 }
 
 }  // namespace
 
-void FindElements(const std::vector<float>& profile, std::vector<Element>* elements) {
-    CutAtEdges(profile, kRelativeSlope, elements);
+double ElementLevel(const Element& element, const std::vector<float>& profile) {
+    return InnerLevel(profile.data(), int(profile.size()), element.start, element.width);
 }
 
-void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>* elements) {
+void ElementLevels::Reset(const std::vector<Element>& elements, const std::vector<float>& profile) {
+    m_elements = elements.data();
+    m_profile = &profile;
+    m_levels.assign(elements.size(), std::numeric_limits<double>::quiet_NaN());
+}
+
+void FindElements(const std::vector<float>& profile, std::vector<Element>* elements,
+                  Levels levels) {
+    CutAtEdges(profile, kRelativeSlope, levels, elements);
+}
+
+void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>* elements,
+                         Levels levels) {
     elements->clear();
     const int n = int(profile.size());
     if (n < 8) return;
@@ -340,11 +387,12 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
 #endif
         for (; differs != 0; differs &= differs - 1) change(first + __builtin_ctz(differs));
     }
-    ToElements(edges, profile, elements);
+    ToElements(edges.data(), edges.size(), profile, levels, elements);
 }
 
-void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>* elements) {
-    CutAtEdges(profile, kFineRelativeSlope, elements);
+void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>* elements,
+                        Levels levels) {
+    CutAtEdges(profile, kFineRelativeSlope, levels, elements);
     const int n = int(profile.size());
     std::vector<Element>& e = *elements;
     if (e.size() < 3) return;
@@ -397,7 +445,7 @@ void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>*
         if (edges[k].position <= edges[k - 1].position + 0.05) return;
     if (edges.empty() || edges.front().position <= -0.5 || edges.back().position >= n - 0.5) return;
     thread_local std::vector<Element> refined;
-    ToElements(edges, profile, &refined);
+    ToElements(edges.data(), edges.size(), profile, levels, &refined);
     e.swap(refined);
 }
 

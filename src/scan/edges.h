@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace tarvelon::scan {
@@ -18,22 +19,53 @@ struct Element {
     double level = 0;
 };
 
+/// Whether a cut measures each element's level, or leaves it 0 for ElementLevel to measure
+/// where it is needed: a line's decoding looks at the levels of a few elements only.
+enum class Levels { Measured, Later };
+
 /// Cuts a luminance profile into elements at its edges: the extrema of the local gradient,
 /// located to a fraction of a sample, kept when strong against the edges nearby, so that the
 /// threshold follows uneven light and low contrast. Dark and light alternate. Into elements,
 /// whose room is reused line after line.
-void FindElements(const std::vector<float>& profile, std::vector<Element>* elements);
+void FindElements(const std::vector<float>& profile, std::vector<Element>* elements,
+                  Levels levels = Levels::Measured);
 
 /// The same cut made another way: where the profile crosses the midpoint of the darkest and
 /// lightest samples nearby, with a little hysteresis. It keeps narrow elements that blur has
 /// flattened into the flank of a wide one, which the gradient misses.
-void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>* elements);
+void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>* elements,
+                         Levels levels = Levels::Measured);
 
 /// The gradient's cut (FindElements) with each bar's width and place taken from the profile's
 /// darkness instead: the sum over the bar and half of each space beside it of how far each
 /// sample lies from the light level towards the dark one, centred on its centroid. A pixel
 /// that a narrow element covers only in part has its share of grey, so narrow elements of one
 /// or two pixels keep their widths to a tenth of a pixel where their edges fall between pixels.
-void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>* elements);
+void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>* elements,
+                        Levels levels = Levels::Measured);
+
+/// The level the cuts above measure for an element of profile (its start and width as they
+/// left them): the mean of the samples of its inner half, or of the nearest sample; the same
+/// bits as Levels::Measured gives. profile holds at least one sample.
+double ElementLevel(const Element& element, const std::vector<float>& profile);
+
+/// The levels of the elements of one cut made with Levels::Later, each measured by
+/// ElementLevel the first time it is asked for. The elements and the profile must outlive it
+/// unchanged; Reset starts on another cut, reusing the room.
+class ElementLevels {
+public:
+    void Reset(const std::vector<Element>& elements, const std::vector<float>& profile);
+    /// The level of element k (below the elements' count).
+    double operator[](std::size_t k) {
+        double& level = m_levels[k];
+        if (level != level) level = ElementLevel(m_elements[k], *m_profile);
+        return level;
+    }
+
+private:
+    const Element* m_elements = nullptr;
+    const std::vector<float>* m_profile = nullptr;
+    std::vector<double> m_levels;  // NaN where not yet measured
+};
 
 }  // namespace tarvelon::scan

@@ -143,6 +143,7 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     thread_local std::vector<Element> elements;
     thread_local std::vector<scan::StartPlace> starts;
     thread_local std::vector<std::uint32_t> places[2][2];
+    thread_local scan::ElementLevels levels;
     // Narrow elements of a pixel or two: also cut by their darkness, when the gradient's
     // cut shows many of them and neither cut read the line whole.
     bool fine = false;
@@ -185,8 +186,10 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
         if (cut == 2 && std::any_of(placed->begin() + std::ptrdiff_t(before), placed->end(),
                                     [](const PlacedRead& p) { return p.read.complete; }))
             break;
+        // The elements' levels are measured from the profile by the decoding, at the few
+        // elements it looks at.
         if (cut == 0) {
-            scan::FindElements(*profile, &elements);
+            scan::FindElements(*profile, &elements, scan::Levels::Later);
             int narrow = 0;
             for (const Element& e : elements) narrow += e.width < kFineElementPx;
             fine = cuts >= 2 && narrow >= kMinFineElements;
@@ -205,15 +208,16 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
                 break;
             }
         } else if (cut == 1) {
-            scan::FindElementsByLevel(*profile, &elements);
+            scan::FindElementsByLevel(*profile, &elements, scan::Levels::Later);
         } else {
-            scan::FindElementsByArea(*profile, &elements);
+            scan::FindElementsByArea(*profile, &elements, scan::Levels::Later);
         }
         if (elements.size() < 20) {
             if (elements.size() >= 10) furthest = std::max(furthest, ReadStage::Edges);
             continue;
         }
         scan::FindStartPlaces(elements, &starts);
+        levels.Reset(elements, *profile);
         // Both polarities, both directions: the elements read as listed from either end and
         // with dark and light swapped, without copies.
         for (int polarity = 0; polarity < 2; ++polarity) {
@@ -228,8 +232,9 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
                     if (places[list][table].empty()) continue;
                     reads.clear();
                     furthest = std::max(
-                        furthest, scan::DecodeElements(elements, list == 1, swapped, line.count,
-                                                       table == 1, places[list][table], &reads));
+                        furthest,
+                        scan::DecodeElements(elements, list == 1, swapped, line.count, table == 1,
+                                             places[list][table], &reads, &levels));
                     place(list, table, true);
                 }
             }

@@ -1,11 +1,14 @@
 #include "scan/edges.h"
+#include "scan/decode.h"
 #include "scan/profile_decode.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "symbology/code39.h"
@@ -85,6 +88,74 @@ std::vector<double> SymbolWidths(const std::vector<int>& values, double narrow, 
         for (char k : Code39Patterns[std::size_t(all[c])]) widths.push_back(k == '1' ? wide : narrow);
     }
     return widths;
+}
+
+// A symbol's profile with noise and uneven light, for the cuts to measure levels on: each
+// sample moved by up to noise levels and darkened towards the end by up to tilt.
+std::vector<float> Uneven(const std::vector<float>& profile, float noise, float tilt,
+                          unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> shift(-noise, noise);
+    std::vector<float> out = profile;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = std::clamp(out[i] - tilt * float(i) / float(out.size()) + shift(random), 0.0f,
+                            255.0f);
+    return out;
+}
+
+// The decoding measures levels only at the elements it looks at (Levels::Later): each must be
+// the level the cut would have measured, to the last bit, or a quiet zone or a threshold
+// moves and a read changes. Every cut, both polarities, both ends, both tables.
+TEST(ElementLevels, MeasuredLaterReadAsMeasuredByTheCut) {
+    using Cut = void (*)(const std::vector<float>&, std::vector<Element>*, Levels);
+    const Cut cuts[] = {FindElements, FindElementsByLevel, FindElementsByArea};
+    const std::vector<int> values = {10, 1, 36, 25, 3};
+    int complete = 0;
+    for (const auto& [narrow, noise, tilt] :
+         {std::tuple{2.0, 0.0f, 0.0f}, {1.3, 6.0f, 40.0f}, {3.2, 12.0f, 80.0f}, {1.1, 3.0f, 20.0f}}) {
+        const std::vector<float> profile = Uneven(
+            AreaSampled(SymbolWidths(values, narrow, narrow * 2.6), 14 * narrow, 0.3), noise, tilt,
+            unsigned(narrow * 10));
+        for (std::size_t c = 0; c < std::size(cuts); ++c) {
+            SCOPED_TRACE(testing::Message() << "narrow " << narrow << " cut " << c);
+            std::vector<Element> measured, later;
+            cuts[c](profile, &measured, Levels::Measured);
+            cuts[c](profile, &later, Levels::Later);
+            ASSERT_EQ(measured.size(), later.size());
+            ElementLevels levels;
+            levels.Reset(later, profile);
+            for (std::size_t k = measured.size(); k-- > 0;) {
+                EXPECT_EQ(later[k].start, measured[k].start);
+                EXPECT_EQ(later[k].width, measured[k].width);
+                EXPECT_EQ(later[k].dark, measured[k].dark);
+                EXPECT_EQ(levels[k], measured[k].level) << "element " << k;
+                EXPECT_EQ(levels[k], ElementLevel(later[k], profile));
+            }
+            const std::vector<StartPlace> starts = FindStartPlaces(later);
+            for (int way = 0; way < 8; ++way) {
+                const bool otherEnd = way & 1, swapped = way & 2, reversedTable = way & 4;
+                std::vector<std::uint32_t> places;
+                PlacesToTry(starts, later, otherEnd, reversedTable, swapped, &places);
+                std::vector<LineRead> byCut, byLater;
+                const int count = int(profile.size());
+                levels.Reset(later, profile);
+                EXPECT_EQ(DecodeElements(measured, otherEnd, swapped, count, reversedTable, places,
+                                         &byCut),
+                          DecodeElements(later, otherEnd, swapped, count, reversedTable, places,
+                                         &byLater, &levels));
+                ASSERT_EQ(byCut.size(), byLater.size()) << "way " << way;
+                for (std::size_t r = 0; r < byCut.size(); ++r) {
+                    EXPECT_EQ(byCut[r].values, byLater[r].values);
+                    EXPECT_EQ(byCut[r].startPos, byLater[r].startPos);
+                    EXPECT_EQ(byCut[r].stopPos, byLater[r].stopPos);
+                    EXPECT_EQ(byCut[r].strict, byLater[r].strict);
+                    complete += byLater[r].complete;
+                }
+            }
+        }
+    }
+    // The symbol reads from its start and from its stop in its own polarity, on most cuts.
+    EXPECT_GE(complete, 12);
 }
 
 // Modules under a pixel: the characters come from the grey profile itself, at any phase,
