@@ -360,7 +360,14 @@ double Threshold(const List& e, std::size_t first) {
 // two wide bars, three narrow bars, one wide space and three narrow spaces.
 struct StartOffsets {
     int wideBars[2], narrowBars[3], wideSpace, narrowSpaces[3];
+    bool operator==(const StartOffsets&) const = default;
 };
+
+// The same for the start character as Code 39 draws it, and mirrored, as constants: with
+// them the compiler reads each width once for both ways. Used only where the table's own
+// offsets are these.
+constexpr StartOffsets kDrawnStart{{4, 6}, {0, 2, 8}, 1, {3, 5, 7}};
+constexpr StartOffsets kMirroredStart{{2, 4}, {0, 6, 8}, 7, {1, 3, 5}};
 
 StartOffsets OffsetsOf(Pattern star) {
     StartOffsets o{};
@@ -378,7 +385,8 @@ StartOffsets OffsetsOf(Pattern star) {
 // with these offsets.
 #if defined(__SSE2__)
 // Separated for the places i and i + 1 at once: bit 0 for i, bit 1 for i + 1.
-inline int SeparatedPair(const double* w, std::size_t i, const StartOffsets& o) {
+inline __attribute__((always_inline)) int SeparatedPair(const double* w, std::size_t i,
+                                                        const StartOffsets& o) {
     auto at = [&](int offset) { return _mm_loadu_pd(w + i + std::size_t(offset)); };
     const __m128d separation = _mm_set1_pd(kStartSeparation);
     const __m128d wideBars = _mm_min_pd(at(o.wideBars[0]), at(o.wideBars[1]));
@@ -549,16 +557,23 @@ void FindStartPlaces(const std::vector<Element>& elements, std::vector<StartPlac
 #if defined(__SSE2__)
     // Two places at a time, the widths of both read side by side; the same comparisons of the
     // same products, so the same places.
-    for (; i + 10 < n; i += 2) {
-        const int forwardPair = SeparatedPair(w, i, forward);
-        const int mirroredPair = SeparatedPair(w, i, mirrored);
-        if ((forwardPair | mirroredPair) == 0) continue;
-        for (int k = 0; k < 2; ++k) {
-            const auto ways = std::uint8_t((((forwardPair >> k) & 1) ? kStartForward : 0) |
-                                           (((mirroredPair >> k) & 1) ? kStartMirrored : 0));
-            if (ways) found.push_back({std::uint32_t(i + std::size_t(k)), ways});
+    auto pairs = [&](const StartOffsets& forwardOffsets, const StartOffsets& mirroredOffsets) {
+        for (; i + 10 < n; i += 2) {
+            const int forwardPair = SeparatedPair(w, i, forwardOffsets);
+            const int mirroredPair = SeparatedPair(w, i, mirroredOffsets);
+            if ((forwardPair | mirroredPair) == 0) continue;
+            for (int k = 0; k < 2; ++k) {
+                const auto ways = std::uint8_t((((forwardPair >> k) & 1) ? kStartForward : 0) |
+                                               (((mirroredPair >> k) & 1) ? kStartMirrored : 0));
+                if (ways) found.push_back({std::uint32_t(i + std::size_t(k)), ways});
+            }
         }
-    }
+    };
+    static const bool drawn = forward == kDrawnStart && mirrored == kMirroredStart;
+    if (drawn)
+        pairs(kDrawnStart, kMirroredStart);
+    else
+        pairs(forward, mirrored);
 #endif
     for (; i + 9 < n; ++i) {
         const auto ways = std::uint8_t((Separated(w, i, forward) ? kStartForward : 0) |
