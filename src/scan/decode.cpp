@@ -286,8 +286,13 @@ public:
         const bool lastWide = (m_bits >> 8) & 1u;
         wideBars += Either(lastWide, m_last, 0.0);
         narrowBars += Either(lastWide, 0.0, m_last);
-        const int wideBarCount = std::popcount(m_bits & 0x155u);
-        const int wideSpaceCount = std::popcount(m_bits & 0x0AAu);
+        // The wide bars (bits 0, 2, 4, 6, 8) and wide spaces (1, 3, 5, 7) counted without a
+        // call: the build does not assume a population count instruction.
+        const unsigned bars = m_bits & 0x155u, spaces = (m_bits & 0x0AAu) >> 1;
+        const int wideBarCount = int((bars & 1u) + ((bars >> 2) & 1u) + ((bars >> 4) & 1u) +
+                                     ((bars >> 6) & 1u) + (bars >> 8));
+        const int wideSpaceCount = int((spaces & 1u) + ((spaces >> 2) & 1u) +
+                                       ((spaces >> 4) & 1u) + (spaces >> 6));
         auto update = [](double* field, double sum, int count) {
             if (count) *field = 0.5 * *field + 0.5 * sum / count;
         };

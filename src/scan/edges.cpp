@@ -82,15 +82,18 @@ void ToElements(const Edge* edges, std::size_t count, const std::vector<float>& 
     const int n = int(profile.size());
     if (count == 0) return;
     // The profile starts half a sample before sample 0 and ends half a sample after the last.
-    elements.reserve(count + 1);
+    elements.resize(count + 1);
+    Element* e = elements.data();
     double previous = -0.5;
     for (std::size_t k = 0; k < count; ++k) {
         // A falling edge ends a light element and starts a dark one.
         const bool endsDark = edges[k].slope > 0;
-        elements.push_back({previous, edges[k].position - previous, endsDark, false});
+        e[k].start = previous;
+        e[k].width = edges[k].position - previous;
+        e[k].dark = endsDark;
         previous = edges[k].position;
     }
-    elements.push_back({previous, n - 0.5 - previous, edges[count - 1].slope < 0, false});
+    e[count] = {previous, n - 0.5 - previous, edges[count - 1].slope < 0, false};
     elements.front().open = true;
     elements.back().open = true;
     if (levels == Levels::Later) return;
@@ -377,11 +380,14 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
     thread_local std::vector<Edge> edgesOfThread;
     // The buffers through plain pointers and a reference: in a shared library each use of a
     // thread_local can look its address up again (__tls_get_addr), here at every sample.
+    // At most one edge a sample, in room that only grows.
     std::vector<Edge>& edges = edgesOfThread;
+    if (edges.size() < std::size_t(n)) edges.resize(std::size_t(n));
+    Edge* found = edges.data();
+    std::size_t count = 0;
     const std::int8_t* sides = side.data();
     const float* hi = high.data();
     const float* lo = low.data();
-    edges.clear();
     int state = 0;  // -1 dark, +1 light, 0 not yet known
     // Only a sample on a side that the one before it is not on can change the state: sixteen
     // samples at a time are compared with those before them, and the few that differ looked at.
@@ -398,7 +404,7 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
             const float a = profile[k - 1] - mid, b = profile[k] - mid;
             const double t = a != b ? a / (a - b) : 0.5;
             // The same as clamping t to 0..1, and the slope's sign as now's, without branches.
-            edges.push_back({k - 1 + std::min(std::max(t, 0.0), 1.0), float(now)});
+            found[count++] = {k - 1 + std::min(std::max(t, 0.0), 1.0), float(now)};
         }
         state = now;
     };
@@ -419,7 +425,7 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
 #endif
         for (; differs != 0; differs &= differs - 1) change(first + __builtin_ctz(differs));
     }
-    ToElements(edges.data(), edges.size(), profile, levels, elements);
+    ToElements(found, count, profile, levels, elements);
 }
 
 void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>* elements,
