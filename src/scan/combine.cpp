@@ -161,15 +161,33 @@ double Shear(const std::vector<PlacedRead>& reads, int orientation) {
         whole.push_back(i);
         text.push_back(same);
     }
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        const PlacedRead& a = reads[whole[i]];
-        for (std::size_t j = i + 1; j < whole.size(); ++j) {
-            if (text[j] != text[i]) continue;
-            const PlacedRead& b = reads[whole[j]];
-            if (std::fabs(b.offset - a.offset) < kMinShearBasePx) continue;
-            slopes.push_back((b.rStart - a.rStart + b.rStop - a.rStop) / 2 / (b.offset - a.offset));
+    // The whole reads' places side by side, and every pair's slope written, kept only where
+    // the two read the same text on lines far enough apart (a median does not depend on the
+    // order it is taken in).
+    thread_local std::vector<double> placesOfThread;
+    std::vector<double>& places = placesOfThread;
+    const std::size_t count = whole.size();
+    places.resize(3 * count);
+    double* rStart = places.data();
+    double* rStop = rStart + count;
+    double* offset = rStop + count;
+    for (std::size_t k = 0; k < count; ++k) {
+        const PlacedRead& p = reads[whole[k]];
+        rStart[k] = p.rStart;
+        rStop[k] = p.rStop;
+        offset[k] = p.offset;
+    }
+    slopes.resize(count * (count - (count > 0)) / 2 + 1);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = i + 1; j < count; ++j) {
+            const double base = offset[j] - offset[i];
+            const bool apart = !(std::fabs(base) < kMinShearBasePx);
+            slopes[kept] = (rStart[j] - rStart[i] + rStop[j] - rStop[i]) / 2 / (apart ? base : 1.0);
+            kept += std::size_t((text[j] == text[i]) & apart);
         }
     }
+    slopes.resize(kept);
     if (slopes.empty()) return 0;
     std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
     return slopes[slopes.size() / 2];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -43,6 +44,9 @@ using Pattern = unsigned;  // nine bits, element 1 in bit 8; 1 = wide
 struct Tables {
     std::array<int, 512> forward;
     std::array<int, 512> reversed;
+    // The same by bits in the elements' order: bit k for element k.
+    std::array<int, 512> forwardByElement;
+    std::array<int, 512> reversedByElement;
     Pattern star = 0;
     Pattern starReversed = 0;
 };
@@ -61,6 +65,12 @@ const Tables& PatternTables() {
             }
             t.forward[forward] = v;
             t.reversed[reversed] = v;
+        }
+        for (unsigned bits = 0; bits < 512; ++bits) {
+            Pattern p = 0;
+            for (int k = 0; k < 9; ++k) p |= Pattern((bits >> k) & 1u) << (8 - k);
+            t.forwardByElement[bits] = t.forward[p];
+            t.reversedByElement[bits] = t.reversed[p];
         }
         t.star = 0;
         for (int k = 0; k < 9; ++k)
@@ -157,66 +167,168 @@ bool MatchesSeparated(const List& e, std::size_t first, Pattern pattern, Widths*
     return spread > 0.2 && spread < 5.0;
 }
 
-// The widths of the nine elements from first, in reading order.
+// The nine elements of a character as read, with the current widths: its pattern (bit k wide
+// element k, wide where at least its class's midpoint), the weakest element's distance from
+// its midpoint as a part of its class's wide-narrow difference (margin), the width its pattern
+// predicts and its own, each summed in the elements' order, and the widths learnt from it.
+// SSE2 takes a bar and the space after it side by side, in the same operations on each, so
+// every figure is the same.
+class Character {
+    // a where pick holds, else b, without a branch: which of two widths a class takes is
+    // guessed wrong too often.
+    static double Either(bool pick, double a, double b) {
+        const std::uint64_t mask = 0 - std::uint64_t(pick);
+        return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) |
+                                     (std::bit_cast<std::uint64_t>(b) & ~mask));
+    }
+
+public:
+    template <class List>
+    Character(const List& e, std::size_t first, const Widths& w)
+        : m_w(w), m_barMid(w.BarMid()), m_spaceMid(w.SpaceMid()) {
+#if defined(__SSE2__)
+        const __m128d mid = _mm_set_pd(m_spaceMid, m_barMid);
+        for (int k = 0; k < 4; ++k) {
+            m_pair[k] = _mm_set_pd(e.Width(first + 2 * k + 1), e.Width(first + 2 * k));
+            m_wide[k] = _mm_cmpge_pd(m_pair[k], mid);
+            m_bits |= unsigned(_mm_movemask_pd(m_wide[k])) << (2 * k);
+        }
+        m_last = e.Width(first + 8);
+#else
+        for (int k = 0; k < 9; ++k) {
+            m_widths[k] = e.Width(first + k);
+            m_bits |= unsigned(m_widths[k] >= (k % 2 == 0 ? m_barMid : m_spaceMid)) << k;
+        }
+        m_last = m_widths[8];
+#endif
+        m_bits |= unsigned(m_last >= m_barMid) << 8;
+    }
+
+    unsigned Bits() const { return m_bits; }
+
+    void Measure(double* margin, double* predicted, double* width) const {
+        const Widths& w = m_w;
+        const bool lastWide = (m_bits >> 8) & 1u;
+        const double barSpan = w.wideBar - w.narrowBar, spaceSpan = w.wideSpace - w.narrowSpace;
+        double sum = 0, own = 0;
+#if defined(__SSE2__)
+        const __m128d narrow = _mm_set_pd(w.narrowSpace, w.narrowBar);
+        const __m128d wide = _mm_set_pd(w.wideSpace, w.wideBar);
+        for (int k = 0; k < 4; ++k) {
+            const __m128d given =
+                _mm_or_pd(_mm_and_pd(m_wide[k], wide), _mm_andnot_pd(m_wide[k], narrow));
+            sum += _mm_cvtsd_f64(given);
+            sum += _mm_cvtsd_f64(_mm_unpackhi_pd(given, given));
+            own += _mm_cvtsd_f64(m_pair[k]);
+            own += _mm_cvtsd_f64(_mm_unpackhi_pd(m_pair[k], m_pair[k]));
+        }
+#else
+        for (int k = 0; k < 8; ++k) {
+            const bool wideK = (m_bits >> k) & 1u;
+            sum += k % 2 == 0 ? (wideK ? w.wideBar : w.narrowBar)
+                              : (wideK ? w.wideSpace : w.narrowSpace);
+            own += m_widths[k];
+        }
+#endif
+        *predicted = sum + Either(lastWide, w.wideBar, w.narrowBar);
+        *width = own + m_last;
+        if ((barSpan > 0) & (spaceSpan > 0)) {
+            // A division by a positive span keeps the order of what it divides, so the least
+            // part of each class is its least distance divided once.
+            double bar = std::fabs(m_last - m_barMid), space = 1e300;
+#if defined(__SSE2__)
+            const __m128d mid = _mm_set_pd(m_spaceMid, m_barMid);
+            const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+            __m128d least = _mm_and_pd(_mm_sub_pd(m_pair[0], mid), magnitude);
+            for (int k = 1; k < 4; ++k)
+                least = _mm_min_pd(least, _mm_and_pd(_mm_sub_pd(m_pair[k], mid), magnitude));
+            bar = std::min(bar, _mm_cvtsd_f64(least));
+            space = _mm_cvtsd_f64(_mm_unpackhi_pd(least, least));
+#else
+            for (int k = 0; k < 8; k += 2) bar = std::min(bar, std::fabs(m_widths[k] - m_barMid));
+            for (int k = 1; k < 8; k += 2)
+                space = std::min(space, std::fabs(m_widths[k] - m_spaceMid));
+#endif
+            *margin = std::min(std::min(1e300, bar / barSpan), space / spaceSpan);
+            return;
+        }
+        double least = 1e300;
+        for (int k = 0; k < 9; ++k) {
+            const bool bar = k % 2 == 0;
+            least = std::min(least, std::fabs(WidthAt(k) - (bar ? m_barMid : m_spaceMid)) /
+                                        (bar ? barSpan : spaceSpan));
+        }
+        *margin = least;
+    }
+
+    // Half old, half new: follows perspective, steadies noise. The sums of each class take
+    // the other classes' elements as +0, which leaves them as they are.
+    void Learn(Widths* w) const {
+        double wideBars = 0, wideSpaces = 0, narrowBars = 0, narrowSpaces = 0;
+#if defined(__SSE2__)
+        __m128d wide = _mm_setzero_pd(), narrow = _mm_setzero_pd();
+        for (int k = 0; k < 4; ++k) {
+            wide = _mm_add_pd(wide, _mm_and_pd(m_wide[k], m_pair[k]));
+            narrow = _mm_add_pd(narrow, _mm_andnot_pd(m_wide[k], m_pair[k]));
+        }
+        wideBars = _mm_cvtsd_f64(wide);
+        wideSpaces = _mm_cvtsd_f64(_mm_unpackhi_pd(wide, wide));
+        narrowBars = _mm_cvtsd_f64(narrow);
+        narrowSpaces = _mm_cvtsd_f64(_mm_unpackhi_pd(narrow, narrow));
+#else
+        for (int k = 0; k < 8; ++k) {
+            const bool wideK = (m_bits >> k) & 1u;
+            double& sum = k % 2 == 0 ? (wideK ? wideBars : narrowBars)
+                                     : (wideK ? wideSpaces : narrowSpaces);
+            sum += m_widths[k];
+        }
+#endif
+        const bool lastWide = (m_bits >> 8) & 1u;
+        wideBars += Either(lastWide, m_last, 0.0);
+        narrowBars += Either(lastWide, 0.0, m_last);
+        // The wide bars (bits 0, 2, 4, 6, 8) and wide spaces (1, 3, 5, 7) counted without a
+        // call: the build does not assume a population count instruction.
+        const unsigned bars = m_bits & 0x155u, spaces = (m_bits & 0x0AAu) >> 1;
+        const int wideBarCount = int((bars & 1u) + ((bars >> 2) & 1u) + ((bars >> 4) & 1u) +
+                                     ((bars >> 6) & 1u) + (bars >> 8));
+        const int wideSpaceCount = int((spaces & 1u) + ((spaces >> 2) & 1u) +
+                                       ((spaces >> 4) & 1u) + (spaces >> 6));
+        auto update = [](double* field, double sum, int count) {
+            if (count) *field = 0.5 * *field + 0.5 * sum / count;
+        };
+        update(&w->narrowBar, narrowBars, 5 - wideBarCount);
+        update(&w->wideBar, wideBars, wideBarCount);
+        update(&w->narrowSpace, narrowSpaces, 4 - wideSpaceCount);
+        update(&w->wideSpace, wideSpaces, wideSpaceCount);
+    }
+
+private:
+    double WidthAt(int k) const {
+#if defined(__SSE2__)
+        if (k == 8) return m_last;
+        const __m128d pair = m_pair[k / 2];
+        return k % 2 == 0 ? _mm_cvtsd_f64(pair) : _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
+#else
+        return m_widths[k];
+#endif
+    }
+
+    const Widths& m_w;
+    double m_barMid, m_spaceMid;
+#if defined(__SSE2__)
+    __m128d m_pair[4];
+    __m128d m_wide[4];
+#else
+    double m_widths[9];
+#endif
+    double m_last = 0;
+    unsigned m_bits = 0;
+};
+
 template <class List>
-void NineWidths(const List& e, std::size_t first, double* widths) {
-    for (int k = 0; k < 9; ++k) widths[k] = e.Width(first + k);
-}
-
-// Nine widths as a pattern, by the current widths: wide where at least their class's midpoint.
-Pattern Classify(const double* widths, const Widths& w) {
-    const double barMid = w.BarMid(), spaceMid = w.SpaceMid();
-    Pattern p = 0;
-    for (int k = 0; k < 9; ++k)
-        p |= Pattern(widths[k] >= (k % 2 == 0 ? barMid : spaceMid)) << (8 - k);
-    return p;
-}
-
-// For nine widths classified as p: margin, the weakest element's distance from its midpoint as
-// a part of its class's wide-narrow difference, and predicted, the width that p gives them
-// (summed in their order).
-void Measure(const double* widths, Pattern p, const Widths& w, double* margin, double* predicted) {
-    const double classWidth[4] = {w.narrowBar, w.wideBar, w.narrowSpace, w.wideSpace};
+double Sum9(const List& e, std::size_t first) {
     double sum = 0;
-    for (int k = 0; k < 9; ++k) sum += classWidth[(k % 2) * 2 + int(Wide(p, k))];
-    *predicted = sum;
-    const double barMid = w.BarMid(), spaceMid = w.SpaceMid();
-    const double barSpan = w.wideBar - w.narrowBar, spaceSpan = w.wideSpace - w.narrowSpace;
-    if (barSpan > 0 && spaceSpan > 0) {
-        // A division by a positive span keeps the order of what it divides, so the least part
-        // of each class is its least distance divided once.
-        double bar = std::fabs(widths[0] - barMid), space = std::fabs(widths[1] - spaceMid);
-        for (int k = 2; k < 9; k += 2) bar = std::min(bar, std::fabs(widths[k] - barMid));
-        for (int k = 3; k < 9; k += 2) space = std::min(space, std::fabs(widths[k] - spaceMid));
-        *margin = std::min(std::min(1e300, bar / barSpan), space / spaceSpan);
-        return;
-    }
-    double least = 1e300;
-    for (int k = 0; k < 9; ++k) {
-        const bool bar = k % 2 == 0;
-        least = std::min(least, std::fabs(widths[k] - (bar ? barMid : spaceMid)) /
-                                    (bar ? barSpan : spaceSpan));
-    }
-    *margin = least;
-}
-
-void Learn(const double* widths, Pattern p, Widths* w) {
-    double sums[4] = {0, 0, 0, 0};
-    int counts[4] = {0, 0, 0, 0};
-    for (int k = 0; k < 9; ++k) {
-        const int cls = (k % 2 == 0 ? 0 : 2) + (Wide(p, k) ? 1 : 0);
-        sums[cls] += widths[k];
-        ++counts[cls];
-    }
-    // Half old, half new: follows perspective, steadies noise.
-    double* fields[4] = {&w->narrowBar, &w->wideBar, &w->narrowSpace, &w->wideSpace};
-    for (int c = 0; c < 4; ++c)
-        if (counts[c]) *fields[c] = 0.5 * *fields[c] + 0.5 * sums[c] / counts[c];
-}
-
-double Sum9(const double* widths) {
-    double sum = 0;
-    for (int k = 0; k < 9; ++k) sum += widths[k];
+    for (int k = 0; k < 9; ++k) sum += e.Width(first + k);
     return sum;
 }
 
@@ -253,7 +365,14 @@ double Threshold(const List& e, std::size_t first) {
 // two wide bars, three narrow bars, one wide space and three narrow spaces.
 struct StartOffsets {
     int wideBars[2], narrowBars[3], wideSpace, narrowSpaces[3];
+    bool operator==(const StartOffsets&) const = default;
 };
+
+// The same for the start character as Code 39 draws it, and mirrored, as constants: with
+// them the compiler reads each width once for both ways. Used only where the table's own
+// offsets are these.
+constexpr StartOffsets kDrawnStart{{4, 6}, {0, 2, 8}, 1, {3, 5, 7}};
+constexpr StartOffsets kMirroredStart{{2, 4}, {0, 6, 8}, 7, {1, 3, 5}};
 
 StartOffsets OffsetsOf(Pattern star) {
     StartOffsets o{};
@@ -271,7 +390,8 @@ StartOffsets OffsetsOf(Pattern star) {
 // with these offsets.
 #if defined(__SSE2__)
 // Separated for the places i and i + 1 at once: bit 0 for i, bit 1 for i + 1.
-inline int SeparatedPair(const double* w, std::size_t i, const StartOffsets& o) {
+inline __attribute__((always_inline)) int SeparatedPair(const double* w, std::size_t i,
+                                                        const StartOffsets& o) {
     auto at = [&](int offset) { return _mm_loadu_pd(w + i + std::size_t(offset)); };
     const __m128d separation = _mm_set1_pd(kStartSeparation);
     const __m128d wideBars = _mm_min_pd(at(o.wideBars[0]), at(o.wideBars[1]));
@@ -300,7 +420,8 @@ template <class List>
 ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std::uint32_t>& places,
                  std::vector<LineRead>* out) {
     const Tables& tables = PatternTables();
-    const std::array<int, 512>& lookup = reversedTable ? tables.reversed : tables.forward;
+    const std::array<int, 512>& lookup =
+        reversedTable ? tables.reversedByElement : tables.forwardByElement;
     const Pattern star = reversedTable ? tables.starReversed : tables.star;
     ReadStage furthest = elements.size() >= 10 ? ReadStage::Edges : ReadStage::Nothing;
     const std::size_t n = elements.size();
@@ -318,9 +439,7 @@ ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std
         LineRead read;
         read.anchoredAtStart = !reversedTable;
         read.startPos = elements.Start(i);
-        double nine[9];
-        NineWidths(elements, i, nine);
-        double pitch = Sum9(nine) + elements.Width(i + 9);
+        double pitch = Sum9(elements, i) + elements.Width(i + 9);
         double weakest = 1.0;
         bool even = Quiet(elements, i, false, kStrictQuietModules * module, threshold);
         double firstPitch = pitch;
@@ -337,17 +456,15 @@ ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std
                 stage = ReadStage::Unfinished;
                 break;
             }
-            // The margin and the predicted width only for a pattern that is a character.
-            NineWidths(elements, j, nine);
-            const Pattern p = Classify(nine, widths);
-            const int value = lookup[p];
+            // The margin and the widths only for a pattern that is a character.
+            const Character character(elements, j, widths);
+            const int value = lookup[character.Bits()];
             if (value < 0) {
                 stage = ReadStage::CharFailed;
                 break;
             }
-            double margin = 0, predicted = 0;
-            Measure(nine, p, widths, &margin, &predicted);
-            const double width = Sum9(nine);
+            double margin = 0, predicted = 0, width = 0;
+            character.Measure(&margin, &predicted, &width);
             if (margin < kMinMargin ||
                 std::fabs(width - predicted) > kMaxWidthError * predicted ||
                 std::fabs(width + gap - pitch) > kMaxPitchChange * pitch) {
@@ -377,7 +494,7 @@ ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std
             read.values.push_back(value);
             read.valueStarts.push_back(reversedTable ? elements.Start(j + 8) + elements.Width(j + 8)
                                                      : elements.Start(j));
-            Learn(nine, p, &widths);
+            character.Learn(&widths);
             pitch = 0.5 * pitch + 0.5 * (width + gap);
             j += 10;
         }
@@ -445,16 +562,23 @@ void FindStartPlaces(const std::vector<Element>& elements, std::vector<StartPlac
 #if defined(__SSE2__)
     // Two places at a time, the widths of both read side by side; the same comparisons of the
     // same products, so the same places.
-    for (; i + 10 < n; i += 2) {
-        const int forwardPair = SeparatedPair(w, i, forward);
-        const int mirroredPair = SeparatedPair(w, i, mirrored);
-        if ((forwardPair | mirroredPair) == 0) continue;
-        for (int k = 0; k < 2; ++k) {
-            const auto ways = std::uint8_t((((forwardPair >> k) & 1) ? kStartForward : 0) |
-                                           (((mirroredPair >> k) & 1) ? kStartMirrored : 0));
-            if (ways) found.push_back({std::uint32_t(i + std::size_t(k)), ways});
+    auto pairs = [&](const StartOffsets& forwardOffsets, const StartOffsets& mirroredOffsets) {
+        for (; i + 10 < n; i += 2) {
+            const int forwardPair = SeparatedPair(w, i, forwardOffsets);
+            const int mirroredPair = SeparatedPair(w, i, mirroredOffsets);
+            if ((forwardPair | mirroredPair) == 0) continue;
+            for (int k = 0; k < 2; ++k) {
+                const auto ways = std::uint8_t((((forwardPair >> k) & 1) ? kStartForward : 0) |
+                                               (((mirroredPair >> k) & 1) ? kStartMirrored : 0));
+                if (ways) found.push_back({std::uint32_t(i + std::size_t(k)), ways});
+            }
         }
-    }
+    };
+    static const bool drawn = forward == kDrawnStart && mirrored == kMirroredStart;
+    if (drawn)
+        pairs(kDrawnStart, kMirroredStart);
+    else
+        pairs(forward, mirrored);
 #endif
     for (; i + 9 < n; ++i) {
         const auto ways = std::uint8_t((Separated(w, i, forward) ? kStartForward : 0) |

@@ -82,15 +82,18 @@ void ToElements(const Edge* edges, std::size_t count, const std::vector<float>& 
     const int n = int(profile.size());
     if (count == 0) return;
     // The profile starts half a sample before sample 0 and ends half a sample after the last.
-    elements.reserve(count + 1);
+    elements.resize(count + 1);
+    Element* e = elements.data();
     double previous = -0.5;
     for (std::size_t k = 0; k < count; ++k) {
         // A falling edge ends a light element and starts a dark one.
         const bool endsDark = edges[k].slope > 0;
-        elements.push_back({previous, edges[k].position - previous, endsDark, false});
+        e[k].start = previous;
+        e[k].width = edges[k].position - previous;
+        e[k].dark = endsDark;
         previous = edges[k].position;
     }
-    elements.push_back({previous, n - 0.5 - previous, edges[count - 1].slope < 0, false});
+    e[count] = {previous, n - 0.5 - previous, edges[count - 1].slope < 0, false};
     elements.front().open = true;
     elements.back().open = true;
     if (levels == Levels::Later) return;
@@ -98,54 +101,87 @@ void ToElements(const Edge* edges, std::size_t count, const std::vector<float>& 
     for (Element& e : elements) e.level = InnerLevel(p, n, e.start, e.width);
 }
 
-// out[i] = the larger (or smaller) of a[i] and b[i] for i < count, four at a time where SSE2
-// allows; out may be a, since each place is read before it is written.
-template <bool kMaximum>
-void PickEach(const float* a, const float* b, float* out, int count) {
-    int i = 0;
+// The room past the end of the runs below and of their output, which whole blocks of eight
+// read and write: what lands there is never used.
+constexpr int kBlockSlack = 8;
+
+// high[i] = the larger of high[i] and high[i + shift] and low[i] = the smaller of low[i] and
+// low[i + shift] (or into highOut and lowOut), for i < count rounded up to a multiple of
+// eight, eight at a time in SSE2; where kHigh or kLow is false, that side is left alone. Each
+// place is read before it is written, so the output may be the input.
+template <bool kHigh, bool kLow>
+void PickRuns(const float* high, const float* low, int shift, float* highOut, float* lowOut,
+              int count) {
+    for (int i = 0; i < count; i += 8) {
 #if defined(__SSE2__)
-    // Eight at a time while they last: each place is still read before it is written.
-    for (; i + 8 <= count; i += 8) {
-        const __m128 x0 = _mm_loadu_ps(a + i), y0 = _mm_loadu_ps(b + i);
-        const __m128 x1 = _mm_loadu_ps(a + i + 4), y1 = _mm_loadu_ps(b + i + 4);
-        _mm_storeu_ps(out + i, kMaximum ? _mm_max_ps(x0, y0) : _mm_min_ps(x0, y0));
-        _mm_storeu_ps(out + i + 4, kMaximum ? _mm_max_ps(x1, y1) : _mm_min_ps(x1, y1));
-    }
-    for (; i + 4 <= count; i += 4) {
-        const __m128 x = _mm_loadu_ps(a + i), y = _mm_loadu_ps(b + i);
-        _mm_storeu_ps(out + i, kMaximum ? _mm_max_ps(x, y) : _mm_min_ps(x, y));
-    }
+        if (kHigh) {
+            const __m128 x0 = _mm_loadu_ps(high + i), y0 = _mm_loadu_ps(high + i + shift);
+            const __m128 x1 = _mm_loadu_ps(high + i + 4), y1 = _mm_loadu_ps(high + i + shift + 4);
+            _mm_storeu_ps(highOut + i, _mm_max_ps(x0, y0));
+            _mm_storeu_ps(highOut + i + 4, _mm_max_ps(x1, y1));
+        }
+        if (kLow) {
+            const __m128 x0 = _mm_loadu_ps(low + i), y0 = _mm_loadu_ps(low + i + shift);
+            const __m128 x1 = _mm_loadu_ps(low + i + 4), y1 = _mm_loadu_ps(low + i + shift + 4);
+            _mm_storeu_ps(lowOut + i, _mm_min_ps(x0, y0));
+            _mm_storeu_ps(lowOut + i + 4, _mm_min_ps(x1, y1));
+        }
+#else
+        for (int k = i; k < i + 8; ++k) {
+            if (kHigh) highOut[k] = std::max(high[k], high[k + shift]);
+            if (kLow) lowOut[k] = std::min(low[k], low[k + shift]);
+        }
 #endif
-    for (; i < count; ++i) out[i] = kMaximum ? std::max(a[i], b[i]) : std::min(a[i], b[i]);
+    }
 }
 
-// Sliding maximum (or minimum) of values over i - reach .. i + reach (reach at least 1): the
-// extremes of runs of 2, 4, 8, ... samples, each from two of the runs half as long, up to
-// the longest run within the window, and then the extreme of the two such runs that cover
-// it from either end. The extreme of values is the same however they are grouped, and each
-// doubling is one pass that SSE2 takes four samples at a time. out may not be values.
-template <bool kMaximum>
-void SlidingExtreme(const std::vector<float>& values, int reach, std::vector<float>* out) {
+// Sliding maxima (into high) and minima (into low) of values over i - reach .. i + reach
+// (reach at least 1): the extremes of runs of 2, 4, 8, ... samples, each from two of the runs
+// half as long, up to the longest run within the window, and then the extreme of the two
+// such runs that cover it from either end. The extreme of values is the same however they are
+// grouped, and each doubling is one pass, both sides at once, that SSE2 takes four samples at
+// a time. Neither output may be values.
+template <bool kHigh, bool kLow>
+void SlidingExtremes(const std::vector<float>& values, int reach, std::vector<float>* high,
+                     std::vector<float>* low) {
     const int n = int(values.size()), w = 2 * reach + 1;
-    constexpr float kPad = kMaximum ? -1e30f : 1e30f;
-    // Padded by reach on both sides, so that every window has the full length. The buffer
-    // lives on: every scan line needs it again.
+    // Padded by reach on both sides, so that every window has the full length. The buffers
+    // live on: every scan line needs them again.
     const int m = n + 2 * reach;
-    thread_local std::vector<float> runsOfThread;
-    std::vector<float>& runs = runsOfThread;
-    runs.assign(static_cast<std::size_t>(m), kPad);
-    std::copy(values.begin(), values.end(), runs.begin() + reach);
-    float* r = runs.data();
+    const std::size_t room = std::size_t(m) + kBlockSlack;
+    thread_local std::vector<float> highRunsOfThread, lowRunsOfThread;
+    float* hr = nullptr;
+    float* lr = nullptr;
+    if (kHigh) {
+        std::vector<float>& runs = highRunsOfThread;
+        runs.assign(room, -1e30f);
+        std::copy(values.begin(), values.end(), runs.begin() + reach);
+        hr = runs.data();
+    }
+    if (kLow) {
+        std::vector<float>& runs = lowRunsOfThread;
+        runs.assign(room, 1e30f);
+        std::copy(values.begin(), values.end(), runs.begin() + reach);
+        lr = runs.data();
+    }
     // After the pass for length, r[i] is the extreme of the run of length samples from i,
     // for i < m - length + 1; each pass reads only at and after the places it writes.
     int length = 1;
-    for (; 2 * length <= w; length *= 2) {
-        PickEach<kMaximum>(r, r + length, r, m - 2 * length + 1);
-    }
+    for (; 2 * length <= w; length *= 2) PickRuns<kHigh, kLow>(hr, lr, length, hr, lr, m - 2 * length + 1);
     // The window of w from i is covered by the runs of length from i and from i + w - length.
-    out->resize(static_cast<std::size_t>(n));
-    float* o = out->data();
-    PickEach<kMaximum>(r, r + (w - length), o, n);
+    float* ho = nullptr;
+    float* lo = nullptr;
+    if (kHigh) {
+        high->resize(std::size_t(n) + kBlockSlack);
+        ho = high->data();
+    }
+    if (kLow) {
+        low->resize(std::size_t(n) + kBlockSlack);
+        lo = low->data();
+    }
+    PickRuns<kHigh, kLow>(hr, lr, w - length, ho, lo, n);
+    if (kHigh) high->resize(std::size_t(n));
+    if (kLow) low->resize(std::size_t(n));
 }
 
 // Crossings need the nearby samples to differ by at least this many grey levels, and the
@@ -235,7 +271,7 @@ void CutAtEdges(const std::vector<float>& profile, float relativeSlope, Levels l
 
     // Strongest |slope| within the neighbourhood of each sample.
     for (std::size_t i = 0; i < slope.size(); ++i) magnitude[i] = std::fabs(slope[i]);
-    SlidingExtreme<true>(magnitude, kNeighbourhood, &nearby);
+    SlidingExtremes<true, false>(magnitude, kNeighbourhood, &nearby, nullptr);
 
     // Which samples are edges, in a pass without branches (the compiler vectorises it; in
     // noise, half the tests would be guessed wrong), then the few that are.
@@ -323,8 +359,7 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
     const int n = int(profile.size());
     if (n < 8) return;
     thread_local std::vector<float> high, low;
-    SlidingExtreme<true>(profile, kLevelReach, &high);
-    SlidingExtreme<false>(profile, kLevelReach, &low);
+    SlidingExtremes<true, true>(profile, kLevelReach, &high, &low);
     // Each sample's side of its midpoint, in a pass without branches, then the changes.
     thread_local std::vector<std::int8_t> side;
     // Whole blocks of sixteen for the pass that finds the changes; sample 0 is not yet known.
@@ -345,11 +380,14 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
     thread_local std::vector<Edge> edgesOfThread;
     // The buffers through plain pointers and a reference: in a shared library each use of a
     // thread_local can look its address up again (__tls_get_addr), here at every sample.
+    // At most one edge a sample, in room that only grows.
     std::vector<Edge>& edges = edgesOfThread;
+    if (edges.size() < std::size_t(n)) edges.resize(std::size_t(n));
+    Edge* found = edges.data();
+    std::size_t count = 0;
     const std::int8_t* sides = side.data();
     const float* hi = high.data();
     const float* lo = low.data();
-    edges.clear();
     int state = 0;  // -1 dark, +1 light, 0 not yet known
     // Only a sample on a side that the one before it is not on can change the state: sixteen
     // samples at a time are compared with those before them, and the few that differ looked at.
@@ -366,7 +404,7 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
             const float a = profile[k - 1] - mid, b = profile[k] - mid;
             const double t = a != b ? a / (a - b) : 0.5;
             // The same as clamping t to 0..1, and the slope's sign as now's, without branches.
-            edges.push_back({k - 1 + std::min(std::max(t, 0.0), 1.0), float(now)});
+            found[count++] = {k - 1 + std::min(std::max(t, 0.0), 1.0), float(now)};
         }
         state = now;
     };
@@ -387,7 +425,7 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
 #endif
         for (; differs != 0; differs &= differs - 1) change(first + __builtin_ctz(differs));
     }
-    ToElements(edges.data(), edges.size(), profile, levels, elements);
+    ToElements(found, count, profile, levels, elements);
 }
 
 void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>* elements,
@@ -397,8 +435,7 @@ void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>*
     std::vector<Element>& e = *elements;
     if (e.size() < 3) return;
     thread_local std::vector<float> high, low;
-    SlidingExtreme<true>(profile, kLevelReach, &high);
-    SlidingExtreme<false>(profile, kLevelReach, &low);
+    SlidingExtremes<true, true>(profile, kLevelReach, &high, &low);
     // Where a light element splits the darkness of the bars on either side: at a boundary
     // between samples inside it, beside its lightest sample on the lighter side. Returns the
     // last sample that counts for the bar before.
