@@ -576,62 +576,89 @@ constexpr int kMinStripeContrast = 8;
 // narrowest, or a pixel: the wide elements of a symbol are twice its narrow ones or more.
 constexpr double kStripeSpread = 0.2;
 
-// Room reused from line to line.
-struct StripeBuffers {
+// The pixels nearest to the steps of a line (stripes are told by their runs, not by fractions
+// of one): along a row, where they lie in it; else their places in the picture, gathered into
+// values. No pixels (count 0) where the line has fewer than two steps in the picture.
+struct NearestPixels {
+    const std::uint8_t* row = nullptr;
+    int count = 0;
+    std::vector<std::int64_t> places;
     std::vector<std::uint8_t> values;
-    std::vector<int> cuts;
+    const std::uint8_t* pixels() const { return row ? row : values.data(); }
 };
 
-// Whether the picture along the line from one point to another is plain or regular stripes:
-// its runs of each colour (cut at a third of its contrast around its middle level, the cut
-// ends left out) all of one width. Such a line crosses no symbol, at
-// any scale: every start character has a wide bar beside narrow ones, and a wide space beside
-// narrow ones. With fine, also a line whose inner runs are all of kFineRunPx or less: a
-// texture finer than the every-other-pixel grid (a halftone screen, fabric), which that grid
-// sees as bar-like blocks. Halved, such runs merge into grey; bars too wide for this picture
-// make runs of many pixels.
-bool PlainOrStripes(const LumaView& picture, PointPx from, PointPx to, bool fine,
-                    StripeBuffers* buffers) {
+void FindNearestPixels(const LumaView& picture, PointPx from, PointPx to, NearestPixels* out) {
+    out->row = nullptr;
+    out->count = 0;
     const scan::ScanLine line = scan::ClippedLine(picture, from, to);
-    if (line.count < 2) return true;
-    // The nearest pixel to each step: stripes are told by their runs, not by fractions of one.
+    if (line.count < 2) return;
     // Positions in fixed point (16 bits of fraction); the clipped line keeps them inside.
     constexpr double kOne = 65536;
     std::int64_t x = std::int64_t(line.origin.x * kOne), y = std::int64_t(line.origin.y * kOne);
     const std::int64_t dx = std::int64_t(std::llround(line.ux * kOne));
     const std::int64_t dy = std::int64_t(std::llround(line.uy * kOne));
     const std::int64_t maxX = picture.widthPx - 1, maxY = picture.heightPx - 1;
-    std::vector<std::uint8_t>& values = buffers->values;
     if (dy == 0) {
         // Along a row, most often: its pixels as they lie (runs read the same either way).
         const std::int64_t ends[2] = {x >> 16, (x + dx * (line.count - 1)) >> 16};
         const std::int64_t first = std::max<std::int64_t>(0, std::min(ends[0], ends[1]));
         const std::int64_t last = std::min(maxX, std::max(ends[0], ends[1]));
-        const std::uint8_t* row =
-            picture.pixels +
-            std::min(maxY, std::max<std::int64_t>(0, y >> 16)) * picture.strideBytes;
-        values.assign(row + first, row + std::max(first, last) + 1);
-    } else {
-        values.resize(std::size_t(line.count));
-        for (int i = 0; i < line.count; ++i, x += dx, y += dy) {
-            const std::int64_t px = std::min(maxX, std::max<std::int64_t>(0, x >> 16));
-            const std::int64_t py = std::min(maxY, std::max<std::int64_t>(0, y >> 16));
-            values[std::size_t(i)] = picture.pixels[py * picture.strideBytes + px];
-        }
+        out->row = picture.pixels +
+                   std::min(maxY, std::max<std::int64_t>(0, y >> 16)) * picture.strideBytes + first;
+        out->count = int(std::max(first, last) - first + 1);
+        return;
     }
-    const int count = int(values.size());
-    const auto [lowAt, highAt] = std::minmax_element(values.begin(), values.end());
-    const int low = *lowAt, high = *highAt;
+    out->places.resize(std::size_t(line.count));
+    for (int i = 0; i < line.count; ++i, x += dx, y += dy) {
+        const std::int64_t px = std::min(maxX, std::max<std::int64_t>(0, x >> 16));
+        const std::int64_t py = std::min(maxY, std::max<std::int64_t>(0, y >> 16));
+        out->places[std::size_t(i)] = py * picture.strideBytes + px;
+    }
+    out->count = line.count;
+}
+
+// The pixels of lines across the rows, all of them a step at a time: each pixel of such a line
+// lies on a row (and a page of memory) of its own, which the pixels of the lines beside it at
+// the same step share.
+void GatherNearestPixels(const LumaView& picture, NearestPixels* lines, int lineCount) {
+    int longest = 0;
+    for (int l = 0; l < lineCount; ++l) {
+        if (lines[l].row || lines[l].count == 0) continue;
+        lines[l].values.resize(std::size_t(lines[l].count));
+        longest = std::max(longest, lines[l].count);
+    }
+    for (int i = 0; i < longest; ++i)
+        for (int l = 0; l < lineCount; ++l)
+            if (!lines[l].row && i < lines[l].count)
+                lines[l].values[std::size_t(i)] = picture.pixels[lines[l].places[std::size_t(i)]];
+}
+
+// Whether the pixels of a line are plain or regular stripes: its runs of each colour (cut at a
+// third of its contrast around its middle level, the cut ends left out) all of one width. Such
+// a line crosses no symbol, at any scale: every start character has a wide bar beside narrow
+// ones, and a wide space beside narrow ones. With fine, also a line whose inner runs are all
+// of kFineRunPx or less: a texture finer than the every-other-pixel grid (a halftone screen,
+// fabric), which that grid sees as bar-like blocks. Halved, such runs merge into grey; bars
+// too wide for this picture make runs of many pixels.
+bool PlainOrStripes(const NearestPixels& line, bool fine, std::vector<int>* cutsBuffer) {
+    const int count = line.count;
+    if (count == 0) return true;
+    const std::uint8_t* values = line.pixels();
+    int low = 255, high = 0;
+    for (int i = 0; i < count; ++i) {
+        low = std::min<int>(low, values[i]);
+        high = std::max<int>(high, values[i]);
+    }
     if (high - low < kMinStripeContrast) return true;
     const int middle = (low + high) / 2, band = (high - low) / 6;
     const int darkBelow = middle - band, lightAbove = middle + band;
     // Where the level crosses out of the band to the other side: each run starts at one. Kept
     // without a branch, since fine texture changes colour every pixel or two.
-    std::vector<int>& cuts = buffers->cuts;
+    std::vector<int>& cuts = *cutsBuffer;
     cuts.resize(std::size_t(count) + 1);
     int dark = -1, found = 0;
     for (int i = 0; i < count; ++i) {
-        const int v = values[std::size_t(i)];
+        const int v = values[i];
         const int now = v < darkBelow ? 1 : v > lightAbove ? 0 : dark;
         cuts[std::size_t(found)] = i;
         found += now != dark;
@@ -668,33 +695,44 @@ bool NothingWider(const LumaView& picture, const std::vector<Candidate>& scanned
     // Whether every block with an edge lies on a region not found irregular; needed marks the
     // regions that some block lies on.
     std::vector<bool> needed(scanned.size());
+    // The directions of the blocks with an edge, once: every region tested asks again.
+    struct Edged {
+        int bx, by;
+        double ux, uy;
+    };
+    std::vector<Edged> edged;
+    for (int by = 0; by < blocks.rows; ++by) {
+        for (int bx = 0; bx < blocks.cols; ++bx) {
+            const std::size_t b = std::size_t(by) * blocks.cols + bx;
+            if (!blocks.edged[b]) continue;
+            if (blocks.barAngle[b] < 0) return false;
+            edged.push_back({bx, by, std::cos(blocks.barAngle[b]), std::sin(blocks.barAngle[b])});
+        }
+    }
     auto explained = [&] {
         std::fill(needed.begin(), needed.end(), false);
-        for (int by = 0; by < blocks.rows; ++by) {
-            for (int bx = 0; bx < blocks.cols; ++bx) {
-                const std::size_t b = std::size_t(by) * blocks.cols + bx;
-                if (!blocks.edged[b]) continue;
-                if (blocks.barAngle[b] < 0) return false;
-                const double bux = std::cos(blocks.barAngle[b]), buy = std::sin(blocks.barAngle[b]);
-                const double x = (bx + 0.5) * blocks.blockPx, y = (by + 0.5) * blocks.blockPx;
-                bool lies = false;
-                for (std::size_t r = 0; r < scanned.size() && !lies; ++r) {
-                    const Candidate& c = scanned[r];
-                    lies = stripes[r] >= 0 &&
-                           std::fabs(c.ux * bux + c.uy * buy) >= kMinStripeCosine &&
-                           std::fabs(-(x - c.centre.x) * c.uy + (y - c.centre.y) * c.ux) <=
-                               c.halfWidthPx + blocks.blockPx;
-                    if (lies) needed[r] = true;
-                }
-                if (!lies) return false;
+        for (const Edged& e : edged) {
+            const double x = (e.bx + 0.5) * blocks.blockPx, y = (e.by + 0.5) * blocks.blockPx;
+            bool lies = false;
+            for (std::size_t r = 0; r < scanned.size() && !lies; ++r) {
+                const Candidate& c = scanned[r];
+                lies = stripes[r] >= 0 && std::fabs(c.ux * e.ux + c.uy * e.uy) >= kMinStripeCosine &&
+                       std::fabs(-(x - c.centre.x) * c.uy + (y - c.centre.y) * c.ux) <=
+                           c.halfWidthPx + blocks.blockPx;
+                if (lies) needed[r] = true;
             }
+            if (!lies) return false;
         }
         return true;
     };
     // The regions are tested from the cheapest (lines along rows read their pixels as they lie,
     // others a row apart each), until every region that some block lies on is regular or
     // blocks are left unexplained: one irregular region often leaves some.
-    StripeBuffers buffers;
+    // The lines of a region are gathered a few at a time, more each time while they stay
+    // regular: lines across the rows share their rows, and an irregular line ends the test.
+    constexpr int kMaxBatchLines = 8;
+    NearestPixels batch[kMaxBatchLines];
+    std::vector<int> cuts;
     while (explained()) {
         std::size_t next = scanned.size();
         double cheapest = 0;
@@ -712,15 +750,21 @@ bool NothingWider(const LumaView& picture, const std::vector<Candidate>& scanned
         const double spacing = kStripeLineBlocks * blocks.blockPx;
         const int lines = 1 + int(std::ceil(2 * reach / spacing));
         bool regular = true;
-        for (int k = 0; k < lines && regular; ++k) {
-            const double offset = -reach + 2 * reach * k / (lines - 1);
-            // From edge to edge of the picture: a region of one edge of wide bars is as
-            // narrow as a block, and only the whole line crosses the bars beside it.
-            const PointPx mid{c.centre.x - offset * c.uy, c.centre.y + offset * c.ux};
-            const double half = double(picture.widthPx) + picture.heightPx;
-            regular = PlainOrStripes(picture, {mid.x - half * c.ux, mid.y - half * c.uy},
-                                     {mid.x + half * c.ux, mid.y + half * c.uy}, blocks.stepPx == 2,
-                                     &buffers);
+        for (int k0 = 0, size = 2; k0 < lines && regular;
+             k0 += size, size = std::min(2 * size, kMaxBatchLines)) {
+            const int k1 = std::min(lines, k0 + size);
+            for (int k = k0; k < k1; ++k) {
+                const double offset = -reach + 2 * reach * k / (lines - 1);
+                // From edge to edge of the picture: a region of one edge of wide bars is as
+                // narrow as a block, and only the whole line crosses the bars beside it.
+                const PointPx mid{c.centre.x - offset * c.uy, c.centre.y + offset * c.ux};
+                const double half = double(picture.widthPx) + picture.heightPx;
+                FindNearestPixels(picture, {mid.x - half * c.ux, mid.y - half * c.uy},
+                                  {mid.x + half * c.ux, mid.y + half * c.uy}, &batch[k - k0]);
+            }
+            GatherNearestPixels(picture, batch, k1 - k0);
+            for (int k = k0; k < k1 && regular; ++k)
+                regular = PlainOrStripes(batch[k - k0], blocks.stepPx == 2, &cuts);
         }
         stripes[next] = regular ? 1 : -1;
     }
