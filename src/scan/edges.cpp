@@ -135,16 +135,16 @@ void PickRuns(const float* high, const float* low, int shift, float* highOut, fl
     }
 }
 
-// Sliding maxima (into high) and minima (into low) of values over i - reach .. i + reach
+// Sliding maxima (into high) and minima (into low) of the n values over i - reach .. i + reach
 // (reach at least 1): the extremes of runs of 2, 4, 8, ... samples, each from two of the runs
 // half as long, up to the longest run within the window, and then the extreme of the two
 // such runs that cover it from either end. The extreme of values is the same however they are
 // grouped, and each doubling is one pass, both sides at once, that SSE2 takes four samples at
 // a time. Neither output may be values.
 template <bool kHigh, bool kLow>
-void SlidingExtremes(const std::vector<float>& values, int reach, std::vector<float>* high,
+void SlidingExtremes(const float* values, int n, int reach, std::vector<float>* high,
                      std::vector<float>* low) {
-    const int n = int(values.size()), w = 2 * reach + 1;
+    const int w = 2 * reach + 1;
     // Padded by reach on both sides, so that every window has the full length. The buffers
     // live on: every scan line needs them again.
     const int m = n + 2 * reach;
@@ -155,13 +155,13 @@ void SlidingExtremes(const std::vector<float>& values, int reach, std::vector<fl
     if (kHigh) {
         std::vector<float>& runs = highRunsOfThread;
         runs.assign(room, -1e30f);
-        std::copy(values.begin(), values.end(), runs.begin() + reach);
+        std::copy(values, values + n, runs.begin() + reach);
         hr = runs.data();
     }
     if (kLow) {
         std::vector<float>& runs = lowRunsOfThread;
         runs.assign(room, 1e30f);
-        std::copy(values.begin(), values.end(), runs.begin() + reach);
+        std::copy(values, values + n, runs.begin() + reach);
         lr = runs.data();
     }
     // After the pass for length, r[i] is the extreme of the run of length samples from i,
@@ -269,9 +269,18 @@ void CutAtEdges(const std::vector<float>& profile, float relativeSlope, Levels l
     for (int i = 0; i + 1 < n; ++i) slope[i] = profile[i + 1] - profile[i];
     slope[n - 1] = 0;
 
+    // A profile's ends are often flat (a picture's margin, a cut line's padding): there the
+    // slope is 0, no sample is an edge, and no strongest slope nearby is needed. Between the
+    // first and the last step that is not flat, a flat step's |slope| of 0 changes no
+    // strongest one, since every sample's own is at least 0: the sliding maximum runs over
+    // those steps alone (from flat, at nearby[0]).
+    int flat = 0, lastStep = n - 1;
+    while (flat < n - 1 && slope[flat] == 0) ++flat;
+    while (lastStep > flat && slope[lastStep] == 0) --lastStep;
     // Strongest |slope| within the neighbourhood of each sample.
-    for (std::size_t i = 0; i < slope.size(); ++i) magnitude[i] = std::fabs(slope[i]);
-    SlidingExtremes<true, false>(magnitude, kNeighbourhood, &nearby, nullptr);
+    for (int i = flat; i <= lastStep; ++i) magnitude[i] = std::fabs(slope[i]);
+    SlidingExtremes<true, false>(magnitude.data() + flat, lastStep - flat + 1, kNeighbourhood,
+                                 &nearby, nullptr);
 
     // Which samples are edges, in a pass without branches (the compiler vectorises it; in
     // noise, half the tests would be guessed wrong), then the few that are.
@@ -284,13 +293,14 @@ void CutAtEdges(const std::vector<float>& profile, float relativeSlope, Levels l
         const float* s = slope.data();
         const float* near = nearby.data();
         std::uint8_t* out = peak.data();
-        for (int i = 1; i + 1 < n; ++i) {
+        const int first = std::max(1, flat), last = std::min(n - 2, lastStep);
+        for (int i = first; i <= last; ++i) {
             // Neighbours sloping the other way belong to the next edge, not to this one's peak.
             const bool rising = s[i] > 0;
             const float b = std::fabs(s[i]);
             const float a = (s[i - 1] > 0) == rising ? std::fabs(s[i - 1]) : 0.0f;
             const float c = (s[i + 1] > 0) == rising ? std::fabs(s[i + 1]) : 0.0f;
-            out[i] = (b >= a) & (b > c) & !(b < kMinSlope) & !(b < relativeSlope * near[i]);
+            out[i] = (b >= a) & (b > c) & !(b < kMinSlope) & !(b < relativeSlope * near[i - flat]);
         }
     }
     // At most one edge a sample, in room that only grows (and through plain pointers: in a
@@ -358,21 +368,38 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
     elements->clear();
     const int n = int(profile.size());
     if (n < 8) return;
+    // Where the profile's ends are flat (a picture's margin, a cut line's padding), a sample
+    // whose window lies in the flat stretch has no contrast and is on neither side: the sides
+    // are needed only from kLevelReach before the end of the flat head to kLevelReach after
+    // the start of the flat tail, and the extremes only over their windows.
+    const float* p = profile.data();
+    int head = 0, tail = n - 1;
+    while (head + 1 < n && p[head + 1] == p[0]) ++head;
+    if (head == n - 1) return;  // flat throughout
+    while (p[tail - 1] == p[n - 1]) --tail;
+    const int from = std::max(1, head - kLevelReach + 1);
+    const int to = std::min(n - 1, tail + kLevelReach - 1);
+    const int windowFrom = std::max(0, head - 2 * kLevelReach + 1);
+    const int windowTo = std::min(n - 1, tail + 2 * kLevelReach - 1);
     thread_local std::vector<float> high, low;
-    SlidingExtremes<true, true>(profile, kLevelReach, &high, &low);
+    SlidingExtremes<true, true>(p + windowFrom, windowTo - windowFrom + 1, kLevelReach, &high,
+                                &low);
     // Each sample's side of its midpoint, in a pass without branches, then the changes.
     thread_local std::vector<std::int8_t> side;
     // Whole blocks of sixteen for the pass that finds the changes; sample 0 is not yet known.
     const int blocks = (n + 15) / 16;
     side.assign(std::size_t(blocks) * 16 + 1, 0);
+    // The extremes of sample i lie at i - windowFrom.
+    const float* hi = high.data();
+    const float* lo = low.data();
     {
-        const float* hi = high.data();
-        const float* lo = low.data();
-        const float* p = profile.data();
         std::int8_t* out = side.data();
-        for (int i = 1; i < n; ++i) {
-            const float contrast = hi[i] - lo[i];
-            const float mid = (hi[i] + lo[i]) / 2, band = kHysteresis * contrast;
+        const float* his = hi + (from - windowFrom);
+        const float* los = lo + (from - windowFrom);
+        for (int i = from; i <= to; ++i) {
+            const float h = his[i - from], l = los[i - from];
+            const float contrast = h - l;
+            const float mid = (h + l) / 2, band = kHysteresis * contrast;
             const int dark = p[i] < mid - band, light = !dark & (p[i] > mid + band);
             out[i] = std::int8_t(!(contrast < kMinContrast) * (light - dark));
         }
@@ -386,15 +413,13 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
     Edge* found = edges.data();
     std::size_t count = 0;
     const std::int8_t* sides = side.data();
-    const float* hi = high.data();
-    const float* lo = low.data();
     int state = 0;  // -1 dark, +1 light, 0 not yet known
     // Only a sample on a side that the one before it is not on can change the state: sixteen
     // samples at a time are compared with those before them, and the few that differ looked at.
     auto change = [&](int i) {
         const int now = sides[i];
         if (now == 0 || now == state) return;
-        const float mid = (hi[i] + lo[i]) / 2;
+        const float mid = (hi[i - windowFrom] + lo[i - windowFrom]) / 2;
         const float v = profile[i];
         if (state != 0) {
             // Where the profile crossed the midpoint, between the last two samples on either
@@ -435,7 +460,7 @@ void FindElementsByArea(const std::vector<float>& profile, std::vector<Element>*
     std::vector<Element>& e = *elements;
     if (e.size() < 3) return;
     thread_local std::vector<float> high, low;
-    SlidingExtremes<true, true>(profile, kLevelReach, &high, &low);
+    SlidingExtremes<true, true>(profile.data(), n, kLevelReach, &high, &low);
     // Where a light element splits the darkness of the bars on either side: at a boundary
     // between samples inside it, beside its lightest sample on the lighter side. Returns the
     // last sample that counts for the bar before.
