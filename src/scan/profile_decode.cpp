@@ -254,6 +254,63 @@ void RefitWidths(const std::vector<float>& profile, const float* table, double b
     *wide = bestW;
 }
 
+// The lightest and darkest samples within kLevelReach of each sample, in one pass each: the
+// window slides on, and a sample leaves the queue of candidates once a later one passes it.
+struct LocalLevels {
+    std::vector<float> high, low;
+};
+
+void FindLocalLevels(const std::vector<float>& profile, LocalLevels* levels) {
+    const int n = int(profile.size());
+    levels->high.resize(std::size_t(n));
+    levels->low.resize(std::size_t(n));
+    thread_local std::vector<int> queue;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool lightest = pass == 0;
+        std::vector<float>& out = lightest ? levels->high : levels->low;
+        queue.resize(std::size_t(n));
+        int head = 0, tail = 0, next = 0;
+        for (int j = 0; j < n; ++j) {
+            const int to = std::min(n - 1, j + kLevelReach);
+            for (; next <= to; ++next) {
+                const float v = profile[std::size_t(next)];
+                while (tail > head &&
+                       (lightest ? profile[std::size_t(queue[std::size_t(tail - 1)])] <= v
+                                 : profile[std::size_t(queue[std::size_t(tail - 1)])] >= v))
+                    --tail;
+                queue[std::size_t(tail++)] = next;
+            }
+            while (queue[std::size_t(head)] < j - kLevelReach) ++head;
+            out[std::size_t(j)] = profile[std::size_t(queue[std::size_t(head)])];
+        }
+    }
+}
+
+// For each sample (and one past the last), whether a stretch that may be a quiet zone begins
+// there or further on: kQuietSamples in a row, each plain around it or in the lighter half of
+// the levels around it (kQuietAheadShare). The quiet zone after a stop is held to a quarter of
+// the contrast fitted to the start, from its light level; the stop's own spaces lie within
+// kLevelReach of it, so this asks for less unless something within reach is lighter than the
+// start's light level by half the contrast and more. Texture all the way on (a halftone
+// screen from a cut end of the line) shows no such stretch.
+constexpr float kQuietAheadShare = 0.5f;
+void FindQuietStretches(const std::vector<float>& profile, const LocalLevels& levels,
+                        std::vector<bool>* quietFrom) {
+    const int n = int(profile.size());
+    quietFrom->assign(std::size_t(n) + 1, false);
+    int run = 0;
+    bool later = false;
+    for (int j = n - 1; j >= 0; --j) {
+        const float high = levels.high[std::size_t(j)];
+        const float contrast = high - levels.low[std::size_t(j)];
+        const bool light =
+            contrast < kMinContrast || profile[std::size_t(j)] > high - kQuietAheadShare * contrast;
+        run = light ? run + 1 : 0;
+        later = later || run >= kQuietSamples;
+        (*quietFrom)[std::size_t(j)] = later;
+    }
+}
+
 }  // namespace
 
 ReadStage DecodeProfile(const std::vector<float>& profile, std::vector<LineRead>* out) {
@@ -262,16 +319,15 @@ ReadStage DecodeProfile(const std::vector<float>& profile, std::vector<LineRead>
     if (n < 40) return furthest;
     const EdgeTable& edges = Edges();
     int starts = 0;
+    thread_local std::vector<bool> quietFrom;
+    quietFrom.clear();
     // Light samples in a row up to the one before, and such a run that one grey sample ended.
     int quiet = 0, held = 0;
+    thread_local LocalLevels levels;
+    FindLocalLevels(profile, &levels);
     for (int j = 1; j < n && starts < kMaxStartsPerLine; ++j) {
-        const int from = std::max(0, j - kLevelReach), to = std::min(n - 1, j + kLevelReach);
-        float high = profile[std::size_t(from)], low = high;
-        for (int i = from + 1; i <= to; ++i) {
-            high = std::max(high, profile[std::size_t(i)]);
-            low = std::min(low, profile[std::size_t(i)]);
-        }
-        const float contrast = high - low;
+        const float high = levels.high[std::size_t(j)];
+        const float contrast = high - levels.low[std::size_t(j)];
         const float v = profile[std::size_t(j)];
         if (contrast < kMinContrast) {
             quiet = held = 0;
@@ -305,6 +361,10 @@ ReadStage DecodeProfile(const std::vector<float>& profile, std::vector<LineRead>
             darker > high - 0.25f * contrast)
             continue;
         ++starts;
+        // A read is complete only with a quiet zone after its stop: where nothing further on
+        // may be one, the start (the costliest fit of all) is not fitted, and reports nothing.
+        if (quietFrom.empty()) FindQuietStretches(profile, levels, &quietFrom);
+        if (!quietFrom[std::size_t(j) + 1]) continue;
         const Fit start = FitStart(profile, j);
         if (start.misfit > kMaxStartFit) continue;
         furthest = std::max(furthest, ReadStage::StartOrStop);

@@ -181,6 +181,32 @@ TEST(DecodeProfile, ReadsModulesUnderAPixel) {
     }
 }
 
+// The quiet zone after the stop may be as short as the decoder allows, end the line and be a
+// little darker than the spaces beside it, with texture before the start's quiet zone: the
+// start is still fitted.
+TEST(DecodeProfile, ReadsUpToTheShortestQuietZoneAtTheLineEnd) {
+    const std::vector<int> values = {10, 1, 36};  // "A1-"
+    for (const auto& [narrow, ratio] : {std::pair{0.7, 2.0}, {0.8, 2.5}, {1.0, 3.0}, {1.3, 2.5}}) {
+        SCOPED_TRACE(testing::Message() << narrow << " " << ratio);
+        const std::vector<double> widths = SymbolWidths(values, narrow, narrow * ratio);
+        double length = 0;
+        for (double w : widths) length += w;
+        std::vector<float> profile = AreaSampled(widths, 10, 0.3);
+        // The stop ends at 10.3 + length; its quiet zone is measured from the first sample
+        // clear of its last bar's blur, over five samples or five modules.
+        const int quiet = std::max(5, int(std::ceil(5 * narrow)));
+        const std::size_t first = std::size_t(std::ceil(10.3 + length + 0.5 + 0.75));
+        profile.resize(first + std::size_t(quiet));
+        for (std::size_t i = first - 1; i < profile.size(); ++i) profile[i] = 205;
+        // Fine texture before the start's quiet zone.
+        for (int i = 0; i < 4; ++i) profile[std::size_t(i)] = i % 2 == 0 ? 20 : 230;
+        std::vector<LineRead> reads;
+        EXPECT_EQ(DecodeProfile(profile, &reads), ReadStage::Complete);
+        ASSERT_EQ(reads.size(), 1u);
+        EXPECT_EQ(reads[0].values, values);
+    }
+}
+
 // A character whose pattern is no Code 39 pattern (four wide elements), or stripes of a
 // regular period, read nothing: no template fits them clearly better than the others.
 TEST(DecodeProfile, ReadsNothingWithoutAClearFit) {
