@@ -373,7 +373,10 @@ void ScanRegion(const LumaView& picture, const Candidate& region, Scope scope, b
         // Across a whole picture that was not located, a start character alone is what noise
         // shows now and then: there the probe cuts its lines both ways and must read a
         // character before the region is scanned in full.
-        for (int k = 0; k < kProbeLines; ++k) {
+        // Once a probe line has read a symbol whole, the rest can change nothing: the stage
+        // can go no further, and the region is scanned in full.
+        for (int k = 0; k < kProbeLines && !(stage == ReadStage::Complete && !probe.empty());
+             ++k) {
             const double offset = region.halfWidthPx * 0.6 * (2.0 * k / (kProbeLines - 1) - 1.0);
             stage = std::max(stage, ReadLine(picture, {region.centre, region.ux, region.uy}, offset,
                                              halfSpan, k, located ? 1 : 2, profile, &probe));
@@ -392,6 +395,8 @@ void ScanRegion(const LumaView& picture, const Candidate& region, Scope scope, b
         const Axis axis{region.centre, region.ux * std::cos(turn) - region.uy * std::sin(turn),
                         region.ux * std::sin(turn) + region.uy * std::cos(turn)};
         std::vector<PlacedRead> placed;
+        // Room for a few reads a line at once: growing moves every read made so far.
+        placed.reserve(std::size_t(lines) * 8);
         ReadStage stage = ReadStage::Nothing;
         int fineLines = 0;
         for (int k = 0; k < lines; ++k) {
