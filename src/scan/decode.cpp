@@ -552,7 +552,16 @@ void FindStartPlaces(const std::vector<Element>& elements, std::vector<StartPlac
     if (n < 11) return;
     thread_local std::vector<double> widths;
     widths.resize(n);
-    for (std::size_t i = 0; i < n; ++i) widths[i] = elements[i].width;
+    const Element* e = elements.data();
+    double* copy = widths.data();
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        copy[k] = e[k].width;
+        copy[k + 1] = e[k + 1].width;
+        copy[k + 2] = e[k + 2].width;
+        copy[k + 3] = e[k + 3].width;
+    }
+    for (; k < n; ++k) copy[k] = e[k].width;
     // Places 1 to n - 10: a start needs an element before it (its quiet zone) and one after
     // its nine (the gap or the quiet zone).
     static const StartOffsets forward = OffsetsOf(PatternTables().star);
@@ -616,6 +625,27 @@ void PlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Elemen
         for (auto p = starts.rbegin(); p != starts.rend(); ++p)
             if ((p->ways & way) && elements[p->index].dark != swapped)
                 places.push_back(std::uint32_t(n - 9 - p->index));
+    }
+}
+
+void AllPlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Element>& elements,
+                    std::vector<std::uint32_t> (&out)[2][2][2]) {
+    for (auto& polarity : out)
+        for (auto& end : polarity)
+            for (std::vector<std::uint32_t>& places : end) places.clear();
+    // A start or stop is read in the polarity that makes its first element dark; from the
+    // other end, the start as drawn is found where the mirrored one was (as PlacesToTry).
+    const std::size_t n = elements.size();
+    for (const StartPlace& p : starts) {
+        auto& listed = out[elements[p.index].dark ? 0 : 1][0];
+        if (p.ways & kStartForward) listed[0].push_back(p.index);
+        if (p.ways & kStartMirrored) listed[1].push_back(p.index);
+    }
+    for (auto p = starts.rbegin(); p != starts.rend(); ++p) {
+        auto& listed = out[elements[p->index].dark ? 0 : 1][1];
+        const auto place = std::uint32_t(n - 9 - p->index);
+        if (p->ways & kStartMirrored) listed[0].push_back(place);
+        if (p->ways & kStartForward) listed[1].push_back(place);
     }
 }
 

@@ -109,7 +109,7 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     thread_local std::vector<LineRead> reads;
     thread_local std::vector<Element> elements;
     thread_local std::vector<scan::StartPlace> starts;
-    thread_local std::vector<std::uint32_t> places[2][2];
+    thread_local std::vector<std::uint32_t> places[2][2][2];
     thread_local scan::ElementLevels levels;
     // Narrow elements of a pixel or two: also cut by their darkness, when the gradient's
     // cut shows many of them and neither cut read the line whole.
@@ -174,21 +174,18 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
         levels.Reset(elements, *profile);
         // Both polarities, both directions: the elements read as listed from either end and
         // with dark and light swapped, without copies.
+        scan::AllPlacesToTry(starts, elements, places);
         for (int polarity = 0; polarity < 2; ++polarity) {
             const bool swapped = polarity == 1;
-            for (int list = 0; list < 2; ++list)
-                for (int table = 0; table < 2; ++table)
-                    scan::PlacesToTry(starts, elements, list == 1, table == 1, swapped,
-                                      &places[list][table]);
             furthest = std::max(furthest, ReadStage::Edges);
             for (int list = 0; list < 2; ++list) {
                 for (int table = 0; table < 2; ++table) {
-                    if (places[list][table].empty()) continue;
+                    const std::vector<std::uint32_t>& tried = places[polarity][list][table];
+                    if (tried.empty()) continue;
                     reads.clear();
                     furthest = std::max(
-                        furthest,
-                        scan::DecodeElements(elements, list == 1, swapped, line.count, table == 1,
-                                             places[list][table], &reads, &levels));
+                        furthest, scan::DecodeElements(elements, list == 1, swapped, line.count,
+                                                       table == 1, tried, &reads, &levels));
                     place(list, table);
                 }
             }
