@@ -182,7 +182,7 @@ class Character {
                                      (std::bit_cast<std::uint64_t>(b) & ~mask));
     }
 
-public:
+  public:
     template <class List>
     Character(const List& e, std::size_t first, const Widths& w)
         : m_w(w), m_barMid(w.BarMid()), m_spaceMid(w.SpaceMid()) {
@@ -278,8 +278,8 @@ public:
 #else
         for (int k = 0; k < 8; ++k) {
             const bool wideK = (m_bits >> k) & 1u;
-            double& sum = k % 2 == 0 ? (wideK ? wideBars : narrowBars)
-                                     : (wideK ? wideSpaces : narrowSpaces);
+            double& sum =
+                k % 2 == 0 ? (wideK ? wideBars : narrowBars) : (wideK ? wideSpaces : narrowSpaces);
             sum += m_widths[k];
         }
 #endif
@@ -291,8 +291,8 @@ public:
         const unsigned bars = m_bits & 0x155u, spaces = (m_bits & 0x0AAu) >> 1;
         const int wideBarCount = int((bars & 1u) + ((bars >> 2) & 1u) + ((bars >> 4) & 1u) +
                                      ((bars >> 6) & 1u) + (bars >> 8));
-        const int wideSpaceCount = int((spaces & 1u) + ((spaces >> 2) & 1u) +
-                                       ((spaces >> 4) & 1u) + (spaces >> 6));
+        const int wideSpaceCount =
+            int((spaces & 1u) + ((spaces >> 2) & 1u) + ((spaces >> 4) & 1u) + (spaces >> 6));
         auto update = [](double* field, double sum, int count) {
             if (count) *field = 0.5 * *field + 0.5 * sum / count;
         };
@@ -302,7 +302,7 @@ public:
         update(&w->wideSpace, wideSpaces, wideSpaceCount);
     }
 
-private:
+  private:
     double WidthAt(int k) const {
 #if defined(__SSE2__)
         if (k == 8) return m_last;
@@ -465,8 +465,7 @@ ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std
             }
             double margin = 0, predicted = 0, width = 0;
             character.Measure(&margin, &predicted, &width);
-            if (margin < kMinMargin ||
-                std::fabs(width - predicted) > kMaxWidthError * predicted ||
+            if (margin < kMinMargin || std::fabs(width - predicted) > kMaxWidthError * predicted ||
                 std::fabs(width + gap - pitch) > kMaxPitchChange * pitch) {
                 stage = ReadStage::CharFailed;
                 break;

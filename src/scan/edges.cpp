@@ -167,7 +167,8 @@ void SlidingExtremes(const float* values, int n, int reach, std::vector<float>* 
     // After the pass for length, r[i] is the extreme of the run of length samples from i,
     // for i < m - length + 1; each pass reads only at and after the places it writes.
     int length = 1;
-    for (; 2 * length <= w; length *= 2) PickRuns<kHigh, kLow>(hr, lr, length, hr, lr, m - 2 * length + 1);
+    for (; 2 * length <= w; length *= 2)
+        PickRuns<kHigh, kLow>(hr, lr, length, hr, lr, m - 2 * length + 1);
     // The window of w from i is covered by the runs of length from i and from i + w - length.
     float* ho = nullptr;
     float* lo = nullptr;
@@ -331,7 +332,8 @@ void CutAtEdges(const std::vector<float>& profile, float relativeSlope, Levels l
 #if defined(__SSE2__)
             const __m128i sixteen =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + 16 * part));
-            const unsigned zero = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_setzero_si128())));
+            const unsigned zero =
+                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_setzero_si128())));
             set |= std::uint64_t(zero ^ 0xFFFFu) << (16 * part);
 #else
             for (int k = 0; k < 16; ++k)
@@ -455,8 +457,9 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
             differs |= std::uint64_t(unsigned(_mm_movemask_epi8(same)) ^ 0xFFFFu) << (16 * part);
 #else
             for (int k = 0; k < 16; ++k)
-                differs |= std::uint64_t(sides[from + k] != 0 && sides[from + k] != sides[from + k - 1])
-                           << (16 * part + k);
+                differs |=
+                    std::uint64_t(sides[from + k] != 0 && sides[from + k] != sides[from + k - 1])
+                    << (16 * part + k);
 #endif
         }
         for (; differs != 0; differs &= differs - 1) change(first + __builtin_ctzll(differs));

@@ -372,8 +372,7 @@ void ScanRegion(const LumaView& picture, const Candidate& region, Scope scope, b
         // character before the region is scanned in full.
         // Once a probe line has read a symbol whole, the rest can change nothing: the stage
         // can go no further, and the region is scanned in full.
-        for (int k = 0; k < kProbeLines && !(stage == ReadStage::Complete && !probe.empty());
-             ++k) {
+        for (int k = 0; k < kProbeLines && !(stage == ReadStage::Complete && !probe.empty()); ++k) {
             const double offset = region.halfWidthPx * 0.6 * (2.0 * k / (kProbeLines - 1) - 1.0);
             stage = std::max(stage, ReadLine(picture, {region.centre, region.ux, region.uy}, offset,
                                              halfSpan, k, located ? 1 : 2, profile, &probe));
