@@ -182,7 +182,7 @@ class Character {
                                      (std::bit_cast<std::uint64_t>(b) & ~mask));
     }
 
-public:
+  public:
     template <class List>
     Character(const List& e, std::size_t first, const Widths& w)
         : m_w(w), m_barMid(w.BarMid()), m_spaceMid(w.SpaceMid()) {
@@ -278,8 +278,8 @@ public:
 #else
         for (int k = 0; k < 8; ++k) {
             const bool wideK = (m_bits >> k) & 1u;
-            double& sum = k % 2 == 0 ? (wideK ? wideBars : narrowBars)
-                                     : (wideK ? wideSpaces : narrowSpaces);
+            double& sum =
+                k % 2 == 0 ? (wideK ? wideBars : narrowBars) : (wideK ? wideSpaces : narrowSpaces);
             sum += m_widths[k];
         }
 #endif
@@ -291,8 +291,8 @@ public:
         const unsigned bars = m_bits & 0x155u, spaces = (m_bits & 0x0AAu) >> 1;
         const int wideBarCount = int((bars & 1u) + ((bars >> 2) & 1u) + ((bars >> 4) & 1u) +
                                      ((bars >> 6) & 1u) + (bars >> 8));
-        const int wideSpaceCount = int((spaces & 1u) + ((spaces >> 2) & 1u) +
-                                       ((spaces >> 4) & 1u) + (spaces >> 6));
+        const int wideSpaceCount =
+            int((spaces & 1u) + ((spaces >> 2) & 1u) + ((spaces >> 4) & 1u) + (spaces >> 6));
         auto update = [](double* field, double sum, int count) {
             if (count) *field = 0.5 * *field + 0.5 * sum / count;
         };
@@ -302,7 +302,7 @@ public:
         update(&w->wideSpace, wideSpaces, wideSpaceCount);
     }
 
-private:
+  private:
     double WidthAt(int k) const {
 #if defined(__SSE2__)
         if (k == 8) return m_last;
@@ -465,8 +465,7 @@ ReadStage Decode(const List& elements, bool reversedTable, const std::vector<std
             }
             double margin = 0, predicted = 0, width = 0;
             character.Measure(&margin, &predicted, &width);
-            if (margin < kMinMargin ||
-                std::fabs(width - predicted) > kMaxWidthError * predicted ||
+            if (margin < kMinMargin || std::fabs(width - predicted) > kMaxWidthError * predicted ||
                 std::fabs(width + gap - pitch) > kMaxPitchChange * pitch) {
                 stage = ReadStage::CharFailed;
                 break;
@@ -552,7 +551,16 @@ void FindStartPlaces(const std::vector<Element>& elements, std::vector<StartPlac
     if (n < 11) return;
     thread_local std::vector<double> widths;
     widths.resize(n);
-    for (std::size_t i = 0; i < n; ++i) widths[i] = elements[i].width;
+    const Element* e = elements.data();
+    double* copy = widths.data();
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        copy[k] = e[k].width;
+        copy[k + 1] = e[k + 1].width;
+        copy[k + 2] = e[k + 2].width;
+        copy[k + 3] = e[k + 3].width;
+    }
+    for (; k < n; ++k) copy[k] = e[k].width;
     // Places 1 to n - 10: a start needs an element before it (its quiet zone) and one after
     // its nine (the gap or the quiet zone).
     static const StartOffsets forward = OffsetsOf(PatternTables().star);
@@ -616,6 +624,27 @@ void PlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Elemen
         for (auto p = starts.rbegin(); p != starts.rend(); ++p)
             if ((p->ways & way) && elements[p->index].dark != swapped)
                 places.push_back(std::uint32_t(n - 9 - p->index));
+    }
+}
+
+void AllPlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Element>& elements,
+                    std::vector<std::uint32_t> (&out)[2][2][2]) {
+    for (auto& polarity : out)
+        for (auto& end : polarity)
+            for (std::vector<std::uint32_t>& places : end) places.clear();
+    // A start or stop is read in the polarity that makes its first element dark; from the
+    // other end, the start as drawn is found where the mirrored one was (as PlacesToTry).
+    const std::size_t n = elements.size();
+    for (const StartPlace& p : starts) {
+        auto& listed = out[elements[p.index].dark ? 0 : 1][0];
+        if (p.ways & kStartForward) listed[0].push_back(p.index);
+        if (p.ways & kStartMirrored) listed[1].push_back(p.index);
+    }
+    for (auto p = starts.rbegin(); p != starts.rend(); ++p) {
+        auto& listed = out[elements[p->index].dark ? 0 : 1][1];
+        const auto place = std::uint32_t(n - 9 - p->index);
+        if (p->ways & kStartMirrored) listed[0].push_back(place);
+        if (p->ways & kStartForward) listed[1].push_back(place);
     }
 }
 

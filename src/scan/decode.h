@@ -85,5 +85,8 @@ void PlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Elemen
                  std::vector<std::uint32_t>* out);
 void PlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Element>& elements,
                  bool fromOtherEnd, bool reversedTable, std::vector<std::uint32_t>* out);
+/// All eight of those in one pass over starts: out[swapped][fromOtherEnd][reversedTable].
+void AllPlacesToTry(const std::vector<StartPlace>& starts, const std::vector<Element>& elements,
+                    std::vector<std::uint32_t> (&out)[2][2][2]);
 
 }  // namespace tarvelon::scan

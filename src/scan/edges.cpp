@@ -167,7 +167,8 @@ void SlidingExtremes(const float* values, int n, int reach, std::vector<float>* 
     // After the pass for length, r[i] is the extreme of the run of length samples from i,
     // for i < m - length + 1; each pass reads only at and after the places it writes.
     int length = 1;
-    for (; 2 * length <= w; length *= 2) PickRuns<kHigh, kLow>(hr, lr, length, hr, lr, m - 2 * length + 1);
+    for (; 2 * length <= w; length *= 2)
+        PickRuns<kHigh, kLow>(hr, lr, length, hr, lr, m - 2 * length + 1);
     // The window of w from i is covered by the runs of length from i and from i + w - length.
     float* ho = nullptr;
     float* lo = nullptr;
@@ -285,10 +286,10 @@ void CutAtEdges(const std::vector<float>& profile, float relativeSlope, Levels l
     // Which samples are edges, in a pass without branches (the compiler vectorises it; in
     // noise, half the tests would be guessed wrong), then the few that are.
     thread_local std::vector<std::uint8_t> peak;
-    // Whole blocks of sixteen for the pass that finds the set ones, the first and the last
+    // Whole blocks of sixty-four for the pass that finds the set ones, the first and the last
     // sample never an edge.
-    const int blocks = (n + 15) / 16;
-    peak.assign(std::size_t(blocks) * 16, 0);
+    const int blocks = (n + 63) / 64;
+    peak.assign(std::size_t(blocks) * 64, 0);
     {
         const float* s = slope.data();
         const float* near = nearby.data();
@@ -322,16 +323,24 @@ void CutAtEdges(const std::vector<float>& profile, float relativeSlope, Levels l
         const double offset = denominator < 0 ? 0.5 * (a - c) / denominator : 0.0;
         found[count++] = {i + 0.5 + std::clamp(offset, -0.5, 0.5), s[i]};
     };
+    // Sixty-four flags at a time: the loop over a block's set ones ends (a guess gone wrong)
+    // once a block.
     for (int block = 0; block < blocks; ++block) {
-        unsigned set = 0;
+        std::uint64_t set = 0;
+        const std::uint8_t* flags = peak.data() + 64 * block;
+        for (int part = 0; part < 4; ++part) {
 #if defined(__SSE2__)
-        const __m128i flags =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(peak.data() + 16 * block));
-        set = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128()))) ^ 0xFFFFu;
+            const __m128i sixteen =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + 16 * part));
+            const unsigned zero =
+                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_setzero_si128())));
+            set |= std::uint64_t(zero ^ 0xFFFFu) << (16 * part);
 #else
-        for (int k = 0; k < 16; ++k) set |= unsigned(peak[std::size_t(16 * block + k)] != 0) << k;
+            for (int k = 0; k < 16; ++k)
+                set |= std::uint64_t(flags[16 * part + k] != 0) << (16 * part + k);
 #endif
-        for (; set != 0; set &= set - 1) edgeAt(16 * block + __builtin_ctz(set));
+        }
+        for (; set != 0; set &= set - 1) edgeAt(64 * block + __builtin_ctzll(set));
     }
     // Most lines' edges alternate already, and Alternating would keep them all.
     bool alternate = true;
@@ -386,9 +395,10 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
                                 &low);
     // Each sample's side of its midpoint, in a pass without branches, then the changes.
     thread_local std::vector<std::int8_t> side;
-    // Whole blocks of sixteen for the pass that finds the changes; sample 0 is not yet known.
-    const int blocks = (n + 15) / 16;
-    side.assign(std::size_t(blocks) * 16 + 1, 0);
+    // Whole blocks of sixty-four for the pass that finds the changes; sample 0 is not yet
+    // known.
+    const int blocks = (n + 63) / 64;
+    side.assign(std::size_t(blocks) * 64 + 1, 0);
     // The extremes of sample i lie at i - windowFrom.
     const float* hi = high.data();
     const float* lo = low.data();
@@ -434,21 +444,25 @@ void FindElementsByLevel(const std::vector<float>& profile, std::vector<Element>
         state = now;
     };
     for (int block = 0; block < blocks; ++block) {
-        const int first = 1 + 16 * block;
-        unsigned differs = 0;
+        const int first = 1 + 64 * block;
+        std::uint64_t differs = 0;
+        for (int part = 0; part < 4; ++part) {
+            const int from = first + 16 * part;
 #if defined(__SSE2__)
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sides + first));
-        const __m128i before =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(sides + first - 1));
-        const __m128i same = _mm_or_si128(_mm_cmpeq_epi8(here, before),
-                                          _mm_cmpeq_epi8(here, _mm_setzero_si128()));
-        differs = unsigned(_mm_movemask_epi8(same)) ^ 0xFFFFu;
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sides + from));
+            const __m128i before =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(sides + from - 1));
+            const __m128i same = _mm_or_si128(_mm_cmpeq_epi8(here, before),
+                                              _mm_cmpeq_epi8(here, _mm_setzero_si128()));
+            differs |= std::uint64_t(unsigned(_mm_movemask_epi8(same)) ^ 0xFFFFu) << (16 * part);
 #else
-        for (int k = 0; k < 16; ++k)
-            differs |= unsigned(sides[first + k] != 0 && sides[first + k] != sides[first + k - 1])
-                       << k;
+            for (int k = 0; k < 16; ++k)
+                differs |=
+                    std::uint64_t(sides[from + k] != 0 && sides[from + k] != sides[from + k - 1])
+                    << (16 * part + k);
 #endif
-        for (; differs != 0; differs &= differs - 1) change(first + __builtin_ctz(differs));
+        }
+        for (; differs != 0; differs &= differs - 1) change(first + __builtin_ctzll(differs));
     }
     ToElements(found, count, profile, levels, elements);
 }

@@ -53,7 +53,7 @@ double ElementLevel(const Element& element, const std::vector<float>& profile);
 /// ElementLevel the first time it is asked for. The elements and the profile must outlive it
 /// unchanged; Reset starts on another cut, reusing the room.
 class ElementLevels {
-public:
+  public:
     void Reset(const std::vector<Element>& elements, const std::vector<float>& profile);
     /// The level of element k (below the elements' count).
     double operator[](std::size_t k) {
@@ -62,7 +62,7 @@ public:
         return level;
     }
 
-private:
+  private:
     const Element* m_elements = nullptr;
     const std::vector<float>* m_profile = nullptr;
     std::vector<double> m_levels;  // NaN where not yet measured

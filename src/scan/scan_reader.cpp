@@ -142,7 +142,7 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
     ProfileOutcome& last = lastOfThread;
     thread_local std::vector<Element> elements;
     thread_local std::vector<scan::StartPlace> starts;
-    thread_local std::vector<std::uint32_t> places[2][2];
+    thread_local std::vector<std::uint32_t> places[2][2][2];
     thread_local scan::ElementLevels levels;
     // Narrow elements of a pixel or two: also cut by their darkness, when the gradient's
     // cut shows many of them and neither cut read the line whole.
@@ -220,21 +220,18 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
         levels.Reset(elements, *profile);
         // Both polarities, both directions: the elements read as listed from either end and
         // with dark and light swapped, without copies.
+        scan::AllPlacesToTry(starts, elements, places);
         for (int polarity = 0; polarity < 2; ++polarity) {
             const bool swapped = polarity == 1;
-            for (int list = 0; list < 2; ++list)
-                for (int table = 0; table < 2; ++table)
-                    scan::PlacesToTry(starts, elements, list == 1, table == 1, swapped,
-                                      &places[list][table]);
             furthest = std::max(furthest, ReadStage::Edges);
             for (int list = 0; list < 2; ++list) {
                 for (int table = 0; table < 2; ++table) {
-                    if (places[list][table].empty()) continue;
+                    const std::vector<std::uint32_t>& tried = places[polarity][list][table];
+                    if (tried.empty()) continue;
                     reads.clear();
                     furthest = std::max(
-                        furthest,
-                        scan::DecodeElements(elements, list == 1, swapped, line.count, table == 1,
-                                             places[list][table], &reads, &levels));
+                        furthest, scan::DecodeElements(elements, list == 1, swapped, line.count,
+                                                       table == 1, tried, &reads, &levels));
                     place(list, table, true);
                 }
             }
@@ -424,7 +421,9 @@ void ScanRegion(const LumaView& picture, const Candidate& region, Scope scope, b
         // Across a whole picture that was not located, a start character alone is what noise
         // shows now and then: there the probe cuts its lines both ways and must read a
         // character before the region is scanned in full.
-        for (int k = 0; k < kProbeLines; ++k) {
+        // Once a probe line has read a symbol whole, the rest can change nothing: the stage
+        // can go no further, and the region is scanned in full.
+        for (int k = 0; k < kProbeLines && !(stage == ReadStage::Complete && !probe.empty()); ++k) {
             const double offset = region.halfWidthPx * 0.6 * (2.0 * k / (kProbeLines - 1) - 1.0);
             stage = std::max(stage, ReadLine(picture, {region.centre, region.ux, region.uy}, offset,
                                              halfSpan, k, located ? 1 : 2, profile, &probe));
@@ -443,6 +442,8 @@ void ScanRegion(const LumaView& picture, const Candidate& region, Scope scope, b
         const Axis axis{region.centre, region.ux * std::cos(turn) - region.uy * std::sin(turn),
                         region.ux * std::sin(turn) + region.uy * std::cos(turn)};
         std::vector<PlacedRead> placed;
+        // Room for a few reads a line at once: growing moves every read made so far.
+        placed.reserve(std::size_t(lines) * 8);
         ReadStage stage = ReadStage::Nothing;
         int fineLines = 0;
         for (int k = 0; k < lines; ++k) {

@@ -114,6 +114,8 @@ TEST(DecodePlaces, ViewsReadAsTheCopiesTheyStandFor) {
         for (Element& e : listed) e.level += level(random) / 20;
         const int count = int(listed.back().start + listed.back().width) + 1;
         const std::vector<scan::StartPlace> starts = scan::FindStartPlaces(listed);
+        std::vector<std::uint32_t> all[2][2][2];
+        scan::AllPlacesToTry(starts, listed, all);
         for (bool fromOtherEnd : {false, true}) {
             for (bool swapped : {false, true}) {
                 // The copy: positions from the other end as the line of count samples has them.
@@ -136,6 +138,7 @@ TEST(DecodePlaces, ViewsReadAsTheCopiesTheyStandFor) {
                                                       << " table " << reversedTable);
                     std::vector<std::uint32_t> places;
                     scan::PlacesToTry(starts, listed, fromOtherEnd, reversedTable, swapped, &places);
+                    EXPECT_EQ(all[swapped][fromOtherEnd][reversedTable], places);
                     EXPECT_EQ(places, scan::PlacesToTry(starts, swappedListed, fromOtherEnd,
                                                         reversedTable));
                     std::vector<LineRead> viewed, copied;

@@ -98,8 +98,8 @@ std::vector<float> Uneven(const std::vector<float>& profile, float noise, float 
     std::uniform_real_distribution<float> shift(-noise, noise);
     std::vector<float> out = profile;
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = std::clamp(out[i] - tilt * float(i) / float(out.size()) + shift(random), 0.0f,
-                            255.0f);
+        out[i] =
+            std::clamp(out[i] - tilt * float(i) / float(out.size()) + shift(random), 0.0f, 255.0f);
     return out;
 }
 
@@ -111,11 +111,13 @@ TEST(ElementLevels, MeasuredLaterReadAsMeasuredByTheCut) {
     const Cut cuts[] = {FindElements, FindElementsByLevel, FindElementsByArea};
     const std::vector<int> values = {10, 1, 36, 25, 3};
     int complete = 0;
-    for (const auto& [narrow, noise, tilt] :
-         {std::tuple{2.0, 0.0f, 0.0f}, {1.3, 6.0f, 40.0f}, {3.2, 12.0f, 80.0f}, {1.1, 3.0f, 20.0f}}) {
-        const std::vector<float> profile = Uneven(
-            AreaSampled(SymbolWidths(values, narrow, narrow * 2.6), 14 * narrow, 0.3), noise, tilt,
-            unsigned(narrow * 10));
+    for (const auto& [narrow, noise, tilt] : {std::tuple{2.0, 0.0f, 0.0f},
+                                              {1.3, 6.0f, 40.0f},
+                                              {3.2, 12.0f, 80.0f},
+                                              {1.1, 3.0f, 20.0f}}) {
+        const std::vector<float> profile =
+            Uneven(AreaSampled(SymbolWidths(values, narrow, narrow * 2.6), 14 * narrow, 0.3), noise,
+                   tilt, unsigned(narrow * 10));
         for (std::size_t c = 0; c < std::size(cuts); ++c) {
             SCOPED_TRACE(testing::Message() << "narrow " << narrow << " cut " << c);
             std::vector<Element> measured, later;
