@@ -371,7 +371,7 @@ constexpr std::size_t kHeadBytes = 1024;
 // read as it goes: a BMP's pixels are much larger than its picture's grey levels.
 constexpr std::size_t kMapAboveBytes = std::size_t{16} << 20;
 // How far the files' reading may run ahead of their printing, per thread.
-constexpr std::size_t kFilesAheadPerThread = 8;
+constexpr std::size_t kFilesAheadPerThread = 32;
 // A thread of its own costs the kernel more than looking at a few dozen files or reading a
 // few small drawings: its stack and heap are new memory, first touched by page faults that
 // queue on each other's locks. Files are looked at with a thread for this many of them, and

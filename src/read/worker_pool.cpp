@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <system_error>
 
@@ -17,6 +18,11 @@ std::size_t UsableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+namespace {
+// A thread takes at most this part of a batch's open jobs, shared by its threads, at once.
+constexpr std::size_t kRunShare = 4;
+}  // namespace
+
 struct WorkerPool::Batch {
     const std::function<void(std::size_t)>* job = nullptr;
     std::size_t count = 0;
@@ -30,6 +36,7 @@ struct WorkerPool::Batch {
     std::vector<bool> returned;  // in order only: which jobs have returned
     bool inOrder = false;
     bool waiting = false;  // the caller sleeps on changed
+    std::atomic<bool> failed{false};  // a job threw: read between the jobs of a run
     std::exception_ptr error;
     std::condition_variable changed;
 };
@@ -56,21 +63,35 @@ bool WorkerPool::Claimable(const Batch& batch) const {
     return batch.next < batch.open && batch.running < batch.limit && !batch.error;
 }
 
-// With the lock held: starts the next job of batch, runs it without the lock, and counts it.
+// With the lock held: takes the next jobs of batch, runs them without the lock, and counts
+// them. Many short jobs (small files) cost the lock more than their work, so a thread takes a
+// run of them at once: a share of those open that shrinks as they run out, one job each once
+// fewer than a few are left a thread, so that the last still spread over every thread.
 void WorkerPool::RunOne(Batch& batch, std::unique_lock<std::mutex>& lock) {
-    const std::size_t index = batch.next++;
+    const std::size_t first = batch.next;
+    const std::size_t take =
+        std::max<std::size_t>(1, (batch.open - first) / (kRunShare * batch.limit));
+    batch.next += take;
     ++batch.running;
     lock.unlock();
     std::exception_ptr error;
-    try {
-        (*batch.job)(index);
-    } catch (...) {
-        error = std::current_exception();
+    std::size_t ran = 0;
+    // A job of the run does not start once any job of the batch has thrown.
+    while (ran < take && !error && !batch.failed.load(std::memory_order_relaxed)) {
+        try {
+            (*batch.job)(first + ran);
+        } catch (...) {
+            error = std::current_exception();
+            batch.failed.store(true, std::memory_order_relaxed);
+        }
+        ++ran;
     }
     lock.lock();
     --batch.running;
-    ++batch.finished;
-    if (batch.inOrder) batch.returned[index] = true;
+    batch.finished += ran;
+    if (batch.inOrder)
+        std::fill(batch.returned.begin() + std::ptrdiff_t(first),
+                  batch.returned.begin() + std::ptrdiff_t(first + ran), true);
     if (error && !batch.error) batch.error = error;
     // Notified with the lock held: the caller cannot return, and end the batch, before this
     // thread lets go of it.
