@@ -123,18 +123,27 @@ struct Listed {
     }
 };
 
+// a where pick holds, else b, without a branch: which class an element falls in is guessed
+// wrong too often.
+double Either(bool pick, double a, double b) {
+    const std::uint64_t mask = 0 - std::uint64_t(pick);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) |
+                                 (std::bit_cast<std::uint64_t>(b) & ~mask));
+}
+
 // Whether the nine elements from first are the given pattern by class-wise separation, and
-// the widths it shows. Used for the start (or, mirrored, the stop) character.
+// the widths it shows. Used for the start (or, mirrored, the stop) character. The least wide
+// and the most narrow width of each class take the other class's elements as 1e300 and 0,
+// which change neither (no width is above the one, and the most starts at the other).
 template <class List>
 bool MatchesSeparated(const List& e, std::size_t first, Pattern pattern, Widths* widths) {
     // Most starts fail on the bars alone; look at those before anything else.
     double wideBars = 1e300, narrowBars = 0;
     for (int k = 0; k < 9; k += 2) {
         const double w = e.Width(first + k);
-        if (Wide(pattern, k))
-            wideBars = std::min(wideBars, w);
-        else
-            narrowBars = std::max(narrowBars, w);
+        const bool wide = Wide(pattern, k);
+        wideBars = std::min(wideBars, Either(wide, w, 1e300));
+        narrowBars = std::max(narrowBars, Either(wide, 0.0, w));
     }
     if (wideBars < kStartSeparation * narrowBars) return false;
     double minWideBar = 1e300, maxNarrowBar = 0, minWideSpace = 1e300, maxNarrowSpace = 0;
@@ -146,10 +155,10 @@ bool MatchesSeparated(const List& e, std::size_t first, Pattern pattern, Widths*
         const int cls = (bar ? 0 : 2) + (wide ? 1 : 0);
         sums[cls] += w;
         ++counts[cls];
-        if (bar && wide) minWideBar = std::min(minWideBar, w);
-        if (bar && !wide) maxNarrowBar = std::max(maxNarrowBar, w);
-        if (!bar && wide) minWideSpace = std::min(minWideSpace, w);
-        if (!bar && !wide) maxNarrowSpace = std::max(maxNarrowSpace, w);
+        double& leastWide = bar ? minWideBar : minWideSpace;
+        double& mostNarrow = bar ? maxNarrowBar : maxNarrowSpace;
+        leastWide = std::min(leastWide, Either(wide, w, 1e300));
+        mostNarrow = std::max(mostNarrow, Either(wide, 0.0, w));
     }
     if (counts[0] == 0 || counts[1] == 0 || counts[2] == 0 || counts[3] == 0) return false;
     if (minWideBar < kStartSeparation * maxNarrowBar) return false;
@@ -174,14 +183,6 @@ bool MatchesSeparated(const List& e, std::size_t first, Pattern pattern, Widths*
 // SSE2 takes a bar and the space after it side by side, in the same operations on each, so
 // every figure is the same.
 class Character {
-    // a where pick holds, else b, without a branch: which of two widths a class takes is
-    // guessed wrong too often.
-    static double Either(bool pick, double a, double b) {
-        const std::uint64_t mask = 0 - std::uint64_t(pick);
-        return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) |
-                                     (std::bit_cast<std::uint64_t>(b) & ~mask));
-    }
-
   public:
     template <class List>
     Character(const List& e, std::size_t first, const Widths& w)

@@ -129,25 +129,10 @@ void SampleLine(const LumaView& picture, const ScanLine& line, std::vector<float
         SampleAlongRow(r0, r1, int(x), int(line.ux), fy, line.count, values);
         return;
     }
-    // Most lines keep clear of the far edges: there every sample has all four neighbours and
-    // the checks below can go. The positions run monotonically from the first to the last;
-    // summing the steps strays from the product by less than the margin (a rounding of at most
-    // a unit in the last place per step).
-    const double lastX = x + (line.count - 1) * line.ux, lastY = y + (line.count - 1) * line.uy;
-    const double margin = 1e-15 * line.count * (double(maxX) + maxY + 1);
-    if (std::min(x, lastX) >= margin && std::max(x, lastX) < maxX - margin &&
-        std::min(y, lastY) >= margin && std::max(y, lastY) < maxY - margin) {
-        for (int i = 0; i < line.count; ++i, x += line.ux, y += line.uy) {
-            const int x0 = int(x), y0 = int(y);
-            const float fx = float(x - x0), fy = float(y - y0);
-            const std::uint8_t* r0 = pixels + y0 * stride;
-            values[i] = Bilinear(r0, r0 + stride, x0, x0 + 1, fx, fy);
-        }
-        return;
-    }
-    for (int i = 0; i < line.count; ++i, x += line.ux, y += line.uy) {
-        int x0 = int(x), y0 = int(y);
-        float fx = float(x - x0), fy = float(y - y0);
+    // Each sample with the far edge's care where one of its neighbours lies past it.
+    auto clamped = [&](int i, double sx, double sy) {
+        int x0 = int(sx), y0 = int(sy);
+        float fx = float(sx - x0), fy = float(sy - y0);
         if (x0 >= maxX) x0 = maxX, fx = 0;
         if (y0 >= maxY) y0 = maxY, fy = 0;
         if (x0 < 0) x0 = 0, fx = 0;
@@ -155,7 +140,60 @@ void SampleLine(const LumaView& picture, const ScanLine& line, std::vector<float
         const std::uint8_t* r0 = pixels + y0 * stride;
         const std::uint8_t* r1 = y0 < maxY ? r0 + stride : r0;
         values[i] = Bilinear(r0, r1, x0, x0 < maxX ? x0 + 1 : x0, fx, fy);
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time where all four have their four neighbours, as most of a line's
+    // samples do: the positions stepped one by one as below, and the same truncations,
+    // conversions and single-precision operations on each as Bilinear (with no care needed,
+    // the careful formula is that one).
+    const __m128i lastColumn = _mm_set1_epi32(maxX - 1), lastRow = _mm_set1_epi32(maxY - 1);
+    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    for (; i + 4 <= line.count; i += 4) {
+        double px[4], py[4];
+        for (int k = 0; k < 4; ++k, x += line.ux, y += line.uy) px[k] = x, py[k] = y;
+        const __m128d x01 = _mm_set_pd(px[1], px[0]), x23 = _mm_set_pd(px[3], px[2]);
+        const __m128d y01 = _mm_set_pd(py[1], py[0]), y23 = _mm_set_pd(py[3], py[2]);
+        const __m128i ix01 = _mm_cvttpd_epi32(x01), ix23 = _mm_cvttpd_epi32(x23);
+        const __m128i iy01 = _mm_cvttpd_epi32(y01), iy23 = _mm_cvttpd_epi32(y23);
+        const __m128i ixs = _mm_unpacklo_epi64(ix01, ix23), iys = _mm_unpacklo_epi64(iy01, iy23);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i outside =
+            _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(ixs, zero), _mm_cmpgt_epi32(ixs, lastColumn)),
+                         _mm_or_si128(_mm_cmplt_epi32(iys, zero), _mm_cmpgt_epi32(iys, lastRow)));
+        if (_mm_movemask_epi8(outside) != 0) {
+            for (int k = 0; k < 4; ++k) clamped(i + k, px[k], py[k]);
+            continue;
+        }
+        const __m128 fx = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(x01, _mm_cvtepi32_pd(ix01))),
+                                        _mm_cvtpd_ps(_mm_sub_pd(x23, _mm_cvtepi32_pd(ix23))));
+        const __m128 fy = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(y01, _mm_cvtepi32_pd(iy01))),
+                                        _mm_cvtpd_ps(_mm_sub_pd(y23, _mm_cvtepi32_pd(iy23))));
+        alignas(16) std::int32_t ix[4], iy[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ix), ixs);
+        _mm_store_si128(reinterpret_cast<__m128i*>(iy), iys);
+        // Each sample's two pixels in its upper and lower row, as the low bytes of a word.
+        alignas(16) std::int32_t upperPixels[4], lowerPixels[4];
+        for (int k = 0; k < 4; ++k) {
+            const std::uint8_t* r0 = pixels + iy[k] * stride + ix[k];
+            std::uint16_t upper, lower;
+            std::memcpy(&upper, r0, 2);
+            std::memcpy(&lower, r0 + stride, 2);
+            upperPixels[k] = upper;
+            lowerPixels[k] = lower;
+        }
+        const __m128i u = _mm_load_si128(reinterpret_cast<const __m128i*>(upperPixels));
+        const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(lowerPixels));
+        const __m128i u0 = _mm_and_si128(u, lowByte), u1 = _mm_srli_epi32(u, 8);
+        const __m128i l0 = _mm_and_si128(l, lowByte), l1 = _mm_srli_epi32(l, 8);
+        const __m128 top =
+            _mm_add_ps(_mm_cvtepi32_ps(u0), _mm_mul_ps(fx, _mm_cvtepi32_ps(_mm_sub_epi32(u1, u0))));
+        const __m128 bottom =
+            _mm_add_ps(_mm_cvtepi32_ps(l0), _mm_mul_ps(fx, _mm_cvtepi32_ps(_mm_sub_epi32(l1, l0))));
+        _mm_storeu_ps(values + i, _mm_add_ps(top, _mm_mul_ps(fy, _mm_sub_ps(bottom, top))));
     }
+#endif
+    for (; i < line.count; ++i, x += line.ux, y += line.uy) clamped(i, x, y);
 }
 
 void PadCutEnds(PointPx a, PointPx b, ScanLine* line, std::vector<float>* profile) {
