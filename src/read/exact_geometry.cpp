@@ -16,10 +16,20 @@ constexpr std::int32_t kMinQuietPx = 10;
 // The decoder looks this far right of its start column for the first bar.
 constexpr std::int32_t kSearchWindowPx = 75;
 
+// A thread's decoders, kept from picture to picture so that their tables are made once.
+RowDecoder& SearchDecoder() {
+    thread_local RowDecoder decoder;
+    return decoder;
+}
+RowDecoder& MeasureDecoder() {
+    thread_local RowDecoder decoder;
+    return decoder;
+}
+
 // The picture's rows, one at a time, through a RowDecoder.
 class Rows {
   public:
-    explicit Rows(const PixelRows& picture) : m_picture(picture) {}
+    explicit Rows(const PixelRows& picture) : m_picture(picture), m_decoder(MeasureDecoder()) {}
     std::int32_t Width() const { return m_picture.WidthPx(); }
     std::int32_t Height() const { return m_picture.HeightPx(); }
     bool IsBlack(std::int32_t x, std::int32_t y) const {
@@ -52,7 +62,7 @@ class Rows {
 
   private:
     const PixelRows& m_picture;
-    RowDecoder m_decoder;
+    RowDecoder& m_decoder;
 };
 
 ScannedSymbol Measure(Rows& rows, std::int32_t x, std::int32_t y, std::u16string_view text) {
@@ -132,7 +142,8 @@ ScannedSymbol ExactSymbolAt(const PixelRows& picture, std::int32_t x, std::int32
 
 std::optional<ScannedSymbol> FindExactSymbol(const PixelRows& picture) {
     Rows rows(picture);
-    RowDecoder decoder;
+    RowDecoder& decoder = SearchDecoder();
+    decoder.ForgetRows();
     std::u16string text;
     const std::int32_t heightPx = rows.Height();
     const std::int32_t middle = heightPx / 2;

@@ -19,9 +19,12 @@ struct DecodeWork {
 };
 
 /// The decoder of decode_row.h for many start points on one row. The row is read once into
-/// runs of equal colour value; after that a start costs about as much as the symbol it finds
-/// (each of its checks is answered from per-row tables), never the rest of the row, so that
-/// every start of a row together costs time linear in the row's width.
+/// bit sets (where a run of equal colour value begins, which pixels are black); the runs and
+/// per-row tables are made from them when a decode needs them, after which a start costs about
+/// as much as the symbol it finds, never the rest of the row. FindInRow first follows each of
+/// its starts on the bit sets alone, and makes the tables only for a row where some start may
+/// read, so that a row that reads nothing costs little more than one look at its pixels. Every
+/// start of a row together costs time linear in the row's width.
 class RowDecoder {
   public:
     /// Takes a row of widthPx pixels. Pixels are compared after `& colourMask`, so that Qt's
@@ -42,8 +45,22 @@ class RowDecoder {
     bool FindInRow(std::int64_t minQuietPx, std::u16string* text,
                    std::int32_t* startColumn = nullptr);
 
+    /// Lets go of the rows FindInRow keeps as reading nothing (a decoder that goes on to
+    /// another picture, whose rows seldom repeat those of the last), keeping its memory.
+    void ForgetRows();
+
     /// Work since construction, over every row assigned.
     const DecodeWork& Work() const { return m_work; }
+
+    /// Where the start character's shape is told, from its pattern: each wide element of a
+    /// kind wider than each narrow one (whatever the thresholds turn out to be, an element
+    /// reads wide when twice its width reaches its kind's threshold).
+    struct StartShape {
+        unsigned wide = 0;  ///< element k wide: bit k
+        /// The first wide element and the next narrow one of the same kind where bars and
+        /// spaces take turns: starts that are no symbol nearly always fail on this pair.
+        std::size_t firstWide = 0, narrowAfter = 0;
+    };
 
   private:
     enum Kind : std::uint8_t { kKindBlack, kKindOther, kKindOutside };
@@ -51,16 +68,45 @@ class RowDecoder {
     // The outcomes of a decode: the data, or which of the reader's errors.
     enum class Outcome { Decoded, Unrecognised, Check, Format, Invalid };
 
-    // Room for a row of widthPx pixels in the run tables.
+    // Room for a row of widthPx pixels in the bit sets and the run tables.
     void Reserve(std::int32_t widthPx);
-    // Ends a row's runs: runs of them (the far one's end still to write), blacks of them black.
-    void Finish(std::int32_t widthPx, std::size_t runs, std::size_t blacks);
+    // Ends a row's bit sets: the row is widthPx wide, and its last pixel has the edge's value
+    // (or it has none), so that no run is added for what lies right of it.
+    void Finish(std::int32_t widthPx, bool lastIsOutside);
+    // The runs of the row, from its bit sets, when a decode first needs them.
+    void BuildRuns();
     // The run widths and the calibration table, built for a row when a decode first needs
     // them.
     void BuildTables();
     // False when no decode from black run r, starting at the run's first column, can read a
     // symbol; looks at the run's next few widths only.
     bool MayStartSymbol(std::size_t r) const;
+    // The same test of the start character's shape on the ten runs that begin at start[0]
+    // (start[0..10] and kind[0..9] given), whether or not twenty runs follow; StartPairFits
+    // its first part, on the pair of elements that tells most starts (up to start[4]).
+    static bool StartShapeFits(const std::int64_t* start, const Kind* kind);
+    static bool StartPairFits(const std::int64_t* start, const Kind* kind);
+    // False only when no start of FindInRow(minQuietPx) decodes, found on the bit sets: each
+    // start is followed as DecodeFrom would follow it, on runs made for it alone, up to a
+    // budget of runs for the row (beyond it, true).
+    bool MayFindInRow(std::int64_t minQuietPx);
+    // Starts the runs MayDecodeAt makes, from the black run that begins at column first.
+    void StartLocalRuns(std::int64_t first);
+    // Makes the local runs up to start upTo (or up to the last run, whose next start is
+    // kFarPx), counting them off budget; returns how many starts are known.
+    std::size_t MakeLocalRuns(std::size_t upTo, std::int64_t& budget);
+    // Whether FindInRow(minQuietPx) of a row with these same bit sets (and width, and last
+    // pixel's kind) found nothing before; keeps the row's hash for RememberReadsNothing.
+    bool KnownToReadNothing(std::int64_t minQuietPx);
+    // Keeps the row that KnownToReadNothing looked up as one that reads nothing.
+    void RememberReadsNothing();
+    // False only when StartShapeFits fails on the black run that begins at column first: a
+    // quick look at its next ten runs on the bit sets.
+    bool StartMayFit(std::int64_t first, const StartShape& shape) const;
+    // False only when DecodeFrom of the black run that begins at column first, from that
+    // column, returns anything but Decoded; budget counts down the runs it makes (true when
+    // it runs out).
+    bool MayDecodeAt(std::int64_t first, std::int64_t& budget);
     // The decode from run r, whose first bar begins at column firstBar inside it; text
     // receives the data when it is Decoded.
     Outcome DecodeFrom(std::size_t r, std::int64_t firstBar, std::u16string* text);
@@ -74,6 +120,13 @@ class RowDecoder {
     int GroupValue(std::int32_t barSum, std::int32_t spaceSum, std::size_t i,
                    std::int64_t firstWidth, bool withGap);
 
+    // The row, a bit a column, 64 columns a word (and a word to spare): the columns that
+    // begin a run, the black pixels, and the pixels of the edge's value (colour rows only).
+    // Column 0 begins a run unless it has the edge's value.
+    std::int32_t m_widthPx = 0;
+    bool m_lastIsOutside = true;
+    std::vector<std::uint64_t> m_beginBits, m_blackBits, m_outsideBits;
+    bool m_runsBuilt = false;
     // Run i covers columns m_start[i] to m_start[i + 1] - 1. Run 0 is everything left of the
     // row, the last run everything right of it (kKindOutside both); pixels of value
     // 0xFFFFFFFF at either end belong to them, as they read as the same colour.
@@ -99,6 +152,28 @@ class RowDecoder {
     // Per limit of 4..44 pixels (index limit / 2), computed when first needed on a row.
     std::array<std::vector<std::uint32_t>, 23> m_nextLonger;
     std::unordered_map<std::uint64_t, std::int32_t> m_validGroups;
+    // The runs MayDecodeAt makes from one start on: where each begins, its kind and width.
+    std::vector<std::int64_t> m_localStart;
+    std::vector<Kind> m_localKind;
+    std::vector<std::uint8_t> m_localWidth;
+    // Rows that read nothing, by their hash: where their three bit sets lie in
+    // m_rememberedBits, one after the other, and what else the search depends on.
+    struct RememberedRow {
+        std::size_t offset;
+        std::int32_t widthPx;
+        bool lastIsOutside;
+        std::int64_t minQuietPx;
+    };
+    std::unordered_map<std::uint64_t, RememberedRow> m_readsNothing;
+    std::vector<std::uint64_t> m_rememberedBits;
+    std::int64_t m_rowsLookedUp = 0, m_rowsKnown = 0;
+    std::uint64_t m_rowHash = 0;
+    std::int64_t m_rowQuietPx = 0;
+    // How many local starts are known, and where the next one is looked for: the word of the
+    // begin bits and its bits still to take, then the far run's start (kFarPx once taken).
+    std::size_t m_localMade = 0, m_localWord = 0;
+    std::uint64_t m_localBits = 0;
+    std::int64_t m_localTail = 0;
     DecodeWork m_work;
 };
 

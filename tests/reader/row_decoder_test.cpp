@@ -343,6 +343,75 @@ TEST(RowDecoder, SearchKeepsEveryStartThatReads) {
     }
 }
 
+// A decoder keeps the rows that read nothing, and a row like one of them reads nothing: a row
+// that reads must never be taken for one kept because the two share some of what the search
+// depends on. Catches a row taken for a kept one by its run boundaries alone (its black
+// pixels or its pixels of the edge's value differ), by its bits alone (its width or the quiet
+// zone asked for differs).
+TEST(RowDecoder, RowLikeOneThatReadNothingStillReads) {
+    using Row = std::vector<std::uint32_t>;
+    const std::vector<int> elements = SymbolElements(u"*AB*", 1);
+    // *AB* from column 20, in a row of width pixels (white elsewhere).
+    auto symbolRow = [&](int width) {
+        Row row(std::size_t(width), kWhite);
+        bool bar = true;
+        std::size_t column = 20;
+        for (int w : elements) {
+            for (int i = 0; i < w; ++i) row[column++] = bar ? kBlack : kWhite;
+            bar = !bar;
+        }
+        return row;
+    };
+    const std::size_t firstSpace = 21;  // the start character's first (wide) space
+    const int symbolEnd = 20 + std::accumulate(elements.begin(), elements.end(), 0);
+    struct Case {
+        const char* name;
+        Row readsNothing, reads;
+        std::int64_t quietNothing = 10, quietReads = 10;
+    };
+    std::vector<Case> cases;
+    {
+        // The first bar a level above black: the same runs, another black run first.
+        Row grey = symbolRow(200);
+        grey[20] = 0x00010101;
+        cases.push_back({"black_pixels_differ", grey, symbolRow(200)});
+    }
+    {
+        // A space of the edge's value ends calibration there; a grey one does not.
+        Row edge = symbolRow(200), other = symbolRow(200);
+        for (std::size_t x = firstSpace; x < firstSpace + 4; ++x) {
+            edge[x] = kOutside;
+            other[x] = 0x00808080;
+        }
+        cases.push_back({"edge_value_differs", edge, other});
+    }
+    {
+        // Nine pixels after a black one: no quiet zone of ten, one of nine.
+        Row row = symbolRow(200);
+        row[10] = kBlack;
+        cases.push_back({"quiet_zone_differs", row, row, 10, 9});
+    }
+    {
+        // A margin of 5 reads as one more element, one of 25 ends the symbol: the same bits.
+        cases.push_back({"width_differs", symbolRow(symbolEnd + 5), symbolRow(symbolEnd + 25)});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowDecoder decoder;
+        std::u16string text;
+        decoder.Assign(c.readsNothing.data(), std::int32_t(c.readsNothing.size()), 0xFFFFFFFF);
+        EXPECT_FALSE(decoder.FindInRow(c.quietNothing, &text));
+        decoder.Assign(c.reads.data(), std::int32_t(c.reads.size()), 0xFFFFFFFF);
+        std::int32_t start = -1;
+        EXPECT_TRUE(decoder.FindInRow(c.quietReads, &text, &start));
+        EXPECT_EQ(text, u"AB");
+        EXPECT_EQ(decoder.Decode(start), u"AB");
+        // The row kept still reads nothing, from its kept copy.
+        decoder.Assign(c.readsNothing.data(), std::int32_t(c.readsNothing.size()), 0xFFFFFFFF);
+        EXPECT_FALSE(decoder.FindInRow(c.quietNothing, &text));
+    }
+}
+
 // Used to go wrong: every start walked to the end of its row again, so a picture with a black
 // column every 11 pixels (every column a start) cost rows x columns^2 / 11 pixel reads, and a
 // row of start characters broken near its end made every start read every character after
