@@ -270,6 +270,31 @@ const StartShape& TheStartShape() {
     return shape;
 }
 
+// Whether the start character's wide bars are all wider than its narrow bars, and its wide
+// spaces than its narrow spaces, for the widths width(k) of elements that are bars where
+// isBar(k).
+template <typename Width, typename IsBar>
+bool WideOverNarrow(const StartShape& shape, const Width& width, const IsBar& isBar) {
+    std::int64_t narrowestWideBar = kFarPx, widestNarrowBar = 0;
+    std::int64_t narrowestWideSpace = kFarPx, widestNarrowSpace = 0;
+    for (std::size_t k = 0; k < kGroupLength; ++k) {
+        const std::int64_t w = width(k);
+        const bool bar = isBar(k);
+        if ((shape.wide >> k) & 1) {
+            if (bar)
+                narrowestWideBar = std::min(narrowestWideBar, w);
+            else
+                narrowestWideSpace = std::min(narrowestWideSpace, w);
+        } else {
+            if (bar)
+                widestNarrowBar = std::max(widestNarrowBar, w);
+            else
+                widestNarrowSpace = std::max(widestNarrowSpace, w);
+        }
+    }
+    return narrowestWideBar > widestNarrowBar && narrowestWideSpace > widestNarrowSpace;
+}
+
 }  // namespace
 
 bool RowDecoder::StartPairFits(const std::int64_t* start, const Kind* kind) {
@@ -288,25 +313,7 @@ bool RowDecoder::StartShapeFits(const std::int64_t* start, const Kind* kind) {
         return std::min<std::int64_t>(start[k + 1] - start[k], 255);
     };
     if (!StartPairFits(start, kind)) return false;
-
-    std::int64_t narrowestWideBar = kFarPx, widestNarrowBar = 0;
-    std::int64_t narrowestWideSpace = kFarPx, widestNarrowSpace = 0;
-    for (std::size_t k = 0; k < kGroupLength; ++k) {
-        const std::int64_t w = width(k);
-        const bool bar = kind[k] == kKindBlack;
-        if ((shape.wide >> k) & 1) {
-            if (bar)
-                narrowestWideBar = std::min(narrowestWideBar, w);
-            else
-                narrowestWideSpace = std::min(narrowestWideSpace, w);
-        } else {
-            if (bar)
-                widestNarrowBar = std::max(widestNarrowBar, w);
-            else
-                widestNarrowSpace = std::max(widestNarrowSpace, w);
-        }
-    }
-    return narrowestWideBar > widestNarrowBar && narrowestWideSpace > widestNarrowSpace;
+    return WideOverNarrow(shape, width, [kind](std::size_t k) { return kind[k] == kKindBlack; });
 }
 
 inline bool RowDecoder::MayStartSymbol(std::size_t r) const {
@@ -685,24 +692,7 @@ bool RowDecoder::StartMayFit(std::int64_t first, const StartShape& shape) const 
         width(shape.firstWide) <= width(shape.narrowAfter))
         return false;
     for (std::size_t k = shape.narrowAfter + 2; k <= kGroupLength; ++k) take(k);
-    int narrowestWideBar = 1 << 30, widestNarrowBar = 0;
-    int narrowestWideSpace = 1 << 30, widestNarrowSpace = 0;
-    for (std::size_t k = 0; k < kGroupLength; ++k) {
-        const int w = width(k);
-        const bool bar = isBlack(k);
-        if ((shape.wide >> k) & 1) {
-            if (bar)
-                narrowestWideBar = std::min(narrowestWideBar, w);
-            else
-                narrowestWideSpace = std::min(narrowestWideSpace, w);
-        } else {
-            if (bar)
-                widestNarrowBar = std::max(widestNarrowBar, w);
-            else
-                widestNarrowSpace = std::max(widestNarrowSpace, w);
-        }
-    }
-    return narrowestWideBar > widestNarrowBar && narrowestWideSpace > widestNarrowSpace;
+    return WideOverNarrow(shape, width, isBlack);
 }
 
 bool RowDecoder::MayFindInRow(std::int64_t minQuietPx) {
