@@ -119,11 +119,10 @@ void GroupBlocks(const std::vector<BlockInfo>& blocks, int cols, int rows, doubl
             }
         }
         // The direction: energy-weighted mean of the doubled angles.
-        double c2 = 0, s2 = 0, energy = 0, coherence = 0;
+        double c2 = 0, s2 = 0, coherence = 0;
         for (int b : members) {
             c2 += blocks[b].energy * std::cos(2 * blocks[b].angle);
             s2 += blocks[b].energy * std::sin(2 * blocks[b].angle);
-            energy += blocks[b].energy;
             coherence += blocks[b].coherence;
         }
         double angle = 0.5 * std::atan2(s2, c2);
