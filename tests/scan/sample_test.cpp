@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
 namespace tarvelon::scan {
 namespace {
+
+// Levels at random, the same every run.
+std::vector<std::uint8_t> RandomLevels(int width, int height, unsigned seed) {
+    std::vector<std::uint8_t> pixels(std::size_t(width * height));
+    std::mt19937 random(seed);
+    for (auto& p : pixels) p = std::uint8_t(random() % 256);
+    return pixels;
+}
 
 // A line along a row is sampled four at a time on the columns' centres. Its samples must be
 // those of the same line leaning by a step too small to move it (1e-300 of a pixel a sample,
@@ -16,9 +25,7 @@ namespace {
 // without its edge's care, and the samples after the last four.
 TEST(SampleLine, AlongARowAsTheGeneralInterpolation) {
     constexpr int kWidth = 37, kHeight = 6;
-    std::vector<std::uint8_t> pixels(std::size_t(kWidth * kHeight));
-    std::mt19937 random(3);
-    for (auto& p : pixels) p = std::uint8_t(random() % 256);
+    const std::vector<std::uint8_t> pixels = RandomLevels(kWidth, kHeight, 3);
     const LumaView picture{pixels.data(), kWidth, kHeight, kWidth};
     struct Case {
         const char* name;
@@ -59,9 +66,7 @@ TEST(SampleLine, AlongARowAsTheGeneralInterpolation) {
 // reaches past the last column or row read without the care.
 TEST(SampleLine, TurnedLinesAsTheBilinearLevelAtEachPlace) {
     constexpr int kWidth = 41, kHeight = 23;
-    std::vector<std::uint8_t> pixels(std::size_t(kWidth * kHeight));
-    std::mt19937 random(5);
-    for (auto& p : pixels) p = std::uint8_t(random() % 256);
+    const std::vector<std::uint8_t> pixels = RandomLevels(kWidth, kHeight, 5);
     const LumaView picture{pixels.data(), kWidth, kHeight, kWidth};
     // The level at (x, y) from the pixel centres at half-integers, a neighbour past the last
     // column or row taken as the last one.
