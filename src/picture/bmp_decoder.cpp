@@ -90,6 +90,21 @@ bool DecodeRuns(std::span<const std::uint8_t> data, std::size_t at, const Header
     }
 }
 
+// Each pixel's palette index in a row of 1, 4 or 8 bits a pixel, given to put(x, index).
+template <typename Put>
+void PaletteIndices(const std::uint8_t* in, int w, int bits, const Put& put) {
+    switch (bits) {
+        case 1:
+            for (int x = 0; x < w; ++x) put(x, (in[x / 8] >> (7 - x % 8)) & 1);
+            break;
+        case 4:
+            for (int x = 0; x < w; ++x) put(x, x % 2 == 0 ? in[x / 2] >> 4 : in[x / 2] & 0x0F);
+            break;
+        default:
+            for (int x = 0; x < w; ++x) put(x, in[x]);
+    }
+}
+
 }  // namespace
 
 DecodedPicture DecodeBmp(std::span<const std::uint8_t> data, PictureLayout layout) {
@@ -262,17 +277,7 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> data, PictureLayout layou
                 if (notGrey == 0) continue;
                 // A colour pixel: the row is made again as pixels below.
             } else {
-                switch (bits) {
-                    case 1:
-                        for (int x = 0; x < w; ++x) levels[x] = levelOf[(in[x / 8] >> (7 - x % 8)) & 1];
-                        break;
-                    case 4:
-                        for (int x = 0; x < w; ++x)
-                            levels[x] = levelOf[x % 2 == 0 ? in[x / 2] >> 4 : in[x / 2] & 0x0F];
-                        break;
-                    default:
-                        for (int x = 0; x < w; ++x) levels[x] = levelOf[in[x]];
-                }
+                PaletteIndices(in, w, bits, [&](int x, unsigned i) { levels[x] = levelOf[i]; });
                 continue;
             }
         }
@@ -280,14 +285,9 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> data, PictureLayout layou
             picture.grey ? greyRow.data() : picture.pixels.get() + std::size_t(y) * w;
         switch (bits) {
             case 1:
-                for (int x = 0; x < w; ++x) out[x] = palette[(in[x / 8] >> (7 - x % 8)) & 1];
-                break;
             case 4:
-                for (int x = 0; x < w; ++x)
-                    out[x] = palette[x % 2 == 0 ? in[x / 2] >> 4 : in[x / 2] & 0x0F];
-                break;
             case 8:
-                for (int x = 0; x < w; ++x) out[x] = palette[in[x]];
+                PaletteIndices(in, w, bits, [&](int x, unsigned i) { out[x] = palette[i]; });
                 break;
             case 24:
                 for (int x = 0; x < w; ++x, in += 3) out[x] = Rgb(in[2], in[1], in[0]);

@@ -36,7 +36,7 @@ struct WorkerPool::Batch {
     std::vector<bool> returned;  // in order only: which jobs have returned
     bool inOrder = false;
     bool waiting = false;  // the caller sleeps on changed
-    std::atomic<bool> failed{false};  // a job threw: read between the jobs of a run
+    std::atomic<bool> failed{false};  // a job or done threw: read without the lock between a run's jobs
     std::exception_ptr error;
     std::condition_variable changed;
 };
@@ -77,7 +77,7 @@ void WorkerPool::RunOne(Batch& batch, std::unique_lock<std::mutex>& lock) {
     std::exception_ptr error;
     std::size_t ran = 0;
     // A job of the run does not start once any job of the batch has thrown.
-    while (ran < take && !error && !batch.failed.load(std::memory_order_relaxed)) {
+    while (ran < take && !batch.failed.load(std::memory_order_relaxed)) {
         try {
             (*batch.job)(first + ran);
         } catch (...) {
@@ -150,6 +150,7 @@ void WorkerPool::RunBatch(Batch& batch, const std::function<void(std::size_t)>* 
                 } catch (...) {
                     lock.lock();
                     batch.error = std::current_exception();
+                    batch.failed.store(true, std::memory_order_relaxed);
                     break;
                 }
                 lock.lock();

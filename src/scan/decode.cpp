@@ -362,30 +362,15 @@ double Threshold(const List& e, std::size_t first) {
     return (bars / 5 + spaces / 4) / 2;
 }
 
-// Where a start character's elements of each kind lie within its nine, as drawn or mirrored:
-// two wide bars, three narrow bars, one wide space and three narrow spaces.
+// Where a start character's elements of each kind lie within its nine, as Code 39 draws it
+// (n w n n W n W n n: wide bars at 4 and 6, the wide space at 1) and mirrored: two wide
+// bars, three narrow bars, one wide space and three narrow spaces. As constants, the compiler
+// reads each width once for both ways.
 struct StartOffsets {
     int wideBars[2], narrowBars[3], wideSpace, narrowSpaces[3];
-    bool operator==(const StartOffsets&) const = default;
 };
-
-// The same for the start character as Code 39 draws it, and mirrored, as constants: with
-// them the compiler reads each width once for both ways. Used only where the table's own
-// offsets are these.
 constexpr StartOffsets kDrawnStart{{4, 6}, {0, 2, 8}, 1, {3, 5, 7}};
 constexpr StartOffsets kMirroredStart{{2, 4}, {0, 6, 8}, 7, {1, 3, 5}};
-
-StartOffsets OffsetsOf(Pattern star) {
-    StartOffsets o{};
-    int wideBars = 0, narrowBars = 0, narrowSpaces = 0;
-    for (int k = 0; k < 9; ++k) {
-        if (k % 2 == 0)
-            (Wide(star, k) ? o.wideBars[wideBars++] : o.narrowBars[narrowBars++]) = k;
-        else
-            (Wide(star, k) ? o.wideSpace : o.narrowSpaces[narrowSpaces++]) = k;
-    }
-    return o;
-}
 
 // Whether the nine widths from w[i] pass the first tests of MatchesSeparated for a start
 // with these offsets.
@@ -564,34 +549,25 @@ void FindStartPlaces(const std::vector<Element>& elements, std::vector<StartPlac
     for (; k < n; ++k) copy[k] = e[k].width;
     // Places 1 to n - 10: a start needs an element before it (its quiet zone) and one after
     // its nine (the gap or the quiet zone).
-    static const StartOffsets forward = OffsetsOf(PatternTables().star);
-    static const StartOffsets mirrored = OffsetsOf(PatternTables().starReversed);
     const double* w = widths.data();
     std::size_t i = 1;
 #if defined(__SSE2__)
     // Two places at a time, the widths of both read side by side; the same comparisons of the
     // same products, so the same places.
-    auto pairs = [&](const StartOffsets& forwardOffsets, const StartOffsets& mirroredOffsets) {
-        for (; i + 10 < n; i += 2) {
-            const int forwardPair = SeparatedPair(w, i, forwardOffsets);
-            const int mirroredPair = SeparatedPair(w, i, mirroredOffsets);
-            if ((forwardPair | mirroredPair) == 0) continue;
-            for (int k = 0; k < 2; ++k) {
-                const auto ways = std::uint8_t((((forwardPair >> k) & 1) ? kStartForward : 0) |
-                                               (((mirroredPair >> k) & 1) ? kStartMirrored : 0));
-                if (ways) found.push_back({std::uint32_t(i + std::size_t(k)), ways});
-            }
+    for (; i + 10 < n; i += 2) {
+        const int forwardPair = SeparatedPair(w, i, kDrawnStart);
+        const int mirroredPair = SeparatedPair(w, i, kMirroredStart);
+        if ((forwardPair | mirroredPair) == 0) continue;
+        for (int k = 0; k < 2; ++k) {
+            const auto ways = std::uint8_t((((forwardPair >> k) & 1) ? kStartForward : 0) |
+                                           (((mirroredPair >> k) & 1) ? kStartMirrored : 0));
+            if (ways) found.push_back({std::uint32_t(i + std::size_t(k)), ways});
         }
-    };
-    static const bool drawn = forward == kDrawnStart && mirrored == kMirroredStart;
-    if (drawn)
-        pairs(kDrawnStart, kMirroredStart);
-    else
-        pairs(forward, mirrored);
+    }
 #endif
     for (; i + 9 < n; ++i) {
-        const auto ways = std::uint8_t((Separated(w, i, forward) ? kStartForward : 0) |
-                                       (Separated(w, i, mirrored) ? kStartMirrored : 0));
+        const auto ways = std::uint8_t((Separated(w, i, kDrawnStart) ? kStartForward : 0) |
+                                       (Separated(w, i, kMirroredStart) ? kStartMirrored : 0));
         if (ways) found.push_back({std::uint32_t(i), ways});
     }
 }

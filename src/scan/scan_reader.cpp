@@ -100,15 +100,15 @@ struct ProfileOutcome {
         int list = 0, table = 0;
         LineRead read;
     };
-    std::vector<float> profile;
-    int count = 0, cuts = -1;
+    std::vector<float> profile;  // its length is the line's sample count
+    int cuts = -1;
     std::vector<Entry> entries;
     std::size_t used = 0;
     ReadStage furthest = ReadStage::Nothing;
     bool mostlyFine = false;
 
-    bool Holds(const std::vector<float>& p, int lineCount, int lineCuts) const {
-        return cuts == lineCuts && count == lineCount && profile.size() == p.size() &&
+    bool Holds(const std::vector<float>& p, int lineCuts) const {
+        return cuts == lineCuts && profile.size() == p.size() &&
                std::memcmp(profile.data(), p.data(), p.size() * sizeof(float)) == 0;
     }
     void Keep(int list, int table, const LineRead& read) {
@@ -170,7 +170,7 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
             placed->push_back(std::move(p));
         }
     };
-    if (last.Holds(*profile, line.count, cuts)) {
+    if (last.Holds(*profile, cuts)) {
         for (std::size_t k = 0; k < last.used; ++k) {
             reads.assign(1, last.entries[k].read);
             place(last.entries[k].list, last.entries[k].table, false);
@@ -258,7 +258,6 @@ ReadStage ReadLine(const LumaView& picture, const Axis& axis, double offset, dou
         }
     }
     last.profile.assign(profile->begin(), profile->end());
-    last.count = line.count;
     last.cuts = cuts;
     last.furthest = furthest;
     last.mostlyFine = countedFine;

@@ -127,6 +127,14 @@ class LibraryFiles : public ::testing::Test {
         EXPECT_EQ(WriteFile(path, bytes), ErrorKind::None);
         return path;
     }
+    // A one-page PDF of a label of data, in print geometry.
+    std::string WritePdfLabel(const std::string& name, std::string_view data) {
+        DrawOptions pdf;
+        pdf.geometry = DrawGeometry::Print;
+        pdf.format = DrawFormat::Pdf;
+        pdf.moduleMm = 0.4;
+        return Write(name, DrawnOk(data, pdf).bytes);
+    }
     std::filesystem::path m_dir;
 };
 
@@ -200,11 +208,7 @@ TEST_F(LibraryFiles, BadInputGivesItsKind) {
 // without one it is Encrypted, with a wrong one WrongPassword, and no message holds the
 // password given.
 TEST_F(LibraryFiles, EncryptedPdfReadsWithItsPasswordOnly) {
-    DrawOptions pdf;
-    pdf.geometry = DrawGeometry::Print;
-    pdf.format = DrawFormat::Pdf;
-    pdf.moduleMm = 0.4;
-    const std::string plain = Write("plain.pdf", DrawnOk("LOCKED-2", pdf).bytes);
+    const std::string plain = WritePdfLabel("plain.pdf", "LOCKED-2");
     const std::string locked = (m_dir / "locked.pdf").string();
     const std::string encrypt =
         "qpdf --encrypt user-pw owner-pw 256 -- '" + plain + "' '" + locked + "'";
@@ -255,11 +259,7 @@ TEST_F(LibraryFiles, EncryptedPdfReadsWithItsPasswordOnly) {
 // that need no more read among them, every one. (The library used to hold no budget for its
 // pages: about 24 such pages could render at once.)
 TEST_F(LibraryFiles, PagesOfFilesReadAtOnceStayWithinOneBudget) {
-    DrawOptions pdf;
-    pdf.geometry = DrawGeometry::Print;
-    pdf.format = DrawFormat::Pdf;
-    pdf.moduleMm = 0.4;
-    const std::string one = Write("one.pdf", DrawnOk("PAGE-7", pdf).bytes);
+    const std::string one = WritePdfLabel("one.pdf", "PAGE-7");
     const std::string many = (m_dir / "many.pdf").string();
     std::string join = "qpdf --empty --pages";
     for (int i = 0; i < 30; ++i) join += " '" + one + "'";
